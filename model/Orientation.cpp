@@ -1,0 +1,110 @@
+// The two orientation commands: principal axes of the nuclear-charge distribution, and the
+// frame of three chosen atoms in which a Z-matrix is written.
+#include <cmath>
+
+#include <Eigen/Dense>
+
+#include "model/Molecule.h"
+
+void Molecule::standardOrientation() {
+    if (!hasGeometry || atoms.empty())
+        return;
+
+    // Weights are element numbers, not masses: the centre is the centre of nuclear charge.
+    double total = 0.0;
+    Eigen::Vector3d centre = Eigen::Vector3d::Zero();
+    for (const Atom& a : atoms) {
+        const double w = a.atomicNumber;
+        total += w;
+        centre += w * Eigen::Vector3d(a.x, a.y, a.z);
+    }
+    if (total != 0.0)
+        centre /= total;
+
+    Eigen::Matrix3d inertia = Eigen::Matrix3d::Zero();
+    for (Atom& a : atoms) {
+        a.x -= centre.x();
+        a.y -= centre.y();
+        a.z -= centre.z();
+        const double w = a.atomicNumber;
+        inertia(0, 0) += w * (a.y * a.y + a.z * a.z);
+        inertia(1, 1) += w * (a.x * a.x + a.z * a.z);
+        inertia(2, 2) += w * (a.x * a.x + a.y * a.y);
+        inertia(0, 1) -= w * a.x * a.y;
+        inertia(0, 2) -= w * a.x * a.z;
+        inertia(1, 2) -= w * a.y * a.z;
+    }
+    inertia(1, 0) = inertia(0, 1);
+    inertia(2, 0) = inertia(0, 2);
+    inertia(2, 1) = inertia(1, 2);
+
+    // Eigenvalues ascending: the new x axis has the smallest moment, z the largest.
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(inertia);
+    if (solver.info() != Eigen::Success)
+        return;
+    Eigen::Matrix3d axes = solver.eigenvectors();
+    // A reflection would show the mirror image of a chiral molecule; turn it into a rotation.
+    if (axes.determinant() < 0.0)
+        axes.col(2) = -axes.col(2);
+
+    for (Atom& a : atoms) {
+        const Eigen::Vector3d r = axes.transpose() * Eigen::Vector3d(a.x, a.y, a.z);
+        a.x = r.x();
+        a.y = r.y();
+        a.z = r.z();
+    }
+}
+
+namespace {
+
+// Rows (-s, c, 0), (-c, -s, 0), (0, 0, 1) with c = u/rho, s = v/rho: turns (u, v) onto the
+// negative y axis. When rho is 0 there is nothing to turn, and the identity keeps the
+// coordinates finite.
+Eigen::Matrix3d turnOntoNegativeY(double u, double v) {
+    const double rho = std::sqrt(u * u + v * v);
+    if (rho == 0.0)
+        return Eigen::Matrix3d::Identity();
+    const double c = u / rho, s = v / rho;
+    Eigen::Matrix3d r;
+    r << -s, c, 0, -c, -s, 0, 0, 0, 1;
+    return r;
+}
+
+} // namespace
+
+void Molecule::zMatrixOrientation(int originAtom, int axisAtom, int planeAtom) {
+    const auto valid = [this](int i) {
+        return i >= 0 && static_cast<std::size_t>(i) < atoms.size();
+    };
+    if (!valid(originAtom) || !valid(axisAtom) || !valid(planeAtom))
+        return;
+
+    const Atom origin = atoms[static_cast<std::size_t>(originAtom)];
+    for (Atom& a : atoms) {
+        a.x -= origin.x;
+        a.y -= origin.y;
+        a.z -= origin.z;
+    }
+
+    const Atom& b = atoms[static_cast<std::size_t>(axisAtom)];
+    const Eigen::Matrix3d r1 = turnOntoNegativeY(b.x, b.y);
+
+    // About x: (0, -rho, zb) onto (0, 0, d).
+    const double rho = std::sqrt(b.x * b.x + b.y * b.y);
+    const double d = std::sqrt(rho * rho + b.z * b.z);
+    Eigen::Matrix3d r2 = Eigen::Matrix3d::Identity();
+    if (d != 0.0)
+        r2 << 1, 0, 0, 0, b.z / d, rho / d, 0, -rho / d, b.z / d;
+
+    const Atom& p = atoms[static_cast<std::size_t>(planeAtom)];
+    const Eigen::Vector3d pTurned = r2 * r1 * Eigen::Vector3d(p.x, p.y, p.z);
+    const Eigen::Matrix3d r3 = turnOntoNegativeY(pTurned.x(), pTurned.y());
+
+    const Eigen::Matrix3d total = r3 * r2 * r1;
+    for (Atom& a : atoms) {
+        const Eigen::Vector3d r = total * Eigen::Vector3d(a.x, a.y, a.z);
+        a.x = r.x();
+        a.y = r.y();
+        a.z = r.z();
+    }
+}

@@ -1,0 +1,97 @@
+// Buffered line reading with CR LF line ends and fixed line limits.
+#include "readers/LineSource.h"
+
+#include <cstring>
+
+namespace {
+constexpr std::size_t bufferSize = 1 << 16;
+}
+
+LineSource::LineSource(const std::string& path)
+    : file_(std::fopen(path.c_str(), "rb")), buffer_(bufferSize) {}
+
+bool LineSource::refill() {
+    if (eof_ || !file_)
+        return false;
+    bufferEnd_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+    bufferPos_ = 0;
+    if (bufferEnd_ == 0) {
+        eof_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool LineSource::fillPhysicalLine() {
+    physical_.clear();
+    physicalPos_ = 0;
+    bool gotAny = false;
+    for (;;) {
+        if (bufferPos_ == bufferEnd_ && !refill())
+            break;
+        gotAny = true;
+        const char* start = buffer_.data() + bufferPos_;
+        const std::size_t available = bufferEnd_ - bufferPos_;
+        const void* found = std::memchr(start, '\n', available);
+        if (found) {
+            const std::size_t length =
+                static_cast<std::size_t>(static_cast<const char*>(found) - start);
+            physical_.append(start, length);
+            bufferPos_ += length + 1;
+            break;
+        }
+        physical_.append(start, available);
+        bufferPos_ = bufferEnd_;
+    }
+    if (!gotAny)
+        return false;
+    if (!physical_.empty() && physical_.back() == '\r')
+        physical_.pop_back();
+    return true;
+}
+
+bool LineSource::next(std::size_t limit) {
+    if (limit == 0)
+        limit = 1;
+    if (!havePhysical_ || physicalPos_ >= physical_.size()) {
+        havePhysical_ = fillPhysicalLine();
+        if (!havePhysical_) {
+            current_ = {};
+            return false;
+        }
+    }
+    const std::size_t remaining = physical_.size() - physicalPos_;
+    const std::size_t take = remaining < limit ? remaining : limit;
+    current_ = std::string_view(physical_).substr(physicalPos_, take);
+    physicalPos_ += take;
+    if (physicalPos_ >= physical_.size())
+        physicalPos_ = physical_.size() + 1; // this physical line is used up
+    return true;
+}
+
+bool LineSource::skip(int n, std::size_t limit) {
+    for (int i = 0; i < n; ++i)
+        if (!next(limit))
+            return false;
+    return true;
+}
+
+bool LineSource::atEnd() {
+    if (havePhysical_ && physicalPos_ < physical_.size())
+        return false;
+    if (bufferPos_ < bufferEnd_)
+        return false;
+    return !refill();
+}
+
+void LineSource::rewind() {
+    if (!file_)
+        return;
+    std::rewind(file_.get());
+    eof_ = false;
+    bufferPos_ = bufferEnd_ = 0;
+    havePhysical_ = false;
+    physical_.clear();
+    physicalPos_ = 0;
+    current_ = {};
+}

@@ -1,0 +1,55 @@
+// Line-by-line reading of text files, shared by every reader. A carriage return before the
+// line feed belongs to the line end, so files written on Windows read like any other and
+// their blank lines stay blank. A line longer than the limit asked for is split, and its
+// remainder comes back as the next line; the remainder never consists of the line end
+// alone, so splitting cannot invent a blank line.
+#pragma once
+
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class LineSource {
+public:
+    static constexpr std::size_t noLimit = std::numeric_limits<std::size_t>::max();
+
+    // Opens the file; isOpen() tells whether that worked.
+    explicit LineSource(const std::string& path);
+    bool isOpen() const { return file_ != nullptr; }
+
+    // Reads the next line, at most `limit` characters of it. False when no line is left;
+    // line() is then empty.
+    bool next(std::size_t limit = noLimit);
+    // Reads n lines and ignores them; false when the input ran out first.
+    bool skip(int n, std::size_t limit = noLimit);
+    // True when every line has been handed out.
+    bool atEnd();
+    // Starts again from the first line.
+    void rewind();
+
+    // The line last read, without its line end.
+    std::string_view line() const { return current_; }
+    // True when the line last read is empty: a blank line ends a table.
+    bool blank() const { return current_.empty(); }
+
+private:
+    bool fillPhysicalLine();
+    bool refill();
+
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> file_;
+    std::vector<char> buffer_;
+    std::size_t bufferPos_ = 0;
+    std::size_t bufferEnd_ = 0;
+    bool eof_ = false;
+
+    std::string physical_;        // the whole current physical line, line end removed
+    std::size_t physicalPos_ = 0; // how much of it has been handed out
+    bool havePhysical_ = false;
+    std::string_view current_;
+};
