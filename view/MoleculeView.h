@@ -1,0 +1,40 @@
+// The OpenGL window that shows the current molecule: camera, lights, drawing and picking.
+#pragma once
+
+#include <FL/Fl_Gl_Window.H>
+#include <FL/gl.h>
+
+class MoleculeView : public Fl_Gl_Window {
+public:
+    MoleculeView(int x, int y, int w, int h, const char* label = nullptr);
+    ~MoleculeView() override = default;
+
+    // Half-extent of the visible volume in angstrom: the zoom value.
+    double scale = 1.0;
+    // Model rotation, column-major 4x4 as glMultMatrixf takes it; only the upper-left 3x3
+    // block ever changes.
+    float rotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float inverseRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    int lastX = 0, lastY = 0;
+    int prevX = 0, prevY = 0;
+
+    void fitToMolecule();
+    void setupGL();
+    void setupProjection();
+    // Turns the rotation block about the eye-space axis 'x', 'y' or 'z' by -angle degrees.
+    void turn(char axis, double angleDegrees);
+    // The selection pass at (lastX, lastY): marks an atom or reports a bond.
+    void pick();
+
+    void draw() override;
+    int handle(int event) override;
+    void resize(int x, int y, int w, int h) override;
+
+    // Pieces of the frame.
+    void drawMarker(const float colour[4], double angleDegrees, double radius, int slices);
+    void drawLabel(int atomIndex, const float offset[3], const char* text);
+};
+
+// Module state of the view: GL_SELECT only while a pick pass runs.
+extern GLenum renderMode;
+extern int pickX, pickY;
