@@ -93,6 +93,8 @@ float ballRadius(int atomicNumber) {
     return ballRadii[atomicNumber];
 }
 
-const std::array<float, 4>& elementColour(int atomicNumber) { return colourOf(atomicNumber); }
+const std::array<float, 4>& elementColour(int atomicNumber) {
+    return colourOf(atomicNumber);
+}
 
 } // namespace ElementTable

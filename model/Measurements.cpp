@@ -15,8 +15,12 @@ constexpr double degreesPerRadian = 180.0 / 3.14159265358979323846;
 struct Vec {
     double x, y, z;
 };
-Vec operator-(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec operator-(const Vec& a, const Vec& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double dot(const Vec& a, const Vec& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec cross(const Vec& a, const Vec& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -38,7 +42,9 @@ template <typename... Index> bool allExist(const Molecule& m, Index... indices) 
     return false;
 }
 
-double clampedArcCos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
+double clampedArcCos(double c) {
+    return std::acos(std::clamp(c, -1.0, 1.0));
+}
 
 // printf into a string of the size the text needs.
 std::string format(const char* pattern, ...) {
@@ -68,7 +74,9 @@ std::string staleMarkText(const Molecule& m, const Marks& marks, int slot) {
                   slot + 1, marks[static_cast<std::size_t>(slot)] + 1, m.atoms.size());
 }
 
-unsigned number(int index) { return static_cast<unsigned>(index + 1); }
+unsigned number(int index) {
+    return static_cast<unsigned>(index + 1);
+}
 
 } // namespace
 

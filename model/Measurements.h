@@ -10,7 +10,7 @@ class Molecule;
 // 0-based atom indices; each returns 0 after writing a diagnostic line to standard output
 // when the atoms do not define the quantity.
 double bondLength(const Molecule& m, int i, int j);
-double bondAngle(const Molecule& m, int i, int j, int k);        // degrees, 0..180
+double bondAngle(const Molecule& m, int i, int j, int k);            // degrees, 0..180
 double dihedralAngle(const Molecule& m, int i, int j, int k, int l); // degrees, -180..180
 
 // The marked atoms, slot 1 (the latest pick) first, as 0-based indices.

@@ -22,8 +22,8 @@ struct Bond {
 
 struct VibrationMode {
     int imaginary = 0;
-    double frequency = 0.0; // cm^-1, positive
-    double intensity = 0.0; // as printed; 0 when the file prints none
+    double frequency = 0.0;          // cm^-1, positive
+    double intensity = 0.0;          // as printed; 0 when the file prints none
     std::vector<Atom> displacements; // x, y, z hold the displacement of each atom
 };
 

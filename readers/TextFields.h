@@ -41,7 +41,9 @@ public:
     }
     std::size_t size() const { return count_; }
     // The i-th field (0-based), or an empty view when the line has fewer fields.
-    std::string_view operator[](std::size_t i) const { return i < count_ ? fields_[i] : std::string_view{}; }
+    std::string_view operator[](std::size_t i) const {
+        return i < count_ ? fields_[i] : std::string_view{};
+    }
 
 private:
     std::array<std::string_view, capacity> fields_{};
@@ -86,8 +88,12 @@ template <typename Real> std::optional<Real> parseReal(std::string_view s) {
 }
 
 // Single precision as the file formats store it, widened by the caller where needed.
-inline std::optional<float> parseFloat(std::string_view s) { return parseReal<float>(s); }
-inline std::optional<double> parseDouble(std::string_view s) { return parseReal<double>(s); }
+inline std::optional<float> parseFloat(std::string_view s) {
+    return parseReal<float>(s);
+}
+inline std::optional<double> parseDouble(std::string_view s) {
+    return parseReal<double>(s);
+}
 
 // Parses into `target` only when a number is there, so a field that holds no number keeps
 // the value the variable had before.

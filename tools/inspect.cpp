@@ -34,8 +34,11 @@ nlohmann::ordered_json describe(const std::string& file, const Molecule& m, int 
     using json = nlohmann::ordered_json;
     json atoms = json::array();
     for (const Atom& a : m.atoms)
-        atoms.push_back(
-            {{"atomicNumber", a.atomicNumber}, {"x", a.x}, {"y", a.y}, {"z", a.z}, {"charge", a.charge}});
+        atoms.push_back({{"atomicNumber", a.atomicNumber},
+                         {"x", a.x},
+                         {"y", a.y},
+                         {"z", a.z},
+                         {"charge", a.charge}});
     json bonds = json::array();
     for (const Bond& b : m.bonds)
         bonds.push_back({{"atomA", b.atomA}, {"atomB", b.atomB}, {"radius", b.radius}});
@@ -98,8 +101,9 @@ int main(int argc, char** argv) {
         if (molecule->bondsFromFile == 0)
             molecule->perceiveBonds();
         if (dispatch == 0) {
-            std::fprintf(stderr, "quilleron-inspect: %s: could not be read (unreadable file, "
-                                 "unknown ending or no geometry)\n",
+            std::fprintf(stderr,
+                         "quilleron-inspect: %s: could not be read (unreadable file, "
+                         "unknown ending or no geometry)\n",
                          file.c_str());
             status = 1;
         }

@@ -1,0 +1,161 @@
+// The standard (principal-axis) orientation and the Z-matrix orientation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "model/Measurements.h"
+#include "model/Molecule.h"
+
+namespace {
+
+Molecule moleculeOf(std::initializer_list<std::array<double, 4>> atoms) {
+    Molecule m;
+    for (const auto& a : atoms) {
+        Atom atom;
+        atom.atomicNumber = static_cast<int>(a[0]);
+        atom.x = a[1];
+        atom.y = a[2];
+        atom.z = a[3];
+        m.atoms.push_back(atom);
+    }
+    m.hasGeometry = 1;
+    return m;
+}
+
+// A chiral molecule: bromochlorofluoromethane.
+Molecule chiral() {
+    return moleculeOf({{6, 0.1, 0.2, 0.3},
+                       {1, 0.7, 0.9, 0.4},
+                       {9, -0.9, 0.8, 0.1},
+                       {17, 0.4, -1.2, 1.1},
+                       {35, 0.3, -0.4, -1.8}});
+}
+
+void expectSameDistances(const Molecule& a, const Molecule& b) {
+    for (int i = 0; i < int(a.atoms.size()); ++i)
+        for (int j = i + 1; j < int(a.atoms.size()); ++j)
+            EXPECT_NEAR(bondLength(a, i, j), bondLength(b, i, j), 1e-9) << i << "-" << j;
+}
+
+// Signed volume of the first four atoms: its sign tells a molecule from its mirror image.
+double handedness(const Molecule& m) {
+    const auto v = [&](int i) {
+        return std::array<double, 3>{m.atoms[i].x - m.atoms[0].x, m.atoms[i].y - m.atoms[0].y,
+                                     m.atoms[i].z - m.atoms[0].z};
+    };
+    const auto a = v(1), b = v(2), c = v(3);
+    return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+           a[2] * (b[0] * c[1] - b[1] * c[0]);
+}
+
+} // namespace
+
+TEST(StandardOrientation, DiatomicLiesOnTheNewXAxis) {
+    Molecule m = moleculeOf({{7, 3.0, -1.0, 2.0}, {7, 3.5, 0.2, 1.1}});
+    const double d = bondLength(m, 0, 1);
+    m.standardOrientation();
+    for (const Atom& a : m.atoms) {
+        EXPECT_NEAR(a.y, 0.0, 1e-12);
+        EXPECT_NEAR(a.z, 0.0, 1e-12);
+        EXPECT_NEAR(std::fabs(a.x), d / 2, 1e-12);
+    }
+    EXPECT_NEAR(m.atoms[0].x, -m.atoms[1].x, 1e-12);
+}
+
+TEST(StandardOrientation, CentreIsTheCentreOfNuclearCharge) {
+    Molecule m = moleculeOf({{8, 1.0, 2.0, 3.0}, {1, 1.96, 2.0, 3.0}, {1, 0.76, 2.93, 3.0}});
+    const Molecule before = m;
+    m.standardOrientation();
+    // The origin is (8 rO + rH1 + rH2) / 10, so that weighted sum vanishes afterwards.
+    double sx = 0, sy = 0, sz = 0;
+    for (const Atom& a : m.atoms) {
+        sx += a.atomicNumber * a.x;
+        sy += a.atomicNumber * a.y;
+        sz += a.atomicNumber * a.z;
+    }
+    EXPECT_NEAR(sx, 0, 1e-12);
+    EXPECT_NEAR(sy, 0, 1e-12);
+    EXPECT_NEAR(sz, 0, 1e-12);
+    expectSameDistances(before, m);
+}
+
+TEST(StandardOrientation, NeverMirrorsAChiralMolecule) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> shift(-5, 5);
+    for (int trial = 0; trial < 50; ++trial) {
+        Molecule m = chiral();
+        for (Atom& a : m.atoms) {
+            a.x += trial * 0.01 * shift(random);
+            a.y += trial * 0.01 * shift(random);
+        }
+        const Molecule before = m;
+        m.standardOrientation();
+        EXPECT_GT(handedness(before) * handedness(m), 0.0) << "trial " << trial;
+        expectSameDistances(before, m);
+    }
+}
+
+TEST(StandardOrientation, DoesNothingWithoutGeometry) {
+    Molecule m = chiral();
+    m.hasGeometry = 0;
+    const Molecule before = m;
+    m.standardOrientation();
+    EXPECT_EQ(m.atoms[3].x, before.atoms[3].x);
+    Molecule empty;
+    empty.hasGeometry = 1;
+    empty.standardOrientation();
+    EXPECT_TRUE(empty.atoms.empty());
+}
+
+TEST(ZMatrixOrientation, PutsTheThreeAtomsIntoTheirFrame) {
+    Molecule m = chiral();
+    const Molecule before = m;
+    m.zMatrixOrientation(2, 4, 1);
+    EXPECT_NEAR(m.atoms[2].x, 0, 1e-12);
+    EXPECT_NEAR(m.atoms[2].y, 0, 1e-12);
+    EXPECT_NEAR(m.atoms[2].z, 0, 1e-12);
+    EXPECT_NEAR(m.atoms[4].x, 0, 1e-12);
+    EXPECT_NEAR(m.atoms[4].y, 0, 1e-12);
+    EXPECT_NEAR(m.atoms[4].z, bondLength(before, 2, 4), 1e-12);
+    EXPECT_NEAR(m.atoms[1].x, 0, 1e-12);
+    EXPECT_LT(m.atoms[1].y, 0);
+    expectSameDistances(before, m);
+    EXPECT_GT(handedness(before) * handedness(m), 0.0);
+}
+
+TEST(ZMatrixOrientation, UndefinedTurnsAreTheIdentity) {
+    // Given twice in a row, atom b already lies on the z axis (rho = 0).
+    Molecule m = chiral();
+    m.zMatrixOrientation(0, 1, 2);
+    const Molecule once = m;
+    m.zMatrixOrientation(0, 1, 2);
+    for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+        EXPECT_NEAR(m.atoms[i].x, once.atoms[i].x, 1e-12);
+        EXPECT_NEAR(m.atoms[i].y, once.atoms[i].y, 1e-12);
+        EXPECT_NEAR(m.atoms[i].z, once.atoms[i].z, 1e-12);
+    }
+    // Coincident a and b, and p on the line through a and b: coordinates stay finite.
+    Molecule line = moleculeOf({{6, 1, 1, 1}, {6, 1, 1, 1}, {6, 2, 2, 2}, {6, 0, 3, 1}});
+    line.zMatrixOrientation(0, 1, 2);
+    Molecule collinear = moleculeOf({{6, 0, 0, 0}, {6, 1, 1, 1}, {6, 2, 2, 2}});
+    collinear.zMatrixOrientation(0, 1, 2);
+    for (const Molecule* r : {&line, &collinear})
+        for (const Atom& a : r->atoms)
+            EXPECT_TRUE(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z));
+    EXPECT_NEAR(collinear.atoms[2].z, std::sqrt(12.0), 1e-12);
+}
+
+TEST(ZMatrixOrientation, IndicesOutsideTheAtomsChangeNothing) {
+    for (const std::array<int, 3>& indices :
+         {std::array<int, 3>{0, 1, 5}, {-1, 0, 1}, {0, 7, 1}, {2147483647, 0, 1}}) {
+        Molecule m = chiral();
+        const Molecule before = m;
+        m.zMatrixOrientation(indices[0], indices[1], indices[2]);
+        for (std::size_t i = 0; i < m.atoms.size(); ++i)
+            EXPECT_EQ(m.atoms[i].x, before.atoms[i].x);
+    }
+    Molecule two = moleculeOf({{6, 0, 0, 0}, {6, 1, 0, 0}});
+    two.zMatrixOrientation(0, 1, 2);
+    EXPECT_EQ(two.atoms[1].x, 1.0);
+}
