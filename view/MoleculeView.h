@@ -9,8 +9,14 @@ public:
     MoleculeView(int x, int y, int w, int h, const char* label = nullptr);
     ~MoleculeView() override = default;
 
+    // The scale of a view whose molecule has no atoms, or only one at the origin: large
+    // enough to hold any element's sphere.
+    static constexpr double defaultScale = 3.0;
+    // The projection never uses a smaller half-extent (a zoom control set to 0).
+    static constexpr double minimumScale = 1e-3;
+
     // Half-extent of the visible volume in angstrom: the zoom value.
-    double scale = 1.0;
+    double scale = defaultScale;
     // Model rotation, column-major 4x4 as glMultMatrixf takes it; only the upper-left 3x3
     // block ever changes.
     float rotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -31,6 +37,7 @@ public:
     void resize(int x, int y, int w, int h) override;
 
     // Pieces of the frame.
+    void drawScene();
     void drawMarker(const float colour[4], double angleDegrees, double radius, int slices);
     void drawLabel(int atomIndex, const float offset[3], const char* text);
 };

@@ -1,0 +1,38 @@
+// The information panel of the test window: a real text display over a real text buffer.
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/AppState.h"
+
+namespace TestPanel {
+
+void create(int x, int y, int w, int h) {
+    auto* buffer = new Fl_Text_Buffer;
+    auto* display = new Fl_Text_Display(x, y, w, h, "Information:");
+    display->buffer(buffer);
+    appState.infoBuffer = buffer;
+    appState.infoDisplay = display;
+}
+
+void destroyBuffer() {
+    if (appState.infoDisplay)
+        appState.infoDisplay->buffer(nullptr);
+    delete appState.infoBuffer;
+    appState.infoBuffer = nullptr;
+}
+
+std::string text() {
+    char* raw = appState.infoBuffer->text();
+    std::string copy = raw;
+    std::free(raw);
+    return copy;
+}
+
+void setText(const std::string& text) {
+    appState.infoBuffer->text(text.c_str());
+}
+
+} // namespace TestPanel

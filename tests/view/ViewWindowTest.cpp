@@ -1,0 +1,230 @@
+// The view window: camera fit, first paint, square resize, wheel zoom, drag rotation,
+// perspective and the rotation block.
+#include "ViewFixture.h"
+
+#include "readers/FormatDispatch.h"
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+std::array<float, 9> rotationBlock(const MoleculeView& view) {
+    return {view.rotation[0], view.rotation[1], view.rotation[2],
+            view.rotation[4], view.rotation[5], view.rotation[6],
+            view.rotation[8], view.rotation[9], view.rotation[10]};
+}
+
+using ViewWindow = ViewFixture;
+
+TEST_F(ViewWindow, FitsScaleToTheLargestCoordinate) {
+    struct Case {
+        const char* what;
+        std::initializer_list<AtomSpec> atoms;
+        double expectedScale;
+    };
+    const Case cases[] = {
+        {"largest |z| wins", {{6, 0.5, -1.0, 0.0}, {8, 0.1, 0.2, -3.25}}, 6.5},
+        {"first atom's x alone", {{1, -1.5, 0.0, 0.0}}, 3.0},
+        {"one atom at the origin keeps a visible volume",
+         {{6, 0, 0, 0}},
+         MoleculeView::defaultScale},
+    };
+    for (const Case& c : cases) {
+        current = makeMolecule(c.atoms);
+        appState.molecule = current.get();
+        view->scale = 123.0;
+        view->fitToMolecule();
+        EXPECT_DOUBLE_EQ(view->scale, c.expectedScale) << c.what;
+    }
+
+    // Nothing to fit: the scale stays as it was, and a fresh view starts positive.
+    current = makeMolecule({});
+    appState.molecule = current.get();
+    view->scale = 4.5;
+    view->fitToMolecule();
+    EXPECT_DOUBLE_EQ(view->scale, 4.5);
+    appState.molecule = nullptr;
+    view->fitToMolecule();
+    EXPECT_DOUBLE_EQ(view->scale, 4.5);
+    MoleculeView fresh(0, 0, 10, 10);
+    EXPECT_GT(fresh.scale, 0.0);
+}
+
+TEST_F(ViewWindow, FirstPaintReportsOpenGLAndFitsCaffeine) {
+    auto caffeine = std::make_unique<Molecule>();
+    ASSERT_EQ(caffeine->readXyz(std::string(SOURCE_DIR) + "/caffeine.mindo3.xyz"), 0);
+    TestPanel::setText("earlier text\n");
+    showMolecule(std::move(caffeine));
+
+    const std::string text = panelText();
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(text.rfind("OpenGL initialized:\n     Vendor   : ", 0), 0u) << text;
+    EXPECT_NE(text.find(std::string("     Renderer : ") + renderer + "\n"), std::string::npos);
+    EXPECT_NE(text.find("\n GLU Version  : "), std::string::npos);
+    EXPECT_EQ(text.find("earlier text"), std::string::npos);
+    // Largest coordinate of the file: |y| of atom 10, -3.757948.
+    EXPECT_NEAR(view->scale, 2 * 3.757948, 1e-6);
+
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[3], 0.0f);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT2));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
+}
+
+TEST_F(ViewWindow, ResizeKeepsTheViewSquare) {
+    showMolecule(makeMolecule({{6, 1.0, 1.0, 0.0}}));
+    struct Case {
+        int w, h, side;
+    };
+    for (const Case& c : {Case{600, 400, 400}, Case{300, 450, 300}, Case{500, 500, 500}}) {
+        view->resize(40, 50, c.w, c.h);
+        EXPECT_EQ(view->x(), 40);
+        EXPECT_EQ(view->y(), 50);
+        EXPECT_EQ(view->w(), c.side);
+        EXPECT_EQ(view->h(), c.side);
+        renderFrame();
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], c.side);
+        EXPECT_EQ(viewport[3], c.side);
+        // Not stretched: the orthographic volume is as wide as it is high.
+        GLdouble projection[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        EXPECT_DOUBLE_EQ(projection[0], projection[5]);
+    }
+}
+
+TEST_F(ViewWindow, WheelZoomsByFivePercentAndTheRollerFollows) {
+    showMolecule(makeMolecule({{6, 2.0, 0.0, 0.0}}));
+    const double fitted = view->scale;
+    for (int step = 0; step < 10; ++step)
+        wheel(-1);
+    EXPECT_NEAR(view->scale, fitted / std::pow(1.05, 10), 1e-12);
+    EXPECT_DOUBLE_EQ(roller->value(), view->scale);
+
+    // Only the sign of the wheel counts.
+    wheel(+7);
+    EXPECT_NEAR(view->scale, fitted / std::pow(1.05, 9), 1e-12);
+    EXPECT_DOUBLE_EQ(roller->value(), view->scale);
+
+    // The projection follows at once: the orthographic half-height is the scale.
+    GLdouble projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    EXPECT_NEAR(1.0 / projection[5], view->scale, 1e-6); // GL keeps floats
+}
+
+TEST_F(ViewWindow, DragTurnsTheFrontTowardsThePointerAndBack) {
+    showMolecule(makeMolecule({{8, 0.0, 0.0, 2.0}, {6, 2.5, 0.0, 0.0}}));
+    const auto before = rotationBlock(*view);
+    const WindowPoint start{200, 200};
+    const int frontXBefore = projectAtom(0).x;
+
+    press(start);
+    dragTo({start.x + 30, start.y});
+    // The atom in front of the origin moved right with the pointer: 30 degrees about y.
+    EXPECT_GT(projectAtom(0).x, frontXBefore + 10);
+    EXPECT_NEAR(view->rotation[8], std::sin(30 * pi / 180), 1e-6); // z axis onto +x
+    dragTo(start);
+    const auto after = rotationBlock(*view);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(after[static_cast<std::size_t>(k)], before[static_cast<std::size_t>(k)], 1e-6);
+    EXPECT_EQ(view->prevX, start.x + 30);
+    EXPECT_EQ(view->lastX, start.x);
+
+    // Dragging down turns the front downwards.
+    dragTo({start.x, start.y + 20});
+    EXPECT_LT(view->rotation[9], 0.0f);
+    release({start.x, start.y + 20});
+}
+
+TEST_F(ViewWindow, OtherButtonsDoNotTurn) {
+    showMolecule(makeMolecule({{6, 1.0, 0.0, 0.0}}));
+    const auto before = rotationBlock(*view);
+    press({100, 100}, FL_RIGHT_MOUSE);
+    dragTo({160, 130});
+    EXPECT_EQ(rotationBlock(*view), before);
+    EXPECT_EQ(view->lastX, 0);
+    release({160, 130});
+}
+
+TEST_F(ViewWindow, TurnMultipliesTheBlockFromTheLeft) {
+    // Q for an angle t, by rows, as the turn applies it (a right-handed turn by -t).
+    auto q = [](char axis, double t) {
+        const double c = std::cos(t * pi / 180), s = std::sin(t * pi / 180);
+        std::array<std::array<double, 3>, 3> m{};
+        if (axis == 'x')
+            m = {{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
+        else if (axis == 'y')
+            m = {{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}};
+        else
+            m = {{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
+        return m;
+    };
+    view->turn('z', 25.0); // a start that is not the identity
+    for (char axis : {'x', 'y', 'z'}) {
+        const auto before = rotationBlock(*view);
+        view->turn(axis, 40.0);
+        const auto after = rotationBlock(*view);
+        const auto m = q(axis, 40.0);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                double expected = 0;
+                for (int k = 0; k < 3; ++k)
+                    expected += m[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] *
+                                before[static_cast<std::size_t>(3 * c + k)];
+                EXPECT_NEAR(after[static_cast<std::size_t>(3 * c + r)], expected, 1e-6)
+                    << axis << " row " << r << " column " << c;
+            }
+    }
+    // The fourth row and column stay those of the identity.
+    for (int k : {3, 7, 11, 12, 13, 14})
+        EXPECT_EQ(view->rotation[k], 0.0f);
+    EXPECT_EQ(view->rotation[15], 1.0f);
+}
+
+TEST_F(ViewWindow, PerspectiveLeavesNoCameraTranslationBehind) {
+    showMolecule(makeMolecule({{8, 0.0, 0.0, 0.0}, {6, 3.0, 3.0, 0.0}}));
+    const WindowPoint centre = projectAtom(0);
+    appState.perspective = 1;
+    view->make_current();
+    view->setupProjection();
+    GLdouble modelView[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    EXPECT_NEAR(modelView[14], -2.0 * view->scale, 1e-5);
+    for (int i = 0; i < 4; ++i)
+        wheel(-1);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    EXPECT_NEAR(modelView[14], -2.0 * view->scale, 1e-5);
+
+    appState.perspective = 0;
+    view->make_current();
+    view->setupProjection();
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(modelView[k], k % 5 == 0 ? 1.0 : 0.0);
+    const WindowPoint after = projectAtom(0);
+    EXPECT_EQ(after.x, centre.x);
+    EXPECT_EQ(after.y, centre.y);
+}
+
+TEST_F(ViewWindow, ZeroZoomStillGivesAValidProjection) {
+    showMolecule(makeMolecule({{6, 1.0, 0.0, 0.0}}));
+    view->scale = 0.0;
+    view->make_current();
+    view->setupProjection();
+    GLdouble projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    for (double entry : projection)
+        EXPECT_TRUE(std::isfinite(entry));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+} // namespace

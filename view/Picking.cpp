@@ -1,0 +1,91 @@
+// The selection pass: which atom or bond lies under the pointer, and the marks it sets.
+#include <FL/gl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/AppState.h"
+#include "app/InfoPanel.h"
+#include "model/Measurements.h"
+#include "model/Molecule.h"
+#include "view/MoleculeView.h"
+#include "view/SelectionNames.h"
+
+namespace {
+
+constexpr GLsizei selectionBufferSize = 256;
+constexpr long long noHit = -1;
+
+// The name of the nearest hit record (smallest minimum depth, the earlier one on a tie), or
+// noHit. Each record is: name count, minimum depth, maximum depth, the names.
+long long nearestName(const std::vector<GLuint>& buffer, GLint hitCount) {
+    long long name = noHit;
+    GLuint nearestDepth = 0;
+    std::size_t at = 0;
+    for (GLint hit = 0; hit < hitCount; ++hit) {
+        if (at + 3 > buffer.size())
+            break;
+        const GLuint nameCount = buffer[at];
+        const GLuint minimumDepth = buffer[at + 1];
+        const std::size_t next = at + 3 + nameCount;
+        if (next > buffer.size())
+            break;
+        if (nameCount > 0 && (name == noHit || minimumDepth < nearestDepth)) {
+            name = buffer[next - 1]; // the top of the name stack
+            nearestDepth = minimumDepth;
+        }
+        at = next;
+    }
+    return name;
+}
+
+} // namespace
+
+void MoleculeView::pick() {
+    if (!shown())
+        return;
+    make_current();
+    std::vector<GLuint> buffer(selectionBufferSize);
+    glSelectBuffer(selectionBufferSize, buffer.data());
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(~GLuint{0});
+
+    pickX = lastX;
+    pickY = lastY;
+    renderMode = GL_SELECT;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    setupProjection();
+    draw();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+
+    // A negative count means the buffer overflowed: treated as no hit.
+    const GLint hitCount = glRenderMode(GL_RENDER);
+    const long long name = hitCount > 0 ? nearestName(buffer, hitCount) : noHit;
+
+    Molecule* molecule = appState.molecule;
+    auto& marks = appState.pickedAtoms;
+    if (molecule && name >= firstBondName) {
+        const auto k = static_cast<std::size_t>(name - firstBondName);
+        if (k < molecule->bonds.size()) {
+            const Bond& bond = molecule->bonds[k];
+            marks[0] = bond.atomA - 1;
+            marks[1] = bond.atomB - 1;
+            InfoPanel::append(bondPickText(*molecule, marks[0], marks[1]));
+        }
+    } else if (molecule && name >= firstAtomName) {
+        const auto atomIndex = static_cast<std::size_t>(name - firstAtomName);
+        if (atomIndex < molecule->atoms.size()) {
+            marks[3] = marks[2];
+            marks[2] = marks[1];
+            marks[1] = marks[0];
+            marks[0] = static_cast<int>(atomIndex);
+            redraw();
+        }
+    }
+
+    renderMode = GL_RENDER;
+    setupProjection();
+}
