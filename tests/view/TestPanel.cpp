@@ -1,6 +1,8 @@
-// The information panel of the test window: a real text display over a real text buffer.
+// The information panel of the test window (a real text display over a real text buffer),
+// and the other toolkit calls whose headers pull in Xlib.
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
+#include <FL/fl_draw.H>
 
 #include <cstdlib>
 #include <string>
@@ -36,3 +38,7 @@ void setText(const std::string& text) {
 }
 
 } // namespace TestPanel
+
+int currentFontSize() {
+    return fl_size();
+}

@@ -13,6 +13,7 @@
 #include <FL/gl.h>
 #include <FL/glu.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -39,6 +40,10 @@ std::string text();
 void setText(const std::string& text);
 } // namespace TestPanel
 
+// The size of the toolkit's current font (fl_size), which gl_font sets; fl_draw.H pulls in
+// Xlib as well.
+int currentFontSize();
+
 struct AtomSpec {
     int atomicNumber;
     double x, y, z;
@@ -63,6 +68,46 @@ inline std::unique_ptr<Molecule> makeMolecule(std::initializer_list<AtomSpec> at
 struct Rgb {
     float r, g, b;
 };
+
+// The colour the view's lights give a surface of this diffuse colour that faces the viewer,
+// worked out from the lighting equation: light-model ambient 0.2 on a white ambient material,
+// the white diffuse light 0, and the specular parts of lights 0 and 1 (shininess 40) on the
+// material's specular 0.8.
+inline Rgb litFacingViewer(const std::array<float, 4>& diffuseColour) {
+    auto unit = [](double x, double y, double z) {
+        const double n = std::sqrt(x * x + y * y + z * z);
+        return std::array<double, 3>{x / n, y / n, z / n};
+    };
+    const auto l0 = unit(-0.5, -0.5, 1.0);
+    const auto l1 = unit(0.5, 0.5, 0.5);
+    const auto h0 = unit(l0[0], l0[1], l0[2] + 1.0);
+    const auto h1 = unit(l1[0], l1[1], l1[2] + 1.0);
+    const double diffuse0 = l0[2];
+    const double specular0 = std::pow(h0[2], 40.0) * 0.8;
+    const double specular1 = std::pow(h1[2], 40.0) * 0.8;
+    const double light0Specular[3] = {1.0, 0.8, 0.7};
+    const double light1Specular[3] = {0.7, 0.9, 1.0};
+    float out[3];
+    for (int c = 0; c < 3; ++c) {
+        const double value = 0.2 + diffuse0 * diffuseColour[static_cast<std::size_t>(c)] +
+                             specular0 * light0Specular[c] + specular1 * light1Specular[c];
+        out[c] = static_cast<float>(std::min(value, 1.0));
+    }
+    return {out[0], out[1], out[2]};
+}
+
+inline bool isBlack(const Rgb& c) {
+    return c.r == 0.0f && c.g == 0.0f && c.b == 0.0f;
+}
+
+inline void expectColour(const Rgb& seen, const Rgb& expected, const char* what) {
+    // Gouraud shading blends the centre pixel with the neighbouring vertices a pixel or two
+    // away, where the specular highlight has already fallen off a little.
+    constexpr float tolerance = 0.045f;
+    EXPECT_NEAR(seen.r, expected.r, tolerance) << what;
+    EXPECT_NEAR(seen.g, expected.g, tolerance) << what;
+    EXPECT_NEAR(seen.b, expected.b, tolerance) << what;
+}
 
 struct WindowPoint {
     int x, y; // toolkit coordinates inside the view, y downwards
@@ -125,6 +170,15 @@ protected:
         return {rgb[0], rgb[1], rgb[2]};
     }
 
+    // Whether any pixel within `radius` of the point is drawn (for one-pixel lines).
+    bool anyDrawnNear(WindowPoint at, int radius) {
+        for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx)
+                if (!isBlack(pixel({at.x + dx, at.y + dy})))
+                    return true;
+        return false;
+    }
+
     // Where a model-space point appears, with the view's current matrices and rotation.
     WindowPoint project(double x, double y, double z) {
         view->make_current();
@@ -140,6 +194,27 @@ protected:
         GLdouble wx = 0, wy = 0, wz = 0;
         gluProject(x, y, z, modelView, projection, viewport, &wx, &wy, &wz);
         return {static_cast<int>(std::floor(wx)), view->h() - 1 - static_cast<int>(std::floor(wy))};
+    }
+
+    // The click whose one-pixel pick region (centred at x, h - y) covers the projected point.
+    WindowPoint clickPoint(double x, double y, double z) {
+        view->make_current();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glMultMatrixf(view->rotation);
+        GLdouble modelView[16], projection[16];
+        GLint viewport[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glPopMatrix();
+        GLdouble wx = 0, wy = 0, wz = 0;
+        gluProject(x, y, z, modelView, projection, viewport, &wx, &wy, &wz);
+        return {static_cast<int>(std::lround(wx)), view->h() - static_cast<int>(std::lround(wy))};
+    }
+    WindowPoint clickPointOfAtom(int index) {
+        const Atom& atom = current->atoms[static_cast<std::size_t>(index)];
+        return clickPoint(atom.x, atom.y, atom.z);
     }
 
     WindowPoint projectAtom(int index) {
