@@ -12,6 +12,7 @@ class Fl_Text_Display;
 class Fl_Roller;
 class Fl_Window;
 class Fl_Help_Dialog;
+class Fl_Menu_Bar;
 
 inline constexpr const char* defaultFileName = "caffeine.mindo3.xyz";
 inline constexpr std::size_t fileNameCapacity = 255; // characters, as the document keeps them
@@ -23,6 +24,7 @@ struct AppState {
     Fl_Text_Buffer* infoBuffer = nullptr;
     Fl_Text_Display* infoDisplay = nullptr;
     Fl_Roller* zoomControl = nullptr;
+    Fl_Menu_Bar* menuBar = nullptr; // its Bonds/Off check mark follows the flag after a read
 
     int showAxes = 0;
     int perspective = 0;

@@ -1,0 +1,267 @@
+// The commands of the main window: File, Render, Atoms, Bonds, Orientation and About menus,
+// the rotation sliders, the zoom roller and the four measurement buttons.
+#include "app/Commands.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Hor_Slider.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Valuator.H>
+#include <FL/Fl_Window.H>
+
+#include "app/AppState.h"
+#include "app/InfoPanel.h"
+#include "model/Measurements.h"
+#include "model/Molecule.h"
+#include "readers/FormatDispatch.h"
+#include "view/MoleculeView.h"
+
+namespace {
+
+constexpr const char* openFilter = "XYZ Files (*.{xyz,mol})\tOUT Files (*.{out,log,gms,mop})";
+constexpr const char* bondsOffEntry = "&Bonds/&Off";
+
+// The smallest zoom the roller may set: at 0 the orthographic volume would be empty.
+constexpr double smallestScale = 0.1;
+
+Fl_Valuator* asValuator(Fl_Widget* widget) {
+    return static_cast<Fl_Valuator*>(widget);
+}
+
+// GL calls made from a callback need the view's context current. Before the view is shown
+// there is no context; its first draw sets up the GL state anyway.
+bool makeViewCurrent() {
+    if (!appState.view || !appState.view->shown())
+        return false;
+    appState.view->make_current();
+    return true;
+}
+
+// After a read the dispatch may have cleared `bondsOff`; the check mark follows the flag so
+// that the next use of the entry does what its mark promises.
+void syncBondsOffMark() {
+    if (!appState.menuBar)
+        return;
+    auto* item = const_cast<Fl_Menu_Item*>(appState.menuBar->find_item(bondsOffEntry));
+    if (!item)
+        return;
+    if (appState.bondsOff)
+        item->set();
+    else
+        item->clear();
+}
+
+void flip(int& flag) {
+    flag = 1 - flag;
+}
+
+// One command for the three sliders: the view turns by the slider's movement since its last
+// callback, in the opposite sense, so that the molecule follows the slider.
+void rotate(Fl_Widget* slider, char axis, double& current, double& previous) {
+    const double value = asValuator(slider)->value();
+    current = value;
+    if (appState.view) {
+        appState.view->turn(axis, previous - value);
+        appState.view->redraw();
+    }
+    previous = value;
+}
+
+void appendMeasurement(std::string (*text)(const Molecule&, const Marks&)) {
+    if (appState.molecule)
+        InfoPanel::append(text(*appState.molecule, appState.pickedAtoms));
+}
+
+void qualitySliderCallback(Fl_Widget* slider, void*) {
+    appState.quality = static_cast<double>(static_cast<int>(asValuator(slider)->value()));
+    applyQuality();
+}
+
+void qualityOkCallback(Fl_Widget*, void*) {
+    if (appState.qualityDialog)
+        appState.qualityDialog->hide();
+}
+
+void qualityCancelCallback(Fl_Widget*, void*) {
+    appState.quality = appState.savedQuality;
+    applyQuality();
+    if (appState.qualityDialog)
+        appState.qualityDialog->hide();
+}
+
+} // namespace
+
+void releaseMolecule() {
+    delete appState.molecule;
+    appState.molecule = nullptr;
+}
+
+int loadInitialMolecule(const std::string& fileName) {
+    appState.molecule = new Molecule;
+    appState.fileName = fileName;
+    const int read = readMoleculeFile(*appState.molecule, appState.fileName, appState.bondsOff);
+    if (appState.molecule->bondsFromFile == 0)
+        appState.molecule->perceiveBonds();
+    return read;
+}
+
+bool openFile(const std::string& path) {
+    if (path.size() > fileNameCapacity) {
+        InfoPanel::append("File name longer than " + std::to_string(fileNameCapacity) +
+                          " characters: not opened.\n");
+        return false;
+    }
+    releaseMolecule();
+    appState.molecule = new Molecule;
+    appState.fileName = path;
+    readMoleculeFile(*appState.molecule, appState.fileName, appState.bondsOff);
+    if (appState.molecule->bondsFromFile == 0)
+        appState.molecule->perceiveBonds();
+    syncBondsOffMark();
+    if (appState.view) {
+        appState.view->fitToMolecule();
+        if (makeViewCurrent())
+            appState.view->setupGL();
+        appState.view->redraw();
+    }
+    return true;
+}
+
+void applyQuality() {
+    appState.atomDetail = static_cast<int>(appState.quality * 32.0 / 10.0);
+    appState.bondDetail = static_cast<int>(appState.quality * 16.0 / 10.0);
+    if (appState.view)
+        appState.view->redraw();
+}
+
+void openCallback(Fl_Widget*, void*) {
+    std::string chosen;
+    {
+        Fl_File_Chooser chooser(".", openFilter, Fl_File_Chooser::SINGLE, "Open File");
+        chooser.show();
+        while (chooser.shown())
+            Fl::wait();
+        if (const char* name = chooser.value())
+            chosen = name;
+    }
+    if (!chosen.empty())
+        openFile(chosen);
+}
+
+void quitCallback(Fl_Widget*, void*) {
+    std::exit(0);
+}
+
+void perspectiveCallback(Fl_Widget*, void*) {
+    flip(appState.perspective);
+    if (!appState.view)
+        return;
+    if (makeViewCurrent())
+        appState.view->setupProjection();
+    appState.view->redraw();
+}
+
+void qualityCallback(Fl_Widget*, void*) {
+    auto dialog = std::make_unique<Fl_Window>(300, 100);
+    dialog->set_modal();
+    auto* slider = new Fl_Hor_Slider(0, 25, 300, 30, "Quality:");
+    slider->when(FL_WHEN_CHANGED);
+    slider->step(1);
+    slider->range(1, 20);
+    slider->value(appState.quality);
+    slider->callback(qualitySliderCallback);
+    auto* ok = new Fl_Button(35, 65, 80, 30, "Ok");
+    ok->callback(qualityOkCallback);
+    auto* cancel = new Fl_Button(185, 65, 80, 30, "Cancel");
+    cancel->callback(qualityCancelCallback);
+    dialog->end();
+    appState.qualityDialog = dialog.get();
+
+    appState.savedQuality = appState.quality;
+    dialog->show();
+    while (dialog->shown())
+        Fl::wait();
+    // The window and its slider and buttons go at the end of this scope; the next use builds a
+    // fresh dialog.
+    appState.qualityDialog = nullptr;
+}
+
+void axesCallback(Fl_Widget*, void*) {
+    flip(appState.showAxes);
+}
+void atomsOffCallback(Fl_Widget*, void*) {
+    flip(appState.atomsOff);
+}
+void cpkAtomsCallback(Fl_Widget*, void*) {
+    flip(appState.cpkAtoms);
+}
+void numbersCallback(Fl_Widget*, void*) {
+    flip(appState.showNumbers);
+}
+void markedCallback(Fl_Widget*, void*) {
+    flip(appState.showMarked);
+}
+void bondsOffCallback(Fl_Widget*, void*) {
+    flip(appState.bondsOff);
+}
+void colourBondsCallback(Fl_Widget*, void*) {
+    flip(appState.colourBonds);
+}
+
+void standardOrientationCallback(Fl_Widget*, void*) {
+    if (!appState.molecule)
+        return;
+    appState.molecule->standardOrientation();
+    if (appState.view)
+        appState.view->redraw();
+}
+
+void zMatrixOrientationCallback(Fl_Widget*, void*) {
+    if (!appState.molecule)
+        return;
+    const auto& marks = appState.pickedAtoms;
+    appState.molecule->zMatrixOrientation(marks[0], marks[1], marks[2]);
+    if (appState.view)
+        appState.view->redraw();
+}
+
+void xRotationCallback(Fl_Widget* slider, void*) {
+    rotate(slider, 'y', appState.rotationX, appState.previousRotationX);
+}
+void yRotationCallback(Fl_Widget* slider, void*) {
+    rotate(slider, 'x', appState.rotationY, appState.previousRotationY);
+}
+void zRotationCallback(Fl_Widget* slider, void*) {
+    rotate(slider, 'z', appState.rotationZ, appState.previousRotationZ);
+}
+
+void zoomCallback(Fl_Widget* roller, void*) {
+    Fl_Valuator* zoom = asValuator(roller);
+    if (zoom->value() < smallestScale)
+        zoom->value(smallestScale);
+    if (!appState.view)
+        return;
+    appState.view->scale = zoom->value();
+    if (makeViewCurrent())
+        appState.view->setupProjection();
+    appState.view->redraw();
+}
+
+void lengthCallback(Fl_Widget*, void*) {
+    appendMeasurement(lengthText);
+}
+void angleCallback(Fl_Widget*, void*) {
+    appendMeasurement(angleText);
+}
+void dihedralCallback(Fl_Widget*, void*) {
+    appendMeasurement(dihedralText);
+}
+void zMatrixCallback(Fl_Widget*, void*) {
+    appendMeasurement(zMatrixText);
+}

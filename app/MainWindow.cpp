@@ -1,0 +1,173 @@
+// Start-up, the main window with its controls, and shutdown.
+#include "app/MainWindow.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Hor_Slider.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Roller.H>
+#include <FL/Fl_Slider.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+#include <FL/Fl_Window.H>
+
+#include "app/AppState.h"
+#include "app/Commands.h"
+#include "view/MoleculeView.h"
+
+namespace {
+
+struct MenuEntry {
+    const char* path;
+    Fl_Callback* command;
+    int flags;
+};
+
+// clang-format off
+const MenuEntry menuEntries[] = {
+    {"&File/&Open",             openCallback,                0},
+    {"&File/&Quit",             quitCallback,                0},
+    {"&Render/&Perspective",    perspectiveCallback,         FL_MENU_TOGGLE},
+    {"&Render/&Quality",        qualityCallback,             0},
+    {"&Render/&Axes",           axesCallback,                FL_MENU_TOGGLE},
+    {"&Atoms/&Off",             atomsOffCallback,            FL_MENU_TOGGLE},
+    {"&Atoms/&CPK",             cpkAtomsCallback,            FL_MENU_TOGGLE},
+    {"&Atoms/&Numbers",         numbersCallback,             FL_MENU_TOGGLE},
+    {"&Atoms/&Marked",          markedCallback,              FL_MENU_TOGGLE},
+    {"&Bonds/&Off",             bondsOffCallback,            FL_MENU_TOGGLE},
+    {"&Bonds/&Color",           colourBondsCallback,         FL_MENU_TOGGLE},
+    {"&Orientation/&Standard",  standardOrientationCallback, 0},
+    {"&Orientation/&Z-Matrix",  zMatrixOrientationCallback,  0},
+    {"A&bout",                  aboutCallback,               0},
+};
+// clang-format on
+
+// The controls carry the user data 1; no command reads it.
+void* const controlData = reinterpret_cast<void*>(std::intptr_t{1});
+
+template <typename Slider>
+Slider* rotationSlider(int x, int y, int w, int h, const char* label, double value, Fl_When when,
+                       Fl_Callback* command) {
+    auto* slider = new Slider(x, y, w, h, label);
+    slider->value(value);
+    slider->step(1);
+    slider->range(0, 360);
+    slider->when(when);
+    slider->callback(command, controlData);
+    return slider;
+}
+
+Fl_Button* measurementButton(int x, const char* label, Fl_Callback* command) {
+    auto* button = new Fl_Button(x, 40, 95, 20, label);
+    button->callback(command);
+    return button;
+}
+
+// Closing the main window ends the program even while the About page is open: the event
+// loop runs only as long as some window is shown.
+void closeMainWindow(Fl_Widget* window, void*) {
+    closeAboutPage();
+    window->hide();
+}
+
+constexpr const char* usage = "usage: quilleron [FILE]\n";
+
+} // namespace
+
+MainWindow createMainWindow() {
+    constexpr int W = mainWindowWidth, H = mainWindowHeight;
+    MainWindow main;
+    main.window = new Fl_Window(W, H);
+    main.window->callback(closeMainWindow);
+
+    main.view = new MoleculeView(35, 35, W - 470, H - 70);
+    main.view->mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
+    appState.view = main.view;
+
+    main.menuBar = new Fl_Menu_Bar(0, 0, W - 110, 20);
+    for (const MenuEntry& entry : menuEntries)
+        main.menuBar->add(entry.path, 0, entry.command, nullptr, entry.flags);
+    appState.menuBar = main.menuBar;
+
+    main.xRotation = rotationSlider<Fl_Hor_Slider>(
+        15, H - 30, W - 425, 25, "X:", appState.rotationX, FL_WHEN_RELEASE, xRotationCallback);
+    main.yRotation = rotationSlider<Fl_Slider>(0, 35, 25, H - 70, "Y:", appState.rotationY,
+                                               FL_WHEN_CHANGED, yRotationCallback);
+    main.zRotation = rotationSlider<Fl_Slider>(W - 425, 35, 25, H - 70, "Z:", appState.rotationZ,
+                                               FL_WHEN_CHANGED, zRotationCallback);
+
+    main.zoom = new Fl_Roller(W - 60, 0, 60, 35, "Zoom:");
+    main.zoom->type(FL_VERTICAL);
+    main.zoom->value(main.view->scale);
+    main.zoom->step(0.1);
+    main.zoom->range(0, 100);
+    main.zoom->when(FL_WHEN_RELEASE);
+    main.zoom->callback(zoomCallback, controlData);
+    appState.zoomControl = main.zoom;
+
+    main.lengthButton = measurementButton(W - 395, "&Length", lengthCallback);
+    main.angleButton = measurementButton(W - 295, "&Angle", angleCallback);
+    main.dihedralButton = measurementButton(W - 195, "&Dihedral", dihedralCallback);
+    main.zMatrixButton = measurementButton(W - 95, "&Z-matrix", zMatrixCallback);
+
+    main.information = new Fl_Text_Display(W - 395, 80, 395, H - 85, "Information:");
+    main.information->textfont(FL_COURIER);
+    appState.infoBuffer = new Fl_Text_Buffer;
+    main.information->buffer(appState.infoBuffer);
+    appState.infoDisplay = main.information;
+
+    main.window->end();
+    return main;
+}
+
+void destroyMainWindow(MainWindow& main) {
+    delete main.zoom;
+    appState.zoomControl = nullptr;
+    delete main.view;
+    appState.view = nullptr;
+    releaseMolecule();
+
+    delete main.window;
+    appState.infoDisplay = nullptr;
+    appState.menuBar = nullptr;
+    delete appState.infoBuffer;
+    appState.infoBuffer = nullptr;
+    destroyAboutPage();
+    main = MainWindow{};
+}
+
+int runViewer(int argc, char** argv) {
+    if (argc > 2) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    std::string fileName = defaultFileName;
+    if (argc == 2) {
+        if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        fileName = argv[1];
+        if (fileName.size() > fileNameCapacity) {
+            std::fprintf(stderr, "quilleron: file name longer than %zu characters: not opened\n",
+                         fileNameCapacity);
+            return 2;
+        }
+    }
+
+    if (!openDisplay())
+        return 1;
+
+    if (loadInitialMolecule(fileName) == 0 && argc == 2)
+        std::fprintf(stderr, "quilleron: could not read %s\n", fileName.c_str());
+
+    MainWindow main = createMainWindow();
+    main.window->show();
+    const int result = Fl::run();
+    destroyMainWindow(main);
+    return result;
+}

@@ -1,0 +1,47 @@
+// Start-up, the main window with its controls, and shutdown.
+#pragma once
+
+#include <string>
+
+class Fl_Window;
+class Fl_Menu_Bar;
+class Fl_Hor_Slider;
+class Fl_Slider;
+class Fl_Roller;
+class Fl_Button;
+class Fl_Text_Display;
+class MoleculeView;
+
+inline constexpr int mainWindowWidth = 1000;
+inline constexpr int mainWindowHeight = 600;
+
+// The main window's widgets; the window owns them all.
+struct MainWindow {
+    Fl_Window* window = nullptr;
+    MoleculeView* view = nullptr;
+    Fl_Menu_Bar* menuBar = nullptr;
+    Fl_Hor_Slider* xRotation = nullptr;
+    Fl_Slider* yRotation = nullptr;
+    Fl_Slider* zRotation = nullptr;
+    Fl_Roller* zoom = nullptr;
+    Fl_Button* lengthButton = nullptr;
+    Fl_Button* angleButton = nullptr;
+    Fl_Button* dihedralButton = nullptr;
+    Fl_Button* zMatrixButton = nullptr;
+    Fl_Text_Display* information = nullptr;
+};
+
+// Builds the main window around the current molecule; stores the view, the roller, the menu
+// bar and the information panel in the application state. Does not show it.
+MainWindow createMainWindow();
+
+// Deletes the roller, the view and the molecule in this order, then the window with the
+// remaining widgets, the panel's buffer and the About dialog.
+void destroyMainWindow(MainWindow& main);
+
+// Connects the toolkit to the X display; without one, says how to get one and returns false.
+bool openDisplay();
+
+// The whole program: command line, display, start-up, event loop, shutdown. Returns the
+// process's exit status.
+int runViewer(int argc, char** argv);

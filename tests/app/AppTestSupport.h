@@ -1,0 +1,65 @@
+// Shared by the shell's tests: the real main window around a real file, shown on the test's
+// X display, and a few helpers to read what the user sees.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Window.H>
+
+#include "app/AppState.h"
+#include "app/Commands.h"
+#include "app/MainWindow.h"
+
+inline bool displayAvailable() {
+    static const bool available = openDisplay();
+    return available;
+}
+
+// Lets the toolkit map the windows and paint them.
+inline void settle() {
+    Fl::flush();
+    for (int i = 0; i < 10; ++i)
+        Fl::wait(0.01);
+}
+
+inline std::string panelText() {
+    if (!appState.infoBuffer)
+        return {};
+    char* text = appState.infoBuffer->text();
+    std::string copy = text;
+    std::free(text);
+    return copy;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!displayAvailable())
+            GTEST_SKIP() << "no X display: run the GUI tests under xvfb-run";
+        appState = AppState{};
+        loadInitialMolecule(SOURCE_DIR "/caffeine.mindo3.xyz");
+        main = createMainWindow();
+        main.window->show();
+        settle();
+    }
+
+    void TearDown() override {
+        if (main.window)
+            destroyMainWindow(main);
+        settle();
+    }
+
+    // What the panel gained since `before` was taken.
+    static std::string appendedSince(const std::string& before) {
+        const std::string now = panelText();
+        EXPECT_EQ(now.compare(0, before.size(), before), 0) << "the panel lost text";
+        return now.substr(before.size());
+    }
+
+    MainWindow main;
+};

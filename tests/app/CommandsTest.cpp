@@ -1,0 +1,461 @@
+// The commands on the real main window: opening files, the Quality dialog, the About page,
+// the rotation sliders and the zoom roller, the measurement buttons and the orientation
+// entries.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/Fl_Hor_Slider.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Roller.H>
+#include <FL/Fl_Slider.H>
+
+#include "AppTestSupport.h"
+#include "model/Molecule.h"
+#include "view/MoleculeView.h"
+
+namespace {
+
+const std::string waterFile = TEST_DATA_DIR "/water.xyz";
+const std::string measureFile = TEST_DATA_DIR "/measure.xyz";
+
+Fl_Window* shownWindowLabelled(const char* label) {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->label() && std::strcmp(w->label(), label) == 0)
+            return w;
+    return nullptr;
+}
+
+template <typename Widget> Widget* findChild(Fl_Group* group, const char* label = nullptr) {
+    for (int i = 0; i < group->children(); ++i) {
+        Fl_Widget* child = group->child(i);
+        if (auto* match = dynamic_cast<Widget*>(child))
+            if (!label || (child->label() && std::strcmp(child->label(), label) == 0))
+                return match;
+        if (Fl_Group* inner = child->as_group())
+            if (Widget* found = findChild<Widget>(inner, label))
+                return found;
+    }
+    return nullptr;
+}
+
+// Runs `step` from inside the nested event loop of a dialog command, once the dialog is up.
+struct DialogDriver {
+    std::function<bool()> step; // false: not ready yet, try again
+    int attempts = 0;
+    bool done = false;
+
+    static void fire(void* data) {
+        auto* driver = static_cast<DialogDriver*>(data);
+        if (driver->step())
+            driver->done = true;
+        else if (++driver->attempts < 200)
+            Fl::repeat_timeout(0.01, fire, data);
+    }
+    void arm() { Fl::add_timeout(0.01, fire, this); }
+};
+
+using Block = std::array<float, 9>; // row-major 3x3
+
+Block rotationBlock(const MoleculeView& view) {
+    Block b{};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            b[static_cast<std::size_t>(row * 3 + col)] = view.rotation[col * 4 + row];
+    return b;
+}
+
+// The right-handed rotation by `degrees` about a coordinate axis.
+Block rightHanded(char axis, double degrees) {
+    const auto c = static_cast<float>(std::cos(degrees * M_PI / 180.0));
+    const auto s = static_cast<float>(std::sin(degrees * M_PI / 180.0));
+    switch (axis) {
+    case 'x':
+        return {1, 0, 0, 0, c, -s, 0, s, c};
+    case 'y':
+        return {c, 0, s, 0, 1, 0, -s, 0, c};
+    default:
+        return {c, -s, 0, s, c, 0, 0, 0, 1};
+    }
+}
+
+void expectBlockNear(const Block& actual, const Block& expected) {
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-5) << "element " << i / 3 << "," << i % 3;
+}
+
+// --- File/Open ---------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, OpeningAFileReplacesTheMoleculeFitsTheViewAndKeepsTheRest) {
+    main.xRotation->value(40);
+    main.xRotation->do_callback();
+    const Block turned = rotationBlock(*main.view);
+    appState.pickedAtoms = {7, 3, 9, 0};
+    appState.showNumbers = 1;
+
+    ASSERT_TRUE(openFile(waterFile));
+    EXPECT_EQ(appState.fileName, waterFile);
+    ASSERT_EQ(appState.molecule->atoms.size(), 3u);
+    EXPECT_EQ(appState.molecule->atoms[0].atomicNumber, 8);
+    EXPECT_EQ(appState.molecule->bonds.size(), 2u) << "bonds perceived after the read";
+    // Fitted to water: twice its largest coordinate, 0.757.
+    EXPECT_NEAR(main.view->scale, 2 * 0.757, 1e-6);
+
+    expectBlockNear(rotationBlock(*main.view), turned);
+    EXPECT_EQ(main.xRotation->value(), 40.0);
+    EXPECT_NEAR(main.zoom->value(), 2 * 3.757948, 1e-5) << "the roller keeps its position";
+    EXPECT_EQ(appState.pickedAtoms, (std::array<int, 4>{7, 3, 9, 0}));
+    EXPECT_EQ(appState.showNumbers, 1);
+    settle();
+}
+
+TEST_F(MainWindowTest, AnUnreadableFileLeavesAnEmptyMolecule) {
+    ASSERT_TRUE(openFile(TEST_DATA_DIR "/no-such-file.xyz"));
+    EXPECT_TRUE(appState.molecule->atoms.empty());
+    EXPECT_TRUE(appState.molecule->bonds.empty());
+    settle(); // the view paints an empty molecule without trouble
+    ASSERT_TRUE(openFile(waterFile));
+    EXPECT_EQ(appState.molecule->atoms.size(), 3u);
+}
+
+TEST_F(MainWindowTest, OpeningAnXyzFileClearsBondsOffAndItsCheckMark) {
+    const Fl_Menu_Item* bondsOff = main.menuBar->find_item("&Bonds/&Off");
+    ASSERT_NE(bondsOff, nullptr);
+    main.menuBar->picked(bondsOff);
+    ASSERT_EQ(appState.bondsOff, 1);
+    ASSERT_NE(bondsOff->value(), 0);
+
+    ASSERT_TRUE(openFile(waterFile));
+    EXPECT_EQ(appState.bondsOff, 0);
+    EXPECT_EQ(bondsOff->value(), 0);
+    main.menuBar->picked(bondsOff); // the next use switches bonds off again, as its mark says
+    EXPECT_EQ(appState.bondsOff, 1);
+    EXPECT_NE(bondsOff->value(), 0);
+}
+
+TEST_F(MainWindowTest, PathsLongerThan255CharactersAreRefusedWithOnePanelLine) {
+    const Molecule* before = appState.molecule;
+    const std::size_t atoms = before->atoms.size();
+    const std::string panelBefore = panelText();
+
+    std::string tooLong = "./";
+    tooLong += std::string(256 - tooLong.size() - 4, 'a') + ".xyz";
+    ASSERT_EQ(tooLong.size(), 256u);
+    EXPECT_FALSE(openFile(tooLong));
+    EXPECT_EQ(appendedSince(panelBefore), "File name longer than 255 characters: not opened.\n");
+    EXPECT_EQ(appState.molecule, before);
+    EXPECT_EQ(appState.molecule->atoms.size(), atoms);
+    EXPECT_EQ(appState.fileName, SOURCE_DIR "/caffeine.mindo3.xyz");
+
+    const std::string longest = tooLong.substr(1); // 255 characters: the longest name taken
+    const std::string panelThen = panelText();
+    EXPECT_TRUE(openFile(longest));
+    EXPECT_EQ(appState.fileName, longest);
+    EXPECT_EQ(appendedSince(panelThen), "");
+}
+
+// The real chooser, driven through its own widgets: the name typed into its input and OK.
+TEST_F(MainWindowTest, ChooserOpensTheChosenFileAndACancelledChooserKeepsIt) {
+    const Fl_Menu_Item* open = main.menuBar->find_item("&File/&Open");
+    ASSERT_NE(open, nullptr);
+
+    std::string filterLabels;
+    DialogDriver choose{[&] {
+        Fl_Window* chooser = shownWindowLabelled("Open File");
+        if (!chooser)
+            return false;
+        auto* input = findChild<Fl_File_Input>(chooser);
+        auto* ok = findChild<Fl_Return_Button>(chooser);
+        if (!input || !ok)
+            return false;
+        if (auto* filters = findChild<Fl_Choice>(chooser))
+            for (int i = 0; i < filters->size(); ++i)
+                if (const char* text = filters->text(i))
+                    filterLabels += std::string(text) + "|";
+        input->value(measureFile.c_str());
+        ok->do_callback();
+        return true;
+    }};
+    choose.arm();
+    main.menuBar->picked(open);
+    ASSERT_TRUE(choose.done) << "the chooser never showed";
+    EXPECT_EQ(appState.fileName, measureFile);
+    ASSERT_EQ(appState.molecule->atoms.size(), 5u);
+    EXPECT_NE(filterLabels.find("XYZ Files (*.{xyz,mol})|"), std::string::npos) << filterLabels;
+    EXPECT_NE(filterLabels.find("OUT Files (*.{out,log,gms,mop})|"), std::string::npos)
+        << filterLabels;
+    EXPECT_EQ(shownWindowLabelled("Open File"), nullptr) << "the chooser is gone";
+
+    const Molecule* kept = appState.molecule;
+    DialogDriver cancel{[&] {
+        Fl_Window* chooser = shownWindowLabelled("Open File");
+        if (!chooser)
+            return false;
+        auto* button = findChild<Fl_Button>(chooser, "Cancel");
+        if (!button)
+            return false;
+        button->do_callback();
+        return true;
+    }};
+    cancel.arm();
+    main.menuBar->picked(open);
+    ASSERT_TRUE(cancel.done);
+    EXPECT_EQ(appState.molecule, kept);
+    EXPECT_EQ(appState.fileName, measureFile);
+    EXPECT_EQ(appState.molecule->atoms.size(), 5u);
+}
+
+// --- Render/Quality ----------------------------------------------------------------------
+
+TEST_F(MainWindowTest, QualityDialogAppliesTheSliderAtOnceAndCancelRestoresIt) {
+    struct Case {
+        double slider;
+        double quality;
+        int atomDetail, bondDetail;
+        const char* button;
+    };
+    const Case cases[] = {
+        {5, 5, 16, 8, "Cancel"}, {1, 1, 3, 1, "Cancel"}, {20, 20, 64, 32, "Ok"},
+        {7.6, 7, 22, 11, "Ok"},  {10, 10, 32, 16, "Ok"},
+    };
+    const Fl_Menu_Item* entry = main.menuBar->find_item("&Render/&Quality");
+    ASSERT_NE(entry, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.slider) + " then " + c.button);
+        const double opened = appState.quality;
+        const int atomBefore = appState.atomDetail, bondBefore = appState.bondDetail;
+        double during = 0;
+        int atomDuring = 0, bondDuring = 0;
+        DialogDriver drive{[&] {
+            Fl_Window* dialog = appState.qualityDialog;
+            if (!dialog || !dialog->shown())
+                return false;
+            EXPECT_EQ(dialog->w(), 300);
+            EXPECT_EQ(dialog->h(), 100);
+            EXPECT_TRUE(dialog->modal());
+            auto* slider = findChild<Fl_Hor_Slider>(dialog, "Quality:");
+            auto* button = findChild<Fl_Button>(dialog, c.button);
+            if (!slider || !button)
+                return false;
+            EXPECT_EQ(slider->value(), opened);
+            EXPECT_EQ(slider->minimum(), 1.0);
+            EXPECT_EQ(slider->maximum(), 20.0);
+            EXPECT_EQ(slider->when(), FL_WHEN_CHANGED);
+            EXPECT_EQ(slider->x(), 0);
+            EXPECT_EQ(slider->y(), 25);
+            EXPECT_EQ(slider->w(), 300);
+            EXPECT_EQ(slider->h(), 30);
+            slider->value(c.slider);
+            slider->do_callback();
+            during = appState.quality;
+            atomDuring = appState.atomDetail;
+            bondDuring = appState.bondDetail;
+            button->do_callback();
+            return true;
+        }};
+        drive.arm();
+        main.menuBar->picked(entry);
+        ASSERT_TRUE(drive.done);
+        EXPECT_EQ(during, c.quality);
+        EXPECT_EQ(atomDuring, c.atomDetail);
+        EXPECT_EQ(bondDuring, c.bondDetail);
+        if (std::strcmp(c.button, "Cancel") == 0) {
+            EXPECT_EQ(appState.quality, opened);
+            EXPECT_EQ(appState.atomDetail, atomBefore);
+            EXPECT_EQ(appState.bondDetail, bondBefore);
+        } else {
+            EXPECT_EQ(appState.quality, c.quality);
+            EXPECT_EQ(appState.atomDetail, c.atomDetail);
+            EXPECT_EQ(appState.bondDetail, c.bondDetail);
+        }
+        EXPECT_EQ(appState.qualityDialog, nullptr);
+    }
+    EXPECT_EQ(appState.quality, 10.0);
+    EXPECT_EQ(appState.atomDetail, 32);
+    EXPECT_EQ(appState.bondDetail, 16);
+}
+
+// --- Rotation sliders and zoom -----------------------------------------------------------
+
+TEST_F(MainWindowTest, EachSliderTurnsTheViewByItsMovementAboutItsScreenAxis) {
+    struct Case {
+        const char* name;
+        Fl_Slider* slider;
+        char screenAxis;
+        const double* current;
+        const double* previous;
+    };
+    const Case cases[] = {
+        {"X", main.xRotation, 'y', &appState.rotationX, &appState.previousRotationX},
+        {"Y", main.yRotation, 'x', &appState.rotationY, &appState.previousRotationY},
+        {"Z", main.zRotation, 'z', &appState.rotationZ, &appState.previousRotationZ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Block identity = rightHanded('x', 0);
+        expectBlockNear(rotationBlock(*main.view), identity);
+
+        c.slider->value(30);
+        c.slider->do_callback();
+        // turn(axis, -30): the molecule turns right-handed by +30 about the screen axis.
+        expectBlockNear(rotationBlock(*main.view), rightHanded(c.screenAxis, 30));
+        EXPECT_EQ(*c.current, 30.0);
+        EXPECT_EQ(*c.previous, 30.0);
+
+        c.slider->value(75);
+        c.slider->do_callback();
+        expectBlockNear(rotationBlock(*main.view), rightHanded(c.screenAxis, 75));
+
+        c.slider->value(0);
+        c.slider->do_callback();
+        expectBlockNear(rotationBlock(*main.view), identity);
+        EXPECT_EQ(*c.current, 0.0);
+        EXPECT_EQ(*c.previous, 0.0);
+    }
+}
+
+TEST_F(MainWindowTest, ZoomRollerSetsTheScaleAndNeverEmptiesTheVolume) {
+    main.zoom->value(3.5);
+    main.zoom->do_callback();
+    EXPECT_EQ(main.view->scale, 3.5);
+    settle();
+
+    main.zoom->value(0.0);
+    main.zoom->do_callback();
+    EXPECT_GT(main.view->scale, 0.0);
+    EXPECT_EQ(main.zoom->value(), main.view->scale);
+    settle();
+}
+
+// --- Measurement buttons -----------------------------------------------------------------
+
+struct Measurement {
+    std::array<int, 4> marks;
+    Fl_Button* MainWindow::*button;
+    const char* line;
+    const char* diagnostic; // on standard output
+};
+
+TEST_F(MainWindowTest, MeasurementButtonsAppendTheirLinesForKnownGeometry) {
+    ASSERT_TRUE(openFile(measureFile));
+    const Measurement cases[] = {
+        // Initial marks: atoms 1, 2, 3, 4.
+        {{0, 1, 2, 3}, &MainWindow::lengthButton, "Length(  1,  2) =     1.500000\n", ""},
+        {{0, 1, 2, 3}, &MainWindow::angleButton, "Angle (  1,  2,  3) =    90.000000\n", ""},
+        {{0, 1, 2, 3}, &MainWindow::dihedralButton, "Dihedr(  1,  2,  3,  4) =   153.434949\n", ""},
+        {{0, 1, 2, 3},
+         &MainWindow::zMatrixButton,
+         "O01    2 1.5000    3  90.000    4  153.435\n",
+         ""},
+        {{3, 2, 1, 0},
+         &MainWindow::zMatrixButton,
+         "Cl04    3 2.2361    2  90.000    1  153.435\n",
+         ""},
+        {{3, 2, 1, 0}, &MainWindow::lengthButton, "Length(  4,  3) =     2.236068\n", ""},
+        // The same atom twice.
+        {{0, 0, 1, 2}, &MainWindow::lengthButton, "Length(  1,  1) =     0.000000\n", ""},
+        {{0, 0, 1, 2},
+         &MainWindow::angleButton,
+         "Angle (  1,  1,  2) =     0.000000\n",
+         "Atoms on single line: 1 and 1\n"},
+        // Atoms 1, 2 and 5 on one line.
+        {{0, 1, 4, 2}, &MainWindow::angleButton, "Angle (  1,  2,  5) =   180.000000\n", ""},
+        {{0, 1, 4, 2},
+         &MainWindow::dihedralButton,
+         "Dihedr(  1,  2,  5,  3) =     0.000000\n",
+         "Error in dihedral (1,2,5,3)\n"},
+    };
+    for (const Measurement& c : cases) {
+        SCOPED_TRACE(c.line);
+        appState.pickedAtoms = c.marks;
+        const std::string before = panelText();
+        testing::internal::CaptureStdout();
+        (main.*c.button)->do_callback();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(appendedSince(before), c.line);
+        EXPECT_EQ(printed, c.diagnostic);
+        EXPECT_EQ(appState.pickedAtoms, c.marks) << "buttons leave the marks alone";
+    }
+}
+
+TEST_F(MainWindowTest, StaleMarksAfterOpeningASmallerFileAreNeverUsed) {
+    appState.pickedAtoms = {20, 1, 2, 3}; // picked in caffeine
+    ASSERT_TRUE(openFile(waterFile));
+    const Measurement cases[] = {
+        {{20, 1, 2, 3},
+         &MainWindow::lengthButton,
+         "Mark 1 (atom 21) is not an atom of this molecule (3 atoms); pick again.\n",
+         ""},
+        {{0, 1, 2, 3}, &MainWindow::angleButton, "Angle (  1,  2,  3) =    37.743752\n", ""},
+        {{0, 1, 2, 3},
+         &MainWindow::dihedralButton,
+         "Mark 4 (atom 4) is not an atom of this molecule (3 atoms); pick again.\n",
+         ""},
+        {{0, 1, 2, 3},
+         &MainWindow::zMatrixButton,
+         "Mark 4 (atom 4) is not an atom of this molecule (3 atoms); pick again.\n",
+         ""},
+    };
+    for (const Measurement& c : cases) {
+        SCOPED_TRACE(c.line);
+        appState.pickedAtoms = c.marks;
+        const std::string before = panelText();
+        testing::internal::CaptureStdout();
+        (main.*c.button)->do_callback();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.diagnostic);
+        EXPECT_EQ(appendedSince(before), c.line);
+    }
+
+    // The orientation and the drawing of marks must not reach past the atoms either.
+    appState.pickedAtoms = {20, 21, 22, 23};
+    appState.showMarked = 1;
+    const std::vector<Atom> atoms = appState.molecule->atoms;
+    main.menuBar->picked(main.menuBar->find_item("&Orientation/&Z-Matrix"));
+    settle();
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        EXPECT_EQ(appState.molecule->atoms[i].y, atoms[i].y);
+}
+
+// --- Orientation -------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, OrientationEntriesMoveTheAtomsAndRepaint) {
+    ASSERT_TRUE(openFile(measureFile));
+    settle();
+    appState.pickedAtoms = {2, 3, 0, 1}; // origin atom 3, axis atom 4, plane atom 1
+    main.menuBar->picked(main.menuBar->find_item("&Orientation/&Z-Matrix"));
+    EXPECT_NE(main.view->damage(), 0) << "a repaint was asked for";
+    const auto& a = appState.molecule->atoms;
+    EXPECT_NEAR(a[2].x, 0, 1e-12);
+    EXPECT_NEAR(a[2].y, 0, 1e-12);
+    EXPECT_NEAR(a[2].z, 0, 1e-12);
+    EXPECT_NEAR(a[3].x, 0, 1e-12);
+    EXPECT_NEAR(a[3].y, 0, 1e-12);
+    EXPECT_NEAR(a[3].z, std::sqrt(5.0), 1e-12);
+    EXPECT_NEAR(a[0].x, 0, 1e-12);
+    EXPECT_LT(a[0].y, 0);
+    settle();
+
+    main.menuBar->picked(main.menuBar->find_item("&Orientation/&Standard"));
+    EXPECT_NE(main.view->damage(), 0);
+    // Centre of nuclear charge at the origin: O 8, C 6, C 6, Cl 17, H 1.
+    double cx = 0, cy = 0, cz = 0;
+    for (const Atom& atom : a) {
+        cx += atom.atomicNumber * atom.x;
+        cy += atom.atomicNumber * atom.y;
+        cz += atom.atomicNumber * atom.z;
+    }
+    EXPECT_NEAR(cx, 0, 1e-9);
+    EXPECT_NEAR(cy, 0, 1e-9);
+    EXPECT_NEAR(cz, 0, 1e-9);
+    settle();
+}
+
+} // namespace

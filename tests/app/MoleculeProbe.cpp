@@ -1,0 +1,8 @@
+#include "MoleculeProbe.h"
+
+#include "app/AppState.h"
+#include "model/Molecule.h"
+
+std::size_t currentAtomCount() {
+    return appState.molecule ? appState.molecule->atoms.size() : 0;
+}

@@ -1,0 +1,128 @@
+// How the program ends, each case in a child process: File/Quit, Escape in the view, closing
+// the main window, and the refusals before any window opens.
+#include <cstdlib>
+#include <string>
+
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Window.H>
+
+#include "AppTestSupport.h"
+#include "view/MoleculeView.h"
+
+namespace {
+
+// The whole program as `quilleron` runs it, with its command line.
+int runProgram(std::initializer_list<const char*> arguments) {
+    std::vector<std::string> words{"quilleron"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return runViewer(static_cast<int>(words.size()), argv.data());
+}
+
+// Once the program's window is up, does `action`; the child then ends however the program
+// makes it end, or with 99 when the program returned by itself.
+void whenShown(void (*action)()) {
+    struct Poll {
+        static void check(void* data) {
+            if (appState.view && appState.view->shown() && appState.view->valid())
+                reinterpret_cast<void (*)()>(data)();
+            else
+                Fl::repeat_timeout(0.02, check, data);
+        }
+    };
+    Fl::add_timeout(0.02, Poll::check, reinterpret_cast<void*>(action));
+}
+
+void chooseQuit() {
+    appState.menuBar->picked(appState.menuBar->find_item("&File/&Quit"));
+}
+
+void pressEscapeInTheView() {
+    Fl::e_keysym = FL_Escape;
+    Fl::e_length = 0;
+    Fl::e_text = const_cast<char*>("");
+    Fl::focus(appState.view);
+    appState.view->handle(FL_KEYBOARD);
+}
+
+void closeTheMainWindow() {
+    // What the window manager's close button does: the window's callback.
+    Fl_Window* window = appState.view->window();
+    window->do_callback();
+}
+
+void openAboutThenClose() {
+    appState.menuBar->picked(appState.menuBar->find_item("A&bout"));
+    closeTheMainWindow();
+}
+
+class ProgramExitDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Each child starts the program afresh, with its own connection to the display.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
+
+TEST_F(ProgramExitDeathTest, FileQuitEndsWithStatusZero) {
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display: run the GUI tests under xvfb-run";
+    EXPECT_EXIT(
+        {
+            whenShown(chooseQuit);
+            runProgram({TEST_DATA_DIR "/water.xyz"});
+            std::exit(99);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ProgramExitDeathTest, EscapeInTheViewEndsWithStatusZero) {
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display: run the GUI tests under xvfb-run";
+    EXPECT_EXIT(
+        {
+            whenShown(pressEscapeInTheView);
+            runProgram({TEST_DATA_DIR "/water.xyz"});
+            std::exit(99);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The loop returns when the last window closes; the program returns its result. An About
+// page still open does not keep the program alive.
+TEST_F(ProgramExitDeathTest, ClosingTheMainWindowReturnsTheLoopResultZero) {
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display: run the GUI tests under xvfb-run";
+    for (void (*close)() : {closeTheMainWindow, openAboutThenClose}) {
+        EXPECT_EXIT(
+            {
+                whenShown(close);
+                const int status = runProgram({});
+                std::exit(status == 0 ? 42 : 43);
+            },
+            ::testing::ExitedWithCode(42), "");
+    }
+}
+
+TEST_F(ProgramExitDeathTest, WithoutADisplayItSaysToUseXvfb) {
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            std::exit(runProgram({}));
+        },
+        ::testing::ExitedWithCode(1), "cannot open an X display; run it under Xvfb.*xvfb-run");
+}
+
+TEST_F(ProgramExitDeathTest, CommandLineMistakesEndBeforeAnyWindowOpens) {
+    const std::string tooLong(256, 'a');
+    EXPECT_EXIT(std::exit(runProgram({tooLong.c_str()})), ::testing::ExitedWithCode(2),
+                "file name longer than 255 characters");
+    EXPECT_EXIT(std::exit(runProgram({"one.xyz", "two.xyz"})), ::testing::ExitedWithCode(2),
+                "usage: quilleron \\[FILE\\]");
+}
+
+} // namespace
