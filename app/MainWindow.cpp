@@ -83,6 +83,8 @@ MainWindow createMainWindow() {
     MainWindow main;
     main.window = new Fl_Window(W, H);
     main.window->callback(closeMainWindow);
+    // Resizing the main window scales every child; the view keeps itself square.
+    main.window->resizable(main.window);
 
     main.view = new MoleculeView(35, 35, W - 470, H - 70);
     main.view->mode(FL_RGB | FL_DOUBLE | FL_DEPTH);

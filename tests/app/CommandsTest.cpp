@@ -164,8 +164,13 @@ TEST_F(MainWindowTest, PathsLongerThan255CharactersAreRefusedWithOnePanelLine) {
 
 // The real chooser, driven through its own widgets: the name typed into its input and OK.
 TEST_F(MainWindowTest, ChooserOpensTheChosenFileAndACancelledChooserKeepsIt) {
-    const Fl_Menu_Item* open = main.menuBar->find_item("&File/&Open");
-    ASSERT_NE(open, nullptr);
+    // Looked up at each use: the toolkit moves a menu bar's items to a new array when
+    // another menu (the chooser's own) adds items.
+    const auto chooseOpen = [this] {
+        const Fl_Menu_Item* open = main.menuBar->find_item("&File/&Open");
+        ASSERT_NE(open, nullptr);
+        main.menuBar->picked(open);
+    };
 
     std::string filterLabels;
     DialogDriver choose{[&] {
@@ -185,7 +190,7 @@ TEST_F(MainWindowTest, ChooserOpensTheChosenFileAndACancelledChooserKeepsIt) {
         return true;
     }};
     choose.arm();
-    main.menuBar->picked(open);
+    chooseOpen();
     ASSERT_TRUE(choose.done) << "the chooser never showed";
     EXPECT_EQ(appState.fileName, measureFile);
     ASSERT_EQ(appState.molecule->atoms.size(), 5u);
@@ -206,7 +211,7 @@ TEST_F(MainWindowTest, ChooserOpensTheChosenFileAndACancelledChooserKeepsIt) {
         return true;
     }};
     cancel.arm();
-    main.menuBar->picked(open);
+    chooseOpen();
     ASSERT_TRUE(cancel.done);
     EXPECT_EQ(appState.molecule, kept);
     EXPECT_EQ(appState.fileName, measureFile);
