@@ -145,6 +145,10 @@ void drawAtomNumbers(MoleculeView& view, const Molecule& molecule) {
     char text[32];
     for (std::size_t i = 0; i < molecule.atoms.size(); ++i) {
         const auto r = static_cast<float>(elementRadius(molecule.atoms[i].atomicNumber));
+        // A label sits in front of its atom's centre, so a click there meets the label
+        // first: it must stand for its own atom, not for the last one drawn.
+        if (selecting())
+            glLoadName(atomSelectionName(i));
         glNormal3fv(towardsViewer);
         float offset[3] = {0.0f, 0.0f, r + labelDistance};
         const auto number = static_cast<unsigned>(i + 1);
@@ -289,6 +293,9 @@ void drawAxes(const MoleculeView& view) {
     const int slices = appState.bondDetail;
     GLfloat savedDiffuse[4];
     glGetMaterialfv(GL_FRONT, GL_DIFFUSE, savedDiffuse);
+    // A click on an axis picks nothing (rather than the last bond drawn before it).
+    if (selecting())
+        glLoadName(unpickableName);
 
     diffuse(black);
     drawSphere(r, slices, slices);
