@@ -1,0 +1,147 @@
+// Geometry blocks of output files: GAMESS tables in bohr and in angstrom, Gaussian
+// orientation tables, MOPAC Cartesian coordinates and XYZ dump blocks.
+#include "readers/OutputBlocks.h"
+
+namespace output {
+namespace {
+
+constexpr double angstromPerBohr = 0.529177249;
+
+Atom atomAt(int atomicNumber, const text::Fields& f, std::size_t firstCoordinate, double scale) {
+    Atom atom;
+    atom.atomicNumber = atomicNumber;
+    atom.x = realField(f[firstCoordinate]) * scale;
+    atom.y = realField(f[firstCoordinate + 1]) * scale;
+    atom.z = realField(f[firstCoordinate + 2]) * scale;
+    return atom;
+}
+
+// A table row of GAMESS: label, nuclear charge, x, y, z.
+Atom gamessAtom(std::string_view row, double scale) {
+    const text::Fields f(row);
+    return atomAt(elementFromCharge(realField(f[1])), f, 2, scale);
+}
+
+// The rows of a Gaussian orientation table, up to its closing rule. Rows whose atomic number
+// is below 1 are dummy atoms; `skipDummies` leaves them out.
+void readOrientationRows(OutputScan& scan, bool skipDummies) {
+    std::size_t index = 0;
+    while (scan.next(tableLineLimit) && !scan.blank() &&
+           !contains(scan.line(), "------------------")) {
+        const text::Fields f(scan.line());
+        const int atomicNumber = intField(f[1]);
+        if (skipDummies && atomicNumber < 1)
+            continue;
+        scan.storeFrameAtom(index++, atomAt(atomicNumber, f, 3, 1.0));
+    }
+    scan.endFrame();
+}
+
+void readOrientation(OutputScan& scan, Orientation kind) {
+    if (!scan.acceptOrientation(kind))
+        return;
+    scan.skip(4, tableLineLimit);
+    readOrientationRows(scan, kind != Orientation::input);
+}
+
+// A MOPAC coordinate row: number, element symbol, x, y, z.
+bool isCartesianRow(const text::Fields& f) {
+    return f.size() >= 5 && isInteger(f[0]) && !f[1].empty() &&
+           ((f[1][0] >= 'A' && f[1][0] <= 'Z') || (f[1][0] >= 'a' && f[1][0] <= 'z')) &&
+           text::parseFloat(f[2]) && text::parseFloat(f[3]) && text::parseFloat(f[4]);
+}
+
+} // namespace
+
+//  ATOM      ATOMIC                      COORDINATES (BOHR)
+//            CHARGE         X                   Y                   Z
+//  O           8.0     0.0000000000        0.0000000000       -0.1230030643
+//  H           1.0    -1.4194773039        0.0000000000        0.9760736947
+//  (blank line)
+void readBohrGeometry(OutputScan& scan) {
+    scan.noteOtherGeometry();
+    scan.skip(1, tableLineLimit);
+    for (std::size_t i = 0; scan.next(tableLineLimit) && !scan.blank(); ++i)
+        scan.storeFrameAtom(i, gamessAtom(scan.line(), angstromPerBohr));
+    scan.endFrame();
+}
+
+//  COORDINATES OF ALL ATOMS ARE (ANGS)
+//    ATOM   CHARGE       X              Y              Z
+//  ------------------------------------------------------------
+//  O           8.0   0.0000000000   0.0000000000  -0.1012186151
+//  (blank line, or the next " COORDINATES OF" heading)
+void readAngstromGeometry(OutputScan& scan) {
+    scan.noteOtherGeometry();
+    scan.skip(2, tableLineLimit);
+    for (std::size_t i = 0; scan.next(tableLineLimit) && !scan.blank() &&
+                            !contains(scan.line(), " COORDINATES OF");
+         ++i)
+        scan.storeFrameAtom(i, gamessAtom(scan.line(), 1.0));
+    scan.endFrame();
+}
+
+//                           Input orientation:
+//  ---------------------------------------------------------------------
+//  Center     Atomic     Atomic              Coordinates (Angstroms)
+//  Number     Number      Type              X           Y           Z
+//  ---------------------------------------------------------------------
+//     1          7             0        0.496460    0.000000    1.134544
+//  ---------------------------------------------------------------------
+void readInputOrientation(OutputScan& scan) { readOrientation(scan, Orientation::input); }
+
+// The same table headed "Standard orientation:" or "Z-Matrix orientation:". Gaussian prints
+// no "Input orientation:" for Z-matrix input or terse output, and these then give the frames.
+void readStandardOrientation(OutputScan& scan) { readOrientation(scan, Orientation::standard); }
+void readZMatrixOrientation(OutputScan& scan) { readOrientation(scan, Orientation::zMatrix); }
+
+//           CARTESIAN COORDINATES
+//  (blank line)
+//     NO.       ATOM         X         Y         Z         (the final table has no heading)
+//  (blank line)
+//      1         C        0.2695    1.4101    0.0000
+//  (blank line)
+// Only a line that holds nothing but the heading starts a table: the keyword echo
+// "PRINT CARTESIAN COORDINATES" and "FORCE CONSTANT IN CARTESIAN COORDINATES" do not.
+void readCartesianCoordinates(OutputScan& scan) {
+    const std::string_view heading = "CARTESIAN COORDINATES";
+    std::string_view line = text::trimLeft(scan.line());
+    while (!line.empty() && text::isBlank(line.back()))
+        line.remove_suffix(1);
+    if (line != heading)
+        return;
+    scan.noteOtherGeometry();
+    // The rows start at the first line shaped like one, after at most three heading lines.
+    bool haveRow = false;
+    for (int k = 0; k < 4 && !haveRow && scan.next(tableLineLimit); ++k)
+        haveRow = isCartesianRow(text::Fields(scan.line()));
+    for (std::size_t i = 0; haveRow; ++i) {
+        const text::Fields f(scan.line());
+        scan.storeFrameAtom(i, atomAt(atomicNumberFromSymbol(f[1], 1), f, 2, 1.0));
+        haveRow = scan.next(tableLineLimit) && !scan.blank();
+    }
+    scan.endFrame();
+}
+
+//  Dump information in style XYZ to output
+//  (two lines of any kind)
+//  3                       <- atom count
+//  O   0.000000   0.000000   0.117300
+//  H   0.000000   0.757200  -0.469200
+//  8   ...                 <- a number in place of the symbol
+void readXyzDump(OutputScan& scan) {
+    scan.noteOtherGeometry();
+    scan.skip(2, dumpLineLimit);
+    scan.next(dumpLineLimit);
+    const int count = intField(scan.line());
+    for (int i = 0; i < count && scan.next(dumpLineLimit); ++i) {
+        const text::Fields f(scan.line());
+        const auto number = text::parseInt(f[0]);
+        const int atomicNumber =
+            number && *number > 0 ? *number : atomicNumberFromSymbol(f[0], 1);
+        scan.molecule.atoms.push_back(atomAt(atomicNumber, f, 1, 1.0));
+    }
+    scan.molecule.hasGeometry = 1;
+}
+
+} // namespace output

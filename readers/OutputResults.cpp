@@ -1,0 +1,103 @@
+// Numbers an output file prints beside the geometry: the SCF energy, the convergence table of
+// an optimisation, scan points, "QRN_Graph" data lines and atomic charges.
+#include <algorithm>
+
+#include "readers/OutputBlocks.h"
+
+namespace output {
+namespace {
+
+// Charge tables: rows from the line after `headerLines`, up to a blank line or `endText`;
+// the field `chargeField` of row i is the charge of atom i. Rows with fewer than
+// `fieldsInRow` fields hold no charge and are passed over.
+void readChargeRows(OutputScan& scan, int headerLines, std::size_t fieldsInRow,
+                    std::size_t chargeField, std::string_view endText = {}) {
+    scan.skip(headerLines, tableLineLimit);
+    std::size_t index = 0;
+    while (scan.next(tableLineLimit) && !scan.blank() &&
+           (endText.empty() || !contains(scan.line(), endText))) {
+        const text::Fields f(scan.line());
+        if (f.size() < fieldsInRow)
+            continue;
+        scan.storeCharge(index++, realField(f[chargeField]));
+    }
+}
+
+} // namespace
+
+//  SCF Done:  E(RHF) =  -224.889304570     A.U. after   13 cycles
+void readScfEnergy(OutputScan& scan) {
+    const std::string_view line = scan.line();
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return;
+    const text::Fields f(line.substr(equals));
+    text::parseInto(scan.molecule.lastEnergy, f[1], text::parseDouble);
+}
+
+//          Item               Value     Threshold  Converged?
+//  Maximum Force            0.000232     0.000450     YES
+//  RMS     Force            0.000058     0.000300     YES
+//  Maximum Displacement     0.000489     0.001800     NO
+//  RMS     Displacement     0.000139     0.001200     YES
+void readConvergence(OutputScan& scan) {
+    for (int& flag : scan.molecule.convergenceFlags) {
+        scan.next(tableLineLimit);
+        flag = contains(scan.line(), "YES") ? 1 : 0;
+    }
+}
+
+//  ! R6    R(3,8)                  1.5             -DE/DX =    0.0                 !
+// Each value of the scanned coordinate is kept once, with the SCF energy current when it
+// first appears; values past the last free entry are dropped.
+void readScanPoint(OutputScan& scan) {
+    Molecule& m = scan.molecule;
+    if (m.lastEnergy == 0.0)
+        return;
+    const text::Fields f(scan.line());
+    text::parseInto(m.lastScanValue, f[3], text::parseDouble);
+    const auto used = m.scanPoints.begin() + m.scanPointCount;
+    const bool known = std::any_of(m.scanPoints.begin(), used, [&](const ScanPoint& p) {
+        return p.value == m.lastScanValue;
+    });
+    if (known || m.scanPointCount >= Molecule::maxScanPoints)
+        return;
+    *used = ScanPoint{m.lastScanValue, m.lastEnergy};
+    ++m.scanPointCount;
+}
+
+//  QRN_Graph  v1 v2 ... v17
+// Places without a number keep what they held; rows past the last free one are dropped.
+void readGraphRow(OutputScan& scan) {
+    Molecule& m = scan.molecule;
+    if (m.graphRowCount >= Molecule::maxGraphRows)
+        return;
+    const text::Fields f(scan.line());
+    auto& row = m.graphRows[static_cast<std::size_t>(m.graphRowCount)];
+    for (std::size_t j = 0; j < 17; ++j)
+        text::parseInto(row[j], f[j + 1], text::parseDouble);
+    ++m.graphRowCount;
+}
+
+//           TOTAL MULLIKEN AND LOWDIN ATOMIC POPULATIONS
+//        ATOM         MULL.POP.    CHARGE          LOW.POP.     CHARGE
+//     1 O             8.330538   -0.330538         8.231557   -0.231557
+//  (blank line)
+// Some versions put a population-only row (no charge columns) before each charge row.
+void readMullikenCharges(OutputScan& scan) { readChargeRows(scan, 1, 6, 3); }
+
+//  MOPAC CHARGES
+//  (two heading lines)
+//     1  O   -0.6177   6.6177
+//  (blank line)
+void readMopacCharges(OutputScan& scan) { readChargeRows(scan, 2, 0, 2); }
+
+//  Total atomic charges:
+//               1
+//   1  N   -0.418390
+//  Sum of Mulliken charges=   0.00000
+void readTotalAtomicCharges(OutputScan& scan) {
+    readChargeRows(scan, 1, 0, 2, "Sum of Mulliken charges");
+}
+
+} // namespace output
