@@ -15,9 +15,9 @@ namespace output {
 // Longest piece of a line each kind of reading looks at; a longer line is split and its
 // remainder is read as the next line.
 constexpr std::size_t scanLineLimit = 99;
-constexpr std::size_t tableLineLimit = 119;  // geometry, convergence and charge tables
-constexpr std::size_t resultLineLimit = 89;  // frequency, gradient and force tables
-constexpr std::size_t dumpLineLimit = 79;    // XYZ dump blocks
+constexpr std::size_t tableLineLimit = 119; // geometry, convergence and charge tables
+constexpr std::size_t resultLineLimit = 89; // frequency, gradient and force tables
+constexpr std::size_t dumpLineLimit = 79;   // XYZ dump blocks
 
 // Gaussian prints a geometry in up to three orientations; the best one the file offers gives
 // the frames (lower is better).
@@ -71,7 +71,9 @@ inline int elementFromCharge(double charge) {
         return 0;
     return static_cast<int>(charge);
 }
-inline int intField(std::string_view field) { return text::parseInt(field).value_or(0); }
+inline int intField(std::string_view field) {
+    return text::parseInt(field).value_or(0);
+}
 inline bool isInteger(std::string_view field) {
     if (field.empty())
         return false;

@@ -74,8 +74,8 @@ void readBohrGeometry(OutputScan& scan) {
 void readAngstromGeometry(OutputScan& scan) {
     scan.noteOtherGeometry();
     scan.skip(2, tableLineLimit);
-    for (std::size_t i = 0; scan.next(tableLineLimit) && !scan.blank() &&
-                            !contains(scan.line(), " COORDINATES OF");
+    for (std::size_t i = 0;
+         scan.next(tableLineLimit) && !scan.blank() && !contains(scan.line(), " COORDINATES OF");
          ++i)
         scan.storeFrameAtom(i, gamessAtom(scan.line(), 1.0));
     scan.endFrame();
@@ -88,12 +88,18 @@ void readAngstromGeometry(OutputScan& scan) {
 //  ---------------------------------------------------------------------
 //     1          7             0        0.496460    0.000000    1.134544
 //  ---------------------------------------------------------------------
-void readInputOrientation(OutputScan& scan) { readOrientation(scan, Orientation::input); }
+void readInputOrientation(OutputScan& scan) {
+    readOrientation(scan, Orientation::input);
+}
 
 // The same table headed "Standard orientation:" or "Z-Matrix orientation:". Gaussian prints
 // no "Input orientation:" for Z-matrix input or terse output, and these then give the frames.
-void readStandardOrientation(OutputScan& scan) { readOrientation(scan, Orientation::standard); }
-void readZMatrixOrientation(OutputScan& scan) { readOrientation(scan, Orientation::zMatrix); }
+void readStandardOrientation(OutputScan& scan) {
+    readOrientation(scan, Orientation::standard);
+}
+void readZMatrixOrientation(OutputScan& scan) {
+    readOrientation(scan, Orientation::zMatrix);
+}
 
 //           CARTESIAN COORDINATES
 //  (blank line)
@@ -137,8 +143,7 @@ void readXyzDump(OutputScan& scan) {
     for (int i = 0; i < count && scan.next(dumpLineLimit); ++i) {
         const text::Fields f(scan.line());
         const auto number = text::parseInt(f[0]);
-        const int atomicNumber =
-            number && *number > 0 ? *number : atomicNumberFromSymbol(f[0], 1);
+        const int atomicNumber = number && *number > 0 ? *number : atomicNumberFromSymbol(f[0], 1);
         scan.molecule.atoms.push_back(atomAt(atomicNumber, f, 1, 1.0));
     }
     scan.molecule.hasGeometry = 1;

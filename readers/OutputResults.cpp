@@ -57,9 +57,8 @@ void readScanPoint(OutputScan& scan) {
     const text::Fields f(scan.line());
     text::parseInto(m.lastScanValue, f[3], text::parseDouble);
     const auto used = m.scanPoints.begin() + m.scanPointCount;
-    const bool known = std::any_of(m.scanPoints.begin(), used, [&](const ScanPoint& p) {
-        return p.value == m.lastScanValue;
-    });
+    const bool known = std::any_of(m.scanPoints.begin(), used,
+                                   [&](const ScanPoint& p) { return p.value == m.lastScanValue; });
     if (known || m.scanPointCount >= Molecule::maxScanPoints)
         return;
     *used = ScanPoint{m.lastScanValue, m.lastEnergy};
@@ -84,13 +83,17 @@ void readGraphRow(OutputScan& scan) {
 //     1 O             8.330538   -0.330538         8.231557   -0.231557
 //  (blank line)
 // Some versions put a population-only row (no charge columns) before each charge row.
-void readMullikenCharges(OutputScan& scan) { readChargeRows(scan, 1, 6, 3); }
+void readMullikenCharges(OutputScan& scan) {
+    readChargeRows(scan, 1, 6, 3);
+}
 
 //  MOPAC CHARGES
 //  (two heading lines)
 //     1  O   -0.6177   6.6177
 //  (blank line)
-void readMopacCharges(OutputScan& scan) { readChargeRows(scan, 2, 0, 2); }
+void readMopacCharges(OutputScan& scan) {
+    readChargeRows(scan, 2, 0, 2);
+}
 
 //  Total atomic charges:
 //               1

@@ -62,7 +62,9 @@ bool nextUnlessPending(OutputScan& scan, bool& pending) {
     return scan.next(resultLineLimit);
 }
 
-bool isAxis(std::string_view field) { return field == "X" || field == "Y" || field == "Z"; }
+bool isAxis(std::string_view field) {
+    return field == "X" || field == "Y" || field == "Z";
+}
 
 // Lines GAMESS prints around and between its blocks of five modes: blank lines, the unit
 // line, the "not a stationary point" banner, the mode numbers, the Sayvetz tables.
@@ -270,8 +272,7 @@ void readGamessGradient(OutputScan& scan) {
 //  -------------------------------------------------------------------
 //     1          7          -0.000099357    0.000000000    0.000269843
 void readGaussianForces(OutputScan& scan) {
-    readForceRows(scan, 2,
-                  [](const text::Fields& f) { return forceAt(intField(f[1]), f, 2); });
+    readForceRows(scan, 2, [](const text::Fields& f) { return forceAt(intField(f[1]), f, 2); });
 }
 
 } // namespace output

@@ -1,0 +1,230 @@
+// The output-file reader on real outputs of Gaussian 98 to 16, GAMESS, PC GAMESS, Firefly
+// and MOPAC, read in place from the shared data folder. Each file's reference values (.ref.json
+// beside it, read from the file by independent parsers) give the last geometry, forces,
+// charges, frequencies and intensities; the counts and displacement rows below were taken
+// from the files themselves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "OutputTestSupport.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+const std::string realDataDir = std::string(SHARED_DATA_DIR) + "/realdata";
+
+struct RealFile {
+    const char* path;
+    int frames;
+    std::size_t atoms;
+    std::size_t modes;
+    bool chargesInFile; // a charge table this reader reads comes after the last frame
+};
+
+// clang-format off
+const RealFile realFiles[] = {
+    {"Gaussian/NIST_CCCBDB_1himidaz_m21b0.out", 16,  9, 21, true},
+    {"Gaussian/water_zmatrix_nosym.log",         1,  3,  0, true},
+    {"Gaussian/test_H2.log",                     1,  2,  1, true},
+    {"Gaussian/tms_nmr.log",                    10, 17, 45, false},
+    {"Gaussian/H2FAs--AsH2F.opt-mp2-cp.log",     6,  8,  0, false},
+    {"Gaussian/dvb_gopt.out",                    6, 20,  0, false},
+    {"Gaussian/BSL_opt_freq_DFT.out",           18, 13, 33, false},
+    {"Gaussian/irc_point.log",                   1,  6, 11, false},
+    {"Gaussian/relaxed_PES_testCO2.log",        37,  3,  0, false},
+    {"Gaussian/co_pbe1pbe_631ppGss.log",         5,  2,  1, false},
+    {"Gaussian/dvb_ir.out",                      1, 20, 54, false},
+    {"Gaussian/issue851.log",                   46,  4,  0, false},
+    // GAMESS: one bohr table plus every angstrom table.
+    {"GAMESS/h2o.log",                          10,  3,  0, true},
+    {"GAMESS/benzene_am1.log",                   1, 12,  0, true},
+    {"GAMESS/water_mp2.out",                     1,  3,  0, true},
+    {"GAMESS/bv6010sup1molecule_4.inp.cml_.log", 8,  5,  0, true},
+    {"GAMESS/Bug2935847.log",                    6,  2,  6, true},
+    {"GAMESS/dvb_gopt_a.out",                    9, 20,  0, true},
+    {"GAMESS/trithiolane_polar_freq.out",        1,  9, 27, true},
+    {"GAMESS/CN_ir.out",                         1,  2,  6, true},
+    {"MOPAC/co-.out",                            2,  2,  0, false},
+    {"MOPAC/h2o.out",                            2,  3,  0, false},
+    {"MOPAC/dvb_gopt.out",                       2, 20,  0, false},
+    {"MOPAC/h2o-force.out",                      1,  3,  0, false},
+    {"MOPAC/9S3_uuu_Cs_cation_freq_PM7.out",     1, 22,  0, false},
+};
+// clang-format on
+
+bool haveRealData() {
+    return std::filesystem::is_directory(realDataDir);
+}
+
+json reference(const std::string& path) {
+    std::ifstream in(realDataDir + "/" + path + ".ref.json");
+    return json::parse(in);
+}
+
+struct Position {
+    int atomicNumber;
+    double x, y, z;
+};
+
+// The last geometry as the reference parser read it from the file.
+std::vector<Position> referenceGeometry(const json& ref) {
+    const json& ind = ref["independent"];
+    const std::string program = ref["program"];
+    std::vector<Position> out;
+    auto add = [&](int z, const json& xyz) {
+        out.push_back({z, xyz[0].get<double>(), xyz[1].get<double>(), xyz[2].get<double>()});
+    };
+    if (program == "Gaussian") {
+        const json& table = !ind["last_input_orientation"].is_null()
+                                ? ind["last_input_orientation"]
+                                : ind["last_standard_orientation"];
+        for (const json& row : table)
+            add(row["atomic_number"].get<int>(), row["xyz"]);
+    } else if (program == "GAMESS") {
+        for (const json& row : ind["last_geometry_angstrom"])
+            add(static_cast<int>(row["charge"].get<double>()), row["xyz"]);
+    } else {
+        for (const json& row : ind["last_cartesian_coordinates"])
+            add(atomicNumberFromSymbol(row["symbol"].get<std::string>(), -1), row["xyz"]);
+    }
+    return out;
+}
+
+class RealOutput : public testing::TestWithParam<RealFile> {
+protected:
+    void SetUp() override {
+        if (!haveRealData())
+            GTEST_SKIP() << "no real output files in " << realDataDir;
+    }
+};
+
+TEST_P(RealOutput, ReadsWhatTheFilePrints) {
+    const RealFile& file = GetParam();
+    const auto r = readOutput(realDataDir + "/" + file.path);
+    const Molecule& m = *r.molecule;
+    const json ref = reference(file.path);
+    const json& ind = ref["independent"];
+    const std::string program = ref["program"];
+
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(m.frameCount, file.frames);
+    ASSERT_EQ(m.atoms.size(), file.atoms);
+
+    // Last geometry and element numbers.
+    std::vector<Position> geometry = referenceGeometry(ref);
+    if (geometry.empty()) // Z-matrix orientation only: the values printed in the file
+        geometry = {{8, 0.0, 0.0, 0.0}, {1, 0.0, 0.0, 0.99}, {1, 0.951649, 0.0, -0.272881}};
+    ASSERT_EQ(geometry.size(), m.atoms.size());
+    for (std::size_t i = 0; i < geometry.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m.atoms[i].atomicNumber, geometry[i].atomicNumber);
+        EXPECT_NEAR(m.atoms[i].x, geometry[i].x, 1e-4);
+        EXPECT_NEAR(m.atoms[i].y, geometry[i].y, 1e-4);
+        EXPECT_NEAR(m.atoms[i].z, geometry[i].z, 1e-4);
+    }
+
+    // Energy: the last "SCF Done:" line.
+    const json& energy = ind["last_scf_done_hartree"];
+    EXPECT_NEAR(m.lastEnergy, energy.is_number() ? energy.get<double>() : 0.0, 1e-9);
+
+    // Modes: every mode the last table prints, once.
+    ASSERT_EQ(m.modes.size(), file.modes);
+    EXPECT_EQ(m.hasVibrations, file.modes > 0 ? 1 : 0);
+    if (file.modes > 0) {
+        const json& freqs = ind["last_freq_block_frequencies"];
+        const json& irs = ind["last_freq_block_ir_intensities"];
+        ASSERT_EQ(freqs.size(), file.modes);
+        for (std::size_t j = 0; j < file.modes; ++j) {
+            SCOPED_TRACE(j);
+            const double printed = freqs[j].get<double>(); // imaginary ones negative here
+            EXPECT_NEAR(m.modes[j].frequency, std::fabs(printed), 1e-3);
+            EXPECT_EQ(m.modes[j].imaginary, printed < 0 ? 1 : 0);
+            EXPECT_NEAR(m.modes[j].intensity, irs.empty() ? 0.0 : irs[j].get<double>(), 1e-4);
+            EXPECT_EQ(m.modes[j].displacements.size(), m.atoms.size());
+        }
+    }
+
+    // Forces or gradients: the last table, as printed.
+    const json& forces = program == "GAMESS" ? ind["last_gradient_hartree_per_bohr"]
+                                             : ind["last_forces_hartree_per_bohr"];
+    if (forces.is_array()) {
+        ASSERT_EQ(m.forces.size(), forces.size());
+        EXPECT_EQ(m.hasForces, 1);
+        for (std::size_t i = 0; i < forces.size(); ++i) {
+            EXPECT_NEAR(m.forces[i].x, forces[i][0].get<double>(), 1e-8);
+            EXPECT_NEAR(m.forces[i].y, forces[i][1].get<double>(), 1e-8);
+            EXPECT_NEAR(m.forces[i].z, forces[i][2].get<double>(), 1e-8);
+            EXPECT_EQ(m.forces[i].atomicNumber, m.atoms[i].atomicNumber);
+        }
+    } else {
+        EXPECT_TRUE(m.forces.empty());
+    }
+
+    // Charges: half the printed value, when a table this reader reads follows the last frame.
+    const json& charges = program == "GAMESS" ? ind["last_mulliken_charges"] : ind["last_charges"];
+    for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+        double expected = 0.0;
+        if (file.chargesInFile && charges.is_array())
+            expected = charges[i].get<double>() / 2.0;
+        if (file.chargesInFile && std::string(file.path) == "GAMESS/benzene_am1.log")
+            expected = (i < 6 ? -0.1292 : (i == 6 ? 0.1293 : 0.1292)) / 2.0; // MOPAC CHARGES
+        EXPECT_NEAR(m.atoms[i].charge, expected, 1e-6) << "atom " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, RealOutput, testing::ValuesIn(realFiles),
+                         [](const testing::TestParamInfo<RealFile>& param) {
+                             std::string name = param.param.path;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+// Displacement rows as printed in the last frequency table of each file.
+TEST(RealOutputModes, DisplacementRows) {
+    if (!haveRealData())
+        GTEST_SKIP() << "no real output files in " << realDataDir;
+    struct Row {
+        const char* path;
+        std::size_t mode, atom;
+        double x, y, z;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"Gaussian/dvb_ir.out",                       0,  0,  0.00,  0.00, -0.08},
+        {"Gaussian/dvb_ir.out",                       2, 19, -0.00, -0.00, -0.06},
+        {"Gaussian/dvb_ir.out",                       4,  5,  0.15,  0.14,  0.00},
+        {"Gaussian/BSL_opt_freq_DFT.out",             2,  0,  0.03, -0.11,  0.01},
+        {"Gaussian/irc_point.log",                    1,  0, -0.07,  0.43,  0.20},
+        {"Gaussian/irc_point.log",                    2,  5, -0.35, -0.31,  0.53},
+        {"Gaussian/NIST_CCCBDB_1himidaz_m21b0.out",   0,  1,  0.00,  0.00,  0.96},
+        {"Gaussian/tms_nmr.log",                      0,  5,  0.17,  0.54, -0.03},
+        {"Gaussian/co_pbe1pbe_631ppGss.log",          0,  1,  0.00,  0.00, -0.60},
+        {"Gaussian/test_H2.log",                      0,  0,  0.00,  0.00,  0.71},
+        {"GAMESS/trithiolane_polar_freq.out",         0,  1, -0.00067980, -0.02718956, 0.08575678},
+        {"GAMESS/CN_ir.out",                          1,  1, -0.18153764,  0.0,  0.0},
+        {"GAMESS/Bug2935847.log",                     3,  1, -0.06087550,  0.0,  0.0},
+        {"GAMESS/Bug2935847.log",                     5,  1,  0.0,  0.0, -0.06087546},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " mode " + std::to_string(row.mode));
+        const auto r = readOutput(realDataDir + "/" + row.path);
+        ASSERT_LT(row.mode, r.molecule->modes.size());
+        const auto& d = r.molecule->modes[row.mode].displacements;
+        ASSERT_LT(row.atom, d.size());
+        EXPECT_NEAR(d[row.atom].x, row.x, 1e-6);
+        EXPECT_NEAR(d[row.atom].y, row.y, 1e-6);
+        EXPECT_NEAR(d[row.atom].z, row.z, 1e-6);
+    }
+}
+
+} // namespace
