@@ -24,8 +24,13 @@ public:
     int lastX = 0, lastY = 0;
     int prevX = 0, prevY = 0;
 
+    // scale = twice the largest absolute coordinate of the current molecule; unchanged when
+    // there are no atoms. Does not redraw.
     void fitToMolecule();
+    // Clear colour, depth test, lights and default material; needs the view's context current.
     void setupGL();
+    // Projection for renderMode, perspective, scale and size; leaves the model-view matrix
+    // selected with only the camera translation. Needs the view's context current.
     void setupProjection();
     // Turns the rotation block about the eye-space axis 'x', 'y' or 'z' by -angle degrees.
     void turn(char axis, double angleDegrees);
@@ -34,6 +39,7 @@ public:
 
     void draw() override;
     int handle(int event) override;
+    // Keeps the window square: the longer side is cut to the shorter.
     void resize(int x, int y, int w, int h) override;
 
     // Pieces of the frame.

@@ -84,7 +84,9 @@ TEST_F(ViewWindow, ResizeKeepsTheViewSquare) {
     struct Case {
         int w, h, side;
     };
+    const double fitted = view->scale;
     for (const Case& c : {Case{600, 400, 400}, Case{300, 450, 300}, Case{500, 500, 500}}) {
+        view->scale = fitted / 3; // zoomed in
         view->resize(40, 50, c.w, c.h);
         EXPECT_EQ(view->x(), 40);
         EXPECT_EQ(view->y(), 50);
@@ -99,6 +101,8 @@ TEST_F(ViewWindow, ResizeKeepsTheViewSquare) {
         GLdouble projection[16];
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
         EXPECT_DOUBLE_EQ(projection[0], projection[5]);
+        // A new size sets the view up afresh, fitted to the molecule again.
+        EXPECT_DOUBLE_EQ(view->scale, fitted);
     }
 }
 
