@@ -76,6 +76,9 @@ void drawSphere(double radius, int slices, int stacks) {
 void drawCylinder(double baseRadius, double topRadius, double height, int slices, int stacks) {
     if (slices < 1 || height == 0.0)
         return;
+    // One or two slices enclose nothing (a line, a flat ribbon); the coarsest quality asks
+    // for one, so such bonds are drawn as the coarsest solid, a triangular prism.
+    slices = std::max(slices, Primitives::minimumCylinderSlices);
     const int bands = std::max(stacks, 1);
     const double bandHeight = height / bands;
     const double bandTopRadius = baseRadius + (topRadius - baseRadius) / bands;

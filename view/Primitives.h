@@ -9,7 +9,7 @@ void drawSphere(double radius, int slices, int stacks);
 
 // The side surface of a cone frustum along +y from y = 0, without end caps. Only the first of
 // `stacks` bands is drawn. Nothing is drawn for slices < 1 or a height of 0, which has no
-// side surface and no defined normal.
+// side surface and no defined normal; 1 or 2 slices are raised to 3.
 void drawCylinder(double baseRadius, double topRadius, double height, int slices, int stacks);
 
 // 3x3 single-precision matrices in column-major order: element (r, c) is m[3 * c + r].
@@ -23,4 +23,5 @@ namespace Primitives {
 inline constexpr int circleTableSize = 140;
 inline constexpr int minimumSphereSlices = 4;
 inline constexpr int maximumSphereSlices = circleTableSize - 1;
+inline constexpr int minimumCylinderSlices = 3;
 } // namespace Primitives

@@ -153,11 +153,18 @@ TEST_F(Primitives, CylinderSidesAndNormals) {
         1e-12);
 }
 
-TEST_F(Primitives, DegenerateCylindersDrawNothing) {
-    // A bond between two atoms at the same place, and no slices at all.
+TEST_F(Primitives, DegenerateCylinders) {
+    // A bond between two atoms at the same place, and no slices at all: nothing.
     EXPECT_TRUE(record([] { drawCylinder(0.1, 0.1, 0.0, 16, 1); }).empty());
     EXPECT_TRUE(record([] { drawCylinder(0.1, 0.1, 1.0, 0, 1); }).empty());
     EXPECT_TRUE(record([] { drawCylinder(0.1, 0.1, 1.0, -2, 1); }).empty());
+    // The coarsest quality asks for one slice: still a solid, a triangular prism.
+    for (int slices : {1, 2}) {
+        const auto coarse = record([slices] { drawCylinder(0.1, 0.1, 1.0, slices, 1); });
+        ASSERT_EQ(coarse.size(), 3u) << slices;
+        EXPECT_NEAR(coarse[1].vertices[0].position[0],
+                    -0.1 * std::sin(2 * 3.14159265358979323846 / 3), 1e-12);
+    }
     // No stacks is one band, not a division by zero.
     const auto noStacks = record([] { drawCylinder(0.1, 0.1, 1.0, 3, 0); });
     ASSERT_EQ(noStacks.size(), 3u);

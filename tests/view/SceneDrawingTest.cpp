@@ -182,6 +182,19 @@ TEST_F(SceneDrawing, JunctionSpheresTakeTheWidestBond) {
     EXPECT_TRUE(isBlack(pixel(inside)));
 }
 
+TEST_F(SceneDrawing, CoarsestQualityStillShowsAtomsBondsAndJunctions) {
+    showMolecule(makeMolecule({{6, -2, 0, 0}, {8, 2, 0, 0}, {1, 4, 4, 0}}, {{1, 2, 0.2}}));
+    appState.atomDetail = 3; // quality 1
+    appState.bondDetail = 1;
+    renderFrame();
+    EXPECT_FALSE(isBlack(pixel(projectAtom(0))));
+    EXPECT_FALSE(isBlack(pixel(project(0, 0, 0))));
+    appState.atomsOff = 1;
+    renderFrame();
+    EXPECT_FALSE(isBlack(pixel(project(-2.0, 0.1, 0))));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(SceneDrawing, CoincidentBondAtomsDrawWithoutErrors) {
     showMolecule(makeMolecule({{6, 0, 0, 0}, {8, 0, 0, 0}, {1, 3, 3, 0}}, {{2, 1, 0.2}}));
     for (int colour : {0, 1}) {
