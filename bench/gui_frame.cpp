@@ -47,7 +47,7 @@ long long sphereVertices(int slices) {
     return 2LL * (n + 2) + static_cast<long long>(n / 2 - 1) * 2 * (n + 1);
 }
 long long cylinderVertices(int slices) {
-    return slices < 1 ? 0 : 4LL * slices;
+    return slices < 1 ? 0 : 4LL * std::max(slices, Primitives::minimumCylinderSlices);
 }
 
 long long verticesPerFrame(const Molecule& molecule) {

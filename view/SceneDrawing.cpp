@@ -134,7 +134,9 @@ void drawAtomNumbers(MoleculeView& view, const Molecule& molecule) {
     double size = view.w() * hydrogenBallRadius / (3.0 * view.scale);
     if (!(size < largestFontSize)) // also a zoom of 0
         size = largestFontSize;
-    const int fontSize = std::max(static_cast<int>(size), smallestFontSize);
+    if (size < smallestFontSize)
+        size = smallestFontSize;
+    const int fontSize = static_cast<int>(size);
     gl_font(FL_HELVETICA_BOLD, fontSize);
     diffuse(blue);
 
