@@ -52,12 +52,12 @@ struct AtomSpec {
 inline std::unique_ptr<Molecule> makeMolecule(std::initializer_list<AtomSpec> atoms,
                                               std::initializer_list<Bond> bonds = {}) {
     auto molecule = std::make_unique<Molecule>();
-    for (const AtomSpec& spec : atoms) {
+    for (const AtomSpec& entry : atoms) {
         Atom atom;
-        atom.atomicNumber = spec.atomicNumber;
-        atom.x = spec.x;
-        atom.y = spec.y;
-        atom.z = spec.z;
+        atom.atomicNumber = entry.atomicNumber;
+        atom.x = entry.x;
+        atom.y = entry.y;
+        atom.z = entry.z;
         molecule->atoms.push_back(atom);
     }
     molecule->bonds.assign(bonds.begin(), bonds.end());
