@@ -1,4 +1,5 @@
-// Buffered line reading with CR LF line ends and fixed line limits.
+// Buffered line reading with CR LF line ends and fixed line limits. Lines are handed out as
+// views into the read buffer; only a line that straddles two fills of the buffer is copied.
 #include "readers/LineSource.h"
 
 #include <cstring>
@@ -13,6 +14,12 @@ LineSource::LineSource(const std::string& path)
 bool LineSource::refill() {
     if (eof_ || !file_)
         return false;
+    // The line last handed out may lie in the buffer about to be overwritten.
+    const char* begin = buffer_.data();
+    if (current_.data() >= begin && current_.data() < begin + buffer_.size()) {
+        held_.assign(current_.data(), current_.size());
+        current_ = held_;
+    }
     bufferEnd_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
     bufferPos_ = 0;
     if (bufferEnd_ == 0) {
@@ -23,30 +30,37 @@ bool LineSource::refill() {
 }
 
 bool LineSource::fillPhysicalLine() {
-    physical_.clear();
     physicalPos_ = 0;
-    bool gotAny = false;
-    for (;;) {
-        if (bufferPos_ == bufferEnd_ && !refill())
-            break;
-        gotAny = true;
-        const char* start = buffer_.data() + bufferPos_;
-        const std::size_t available = bufferEnd_ - bufferPos_;
-        const void* found = std::memchr(start, '\n', available);
-        if (found) {
-            const std::size_t length =
-                static_cast<std::size_t>(static_cast<const char*>(found) - start);
-            physical_.append(start, length);
-            bufferPos_ += length + 1;
-            break;
-        }
-        physical_.append(start, available);
-        bufferPos_ = bufferEnd_;
-    }
-    if (!gotAny)
+    if (bufferPos_ == bufferEnd_ && !refill())
         return false;
+    const char* start = buffer_.data() + bufferPos_;
+    std::size_t available = bufferEnd_ - bufferPos_;
+    const void* found = std::memchr(start, '\n', available);
+    if (found) {
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+        physical_ = std::string_view(start, length);
+        bufferPos_ += length + 1;
+    } else {
+        joined_.assign(start, available);
+        bufferPos_ = bufferEnd_;
+        while (refill()) {
+            start = buffer_.data();
+            available = bufferEnd_;
+            found = std::memchr(start, '\n', available);
+            if (found) {
+                const auto length =
+                    static_cast<std::size_t>(static_cast<const char*>(found) - start);
+                joined_.append(start, length);
+                bufferPos_ = length + 1;
+                break;
+            }
+            joined_.append(start, available);
+            bufferPos_ = bufferEnd_;
+        }
+        physical_ = joined_;
+    }
     if (!physical_.empty() && physical_.back() == '\r')
-        physical_.pop_back();
+        physical_.remove_suffix(1);
     return true;
 }
 
@@ -62,7 +76,7 @@ bool LineSource::next(std::size_t limit) {
     }
     const std::size_t remaining = physical_.size() - physicalPos_;
     const std::size_t take = remaining < limit ? remaining : limit;
-    current_ = std::string_view(physical_).substr(physicalPos_, take);
+    current_ = physical_.substr(physicalPos_, take);
     physicalPos_ += take;
     if (physicalPos_ >= physical_.size())
         physicalPos_ = physical_.size() + 1; // this physical line is used up
@@ -91,7 +105,8 @@ void LineSource::rewind() {
     eof_ = false;
     bufferPos_ = bufferEnd_ = 0;
     havePhysical_ = false;
-    physical_.clear();
+    physical_ = {};
+    joined_.clear();
     physicalPos_ = 0;
     current_ = {};
 }

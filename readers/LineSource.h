@@ -48,8 +48,12 @@ private:
     std::size_t bufferEnd_ = 0;
     bool eof_ = false;
 
-    std::string physical_;        // the whole current physical line, line end removed
+    // The whole current physical line, line end removed: a view into the buffer, or into
+    // `joined_` when the line straddles two fills of the buffer.
+    std::string_view physical_;
+    std::string joined_;
     std::size_t physicalPos_ = 0; // how much of it has been handed out
     bool havePhysical_ = false;
     std::string_view current_;
+    std::string held_; // the current line, kept when the buffer is refilled under it
 };

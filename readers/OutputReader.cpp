@@ -26,9 +26,12 @@ bool OutputScan::acceptOrientation(Orientation kind) {
     if (kind > orientation_)
         return false;
     if (kind < orientation_) {
-        // The frames a poorer orientation gave so far yield to the better one.
+        // The frames a poorer orientation gave so far yield to the better one. Its atoms
+        // are dropped too, unless other blocks already hold modes or forces sized to them;
+        // the new frames then write over them by position.
         frames_ -= orientationFrames_;
-        if (orientationFrames_ > 0 && !otherGeometry_) {
+        if (orientationFrames_ > 0 && !otherGeometry_ && molecule.modes.empty() &&
+            molecule.forces.empty()) {
             molecule.atoms.clear();
             molecule.hasGeometry = 0;
         }
@@ -79,16 +82,39 @@ constexpr std::array<Marker, 19> markers{{
 // clang-format on
 static_assert(markers.size() <= 32, "marker sets are kept in one 32-bit mask");
 
-// Finds which markers a line holds in one sweep over it: a table of the two-character starts
-// of the markers rules out almost every position at the cost of one lookup, so the rare
-// candidates alone are compared in full. Most lines of a large output hold no marker.
+// Finds which markers a line holds in one sweep over it, skipping ahead as the multi-pattern
+// search of Wu and Manber does: each marker is represented by a window of `window`
+// characters, and a table over pairs of characters tells how far the search may jump
+// before a window could end. Most lines of a large output hold no marker and are crossed in
+// strides of several characters; only windows that may match are compared in full.
 class MarkerFinder {
 public:
+    static constexpr std::size_t window = 9; // the length of the shortest marker
+
     MarkerFinder() {
+        shift_.fill(static_cast<std::uint8_t>(window - 1));
         for (std::size_t m = 0; m < markers.size(); ++m) {
-            const unsigned key = pairKey(markers[m].text[0], markers[m].text[1]);
-            startsWith_[key] |= std::uint32_t{1} << m;
-            anyStart_[key >> 6] |= std::uint64_t{1} << (key & 63);
+            const std::string_view text = markers[m].text;
+            // The window whose last run of blanks lies farthest from its end: blanks fill
+            // most lines of an output, and a pair near the window's end allows short jumps.
+            std::size_t offset = 0, bestRun = 0;
+            for (std::size_t o = 0; o + window <= text.size(); ++o) {
+                const std::size_t run = text.substr(o, window).rfind("  ");
+                const std::size_t fromEnd = run == std::string_view::npos ? window : window - run;
+                if (fromEnd > bestRun) {
+                    bestRun = fromEnd;
+                    offset = o;
+                }
+            }
+            offset_[m] = offset;
+            for (std::size_t q = 1; q < window; ++q) {
+                const unsigned key = pairKey(text[offset + q - 1], text[offset + q]);
+                const auto distance = static_cast<std::uint8_t>(window - 1 - q);
+                if (distance < shift_[key])
+                    shift_[key] = distance;
+                if (distance == 0)
+                    endsWith_[key] |= std::uint32_t{1} << m;
+            }
         }
     }
 
@@ -96,26 +122,35 @@ public:
         std::uint32_t found = 0;
         const std::size_t size = line.size();
         const char* data = line.data();
-        for (std::size_t i = 0; i + 1 < size; ++i) {
-            const unsigned key = pairKey(data[i], data[i + 1]);
-            if (!(anyStart_[key >> 6] >> (key & 63) & 1u))
+        for (std::size_t end = window - 1; end < size;) {
+            const unsigned key = pairKey(data[end - 1], data[end]);
+            if (const std::uint8_t distance = shift_[key]) {
+                end += distance;
                 continue;
-            std::uint32_t candidates = startsWith_[key];
-            while (candidates) {
-                const int m = lowestBit(candidates);
-                candidates &= candidates - 1;
-                const std::string_view text = markers[static_cast<std::size_t>(m)].text;
-                if (size - i >= text.size() && std::memcmp(data + i, text.data(), text.size()) == 0)
+            }
+            for (std::uint32_t candidates = endsWith_[key]; candidates;
+                 candidates &= candidates - 1) {
+                const auto m = static_cast<std::size_t>(lowestBit(candidates));
+                const std::string_view text = markers[m].text;
+                const std::size_t windowStart = end + 1 - window;
+                if (windowStart < offset_[m])
+                    continue;
+                const std::size_t start = windowStart - offset_[m];
+                if (size - start >= text.size() &&
+                    std::memcmp(data + start, text.data(), text.size()) == 0)
                     found |= std::uint32_t{1} << m;
             }
+            ++end;
         }
         return found;
     }
 
 private:
+    // Pairs of characters share table entries; a shared entry only shortens the jumps.
     static unsigned pairKey(char a, char b) {
-        return static_cast<unsigned>(static_cast<unsigned char>(a)) |
-               static_cast<unsigned>(static_cast<unsigned char>(b)) << 8;
+        return (static_cast<unsigned>(static_cast<unsigned char>(a)) ^
+                static_cast<unsigned>(static_cast<unsigned char>(b)) << 4) &
+               0xFFFu;
     }
     static int lowestBit(std::uint32_t v) {
         int n = 0;
@@ -125,8 +160,9 @@ private:
         }
         return n;
     }
-    std::array<std::uint64_t, (1 << 16) / 64> anyStart_{}; // small enough to stay in cache
-    std::array<std::uint32_t, 1 << 16> startsWith_{};
+    std::array<std::uint8_t, 4096> shift_{};
+    std::array<std::uint32_t, 4096> endsWith_{};
+    std::array<std::size_t, markers.size()> offset_{};
 };
 
 const MarkerFinder& markerFinder() {

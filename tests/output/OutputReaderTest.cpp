@@ -481,3 +481,80 @@ TEST(VibrationBlocks, GaussianForcesAfterGamessGradientOverwrite) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GeometryBlocks, OrientationSwitchKeepsAtomsThatModesReferTo) {
+    const std::string z3 = orientationTable(
+        "Z-Matrix orientation:",
+        {"    1          8             0        0.000000    0.000000    0.000000",
+         "    2          1             0        0.000000    0.000000    0.960000",
+         "    3          1             0        0.930000    0.000000   -0.240000"});
+    const std::string modes = " and normal coordinates:\n"
+                              "                     1\n"
+                              "                     A\n"
+                              " Frequencies --  1600.0000\n"
+                              " IR Inten    --     1.0000\n"
+                              "  Atom  AN      X      Y      Z\n"
+                              "     1   8     0.00   0.00   0.07\n"
+                              "     2   1     0.00   0.43  -0.56\n"
+                              "     3   1     0.00  -0.43  -0.56\n"
+                              "\n";
+    const std::string standard2 = orientationTable(
+        "Standard orientation:",
+        {"    1          8             0        1.000000    0.000000    0.000000",
+         "    2          1             0        2.000000    0.000000    0.000000"});
+    const auto r = readText(z3 + modes + standard2);
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(m.modes.size(), 1u);
+    ASSERT_EQ(m.atoms.size(), 3u);
+    EXPECT_EQ(m.modes[0].displacements.size(), m.atoms.size());
+    expectAtom(m.atoms[1], 1, 2.0, 0.0, 0.0);
+    EXPECT_EQ(m.frameCount, 1);
+}
+
+TEST(OutputScan, BadInputEndsCleanly) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int status;
+        std::size_t atoms;
+    };
+    std::string garbage;
+    for (int i = 0; i < 5000; ++i)
+        garbage += static_cast<char>((i * 7919 + 13) % 256);
+    const std::string dump = " Dump information in style XYZ to output\n a\n b\n ";
+    const std::vector<Case> cases = {
+        {"binary garbage", garbage, -1, 0},
+        {"100 kB line before a table",
+         std::string(100000, 'x') + "\n" +
+             orientationTable("Input orientation:", {"    1  6  0  1.0  2.0  3.0"}),
+         0, 1},
+        // A row longer than the table's line limit of 119 characters is split, and each piece
+        // is read as a row of its own: ceil(100017 / 119) rows.
+        {"100 kB row",
+         orientationTable("Input orientation:", {"    1  6  0  1.0 " + std::string(100000, '7')}),
+         0, 841},
+        {"dump count 2^31 - 1", dump + "2147483647\n C 1 2 3\n H 1 2 3\n", 0, 2},
+        {"dump count past int", dump + "2147483648\n C 1 2 3\n", 0, 0},
+        {"dump count -2^31", dump + "-2147483648\n C 1 2 3\n", 0, 0},
+        {"huge nuclear charge",
+         " ATOM      ATOMIC                      COORDINATES (BOHR)\n x\n C 3e38 1 2 3\n"
+         " H 2147483648.0 inf nan 0\n\n",
+         0, 2},
+        {"truncated frequency table", fileText(fixturePath("gamess_freq.gms")).substr(0, 3000), 0,
+         4},
+        {"truncated Gaussian modes",
+         fileText(fixturePath("gaussian_modes_long.log")).substr(0, 1500), 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = readText(c.text);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.molecule->atoms.size(), c.atoms);
+        for (const VibrationMode& mode : r.molecule->modes)
+            EXPECT_LE(mode.displacements.size(), r.molecule->atoms.size());
+    }
+}
+
+} // namespace

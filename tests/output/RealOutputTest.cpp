@@ -59,6 +59,12 @@ const RealFile realFiles[] = {
 };
 // clang-format on
 
+// A member of a reference object, or null when the reference has none.
+json member(const json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? json() : *it;
+}
+
 bool haveRealData() {
     return std::filesystem::is_directory(realDataDir);
 }
@@ -82,16 +88,16 @@ std::vector<Position> referenceGeometry(const json& ref) {
         out.push_back({z, xyz[0].get<double>(), xyz[1].get<double>(), xyz[2].get<double>()});
     };
     if (program == "Gaussian") {
-        const json& table = !ind["last_input_orientation"].is_null()
-                                ? ind["last_input_orientation"]
-                                : ind["last_standard_orientation"];
+        json table = member(ind, "last_input_orientation");
+        if (table.is_null())
+            table = member(ind, "last_standard_orientation");
         for (const json& row : table)
             add(row["atomic_number"].get<int>(), row["xyz"]);
     } else if (program == "GAMESS") {
-        for (const json& row : ind["last_geometry_angstrom"])
+        for (const json& row : member(ind, "last_geometry_angstrom"))
             add(static_cast<int>(row["charge"].get<double>()), row["xyz"]);
     } else {
-        for (const json& row : ind["last_cartesian_coordinates"])
+        for (const json& row : member(ind, "last_cartesian_coordinates"))
             add(atomicNumberFromSymbol(row["symbol"].get<std::string>(), -1), row["xyz"]);
     }
     return out;
@@ -131,15 +137,17 @@ TEST_P(RealOutput, ReadsWhatTheFilePrints) {
     }
 
     // Energy: the last "SCF Done:" line.
-    const json& energy = ind["last_scf_done_hartree"];
+    const json energy = member(ind, "last_scf_done_hartree");
     EXPECT_NEAR(m.lastEnergy, energy.is_number() ? energy.get<double>() : 0.0, 1e-9);
 
     // Modes: every mode the last table prints, once.
     ASSERT_EQ(m.modes.size(), file.modes);
     EXPECT_EQ(m.hasVibrations, file.modes > 0 ? 1 : 0);
     if (file.modes > 0) {
-        const json& freqs = ind["last_freq_block_frequencies"];
-        const json& irs = ind["last_freq_block_ir_intensities"];
+        const json freqs = member(ind, "last_freq_block_frequencies");
+        json irs = member(ind, "last_freq_block_ir_intensities");
+        if (irs.is_null())
+            irs = json::array();
         ASSERT_EQ(freqs.size(), file.modes);
         for (std::size_t j = 0; j < file.modes; ++j) {
             SCOPED_TRACE(j);
@@ -152,8 +160,8 @@ TEST_P(RealOutput, ReadsWhatTheFilePrints) {
     }
 
     // Forces or gradients: the last table, as printed.
-    const json& forces = program == "GAMESS" ? ind["last_gradient_hartree_per_bohr"]
-                                             : ind["last_forces_hartree_per_bohr"];
+    const json forces = member(ind, program == "GAMESS" ? "last_gradient_hartree_per_bohr"
+                                                        : "last_forces_hartree_per_bohr");
     if (forces.is_array()) {
         ASSERT_EQ(m.forces.size(), forces.size());
         EXPECT_EQ(m.hasForces, 1);
@@ -168,7 +176,8 @@ TEST_P(RealOutput, ReadsWhatTheFilePrints) {
     }
 
     // Charges: half the printed value, when a table this reader reads follows the last frame.
-    const json& charges = program == "GAMESS" ? ind["last_mulliken_charges"] : ind["last_charges"];
+    const json charges =
+        member(ind, program == "GAMESS" ? "last_mulliken_charges" : "last_charges");
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {
         double expected = 0.0;
         if (file.chargesInFile && charges.is_array())

@@ -90,3 +90,18 @@ TEST(TextFields, FieldsColumnsAndNumbers) {
     EXPECT_FALSE(text::parseInto(kept, "abc", text::parseDouble));
     EXPECT_EQ(kept, 3.0);
 }
+
+TEST(LineSource, LineStaysReadableWhenTheEndIsTested) {
+    // The last line of a buffer fill, then a look at the end that refills the buffer.
+    const std::string first(65535, 'a');
+    const TempFile file("lines.txt", first + "\n" + std::string(70000, 'b') + "\nc\n");
+    LineSource source(file.path());
+    ASSERT_TRUE(source.next());
+    EXPECT_FALSE(source.atEnd());
+    EXPECT_EQ(source.line(), first);
+    ASSERT_TRUE(source.next());
+    EXPECT_EQ(source.line(), std::string(70000, 'b'));
+    ASSERT_TRUE(source.next());
+    EXPECT_TRUE(source.atEnd());
+    EXPECT_EQ(source.line(), "c");
+}

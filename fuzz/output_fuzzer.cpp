@@ -1,0 +1,26 @@
+// Feeds arbitrary bytes to the output-file reader and checks what it stored: the fixed arrays
+// stay within their counts and every list of displacements is no longer than the atoms.
+#include <cstdlib>
+#include <memory>
+
+#include "fuzz/FuzzInput.h"
+#include "model/Molecule.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzInput input(data, size, ".log");
+    auto m = std::make_unique<Molecule>();
+    const int status = m->readOutputFile(input.path());
+    if (status != 0 && status != -1)
+        std::abort();
+    if (status == 0 && !m->hasGeometry)
+        std::abort();
+    if (m->scanPointCount < 0 || m->scanPointCount > Molecule::maxScanPoints ||
+        m->graphRowCount < 0 || m->graphRowCount > Molecule::maxGraphRows || m->frameCount < 0)
+        std::abort();
+    for (const VibrationMode& mode : m->modes)
+        if (mode.displacements.size() > m->atoms.size())
+            std::abort();
+    if (m->forces.size() > m->atoms.size())
+        std::abort();
+    return 0;
+}
