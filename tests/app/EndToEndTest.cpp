@@ -1,0 +1,403 @@
+// The real `quilleron` program started as a user starts it, on the test's X display, driven
+// with xdotool and looked at through screenshots (ImageMagick's `import`).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "model/ElementTable.h"
+#include "model/Molecule.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Window geometry of the main window at start.
+constexpr int viewLeft = 35, viewTop = 35, viewSize = 530;
+constexpr int panelLeft = 605, panelTop = 80, panelWidth = 395, panelHeight = 515;
+
+std::string capture(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+bool haveTool(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void xdotool(const std::string& arguments) {
+    ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+}
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> data;
+    Rgb at(int x, int y) const {
+        const std::size_t i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(x));
+        return {data[i], data[i + 1], data[i + 2]};
+    }
+};
+
+// The whole screen as binary PPM.
+Image screenshot() {
+    const std::string ppm = capture("import -window root -depth 8 ppm:- 2>/dev/null");
+    Image image;
+    std::istringstream in(ppm);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> image.width >> image.height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255 || image.width <= 0 || image.height <= 0)
+        return {};
+    const auto offset = static_cast<std::size_t>(in.tellg());
+    image.data.assign(ppm.begin() + static_cast<std::ptrdiff_t>(offset), ppm.end());
+    if (image.data.size() < 3u * static_cast<std::size_t>(image.width * image.height))
+        return {};
+    return image;
+}
+
+class Program {
+public:
+    Program(const std::string& directory, const std::vector<std::string>& arguments) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(directory.c_str()) != 0)
+                _exit(126);
+            std::vector<char*> argv{const_cast<char*>(QUILLERON_EXE)};
+            for (const std::string& a : arguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(QUILLERON_EXE, argv.data());
+            _exit(127);
+        }
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+    // The exit status once the program has ended by itself within the time, else nothing.
+    std::optional<int> exitStatus(std::chrono::milliseconds within) {
+        const auto end = std::chrono::steady_clock::now() + within;
+        do {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(50ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return std::nullopt;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+struct Point {
+    int x = 0, y = 0;
+};
+
+int field(const std::string& text, const std::string& name) {
+    const auto at = text.find(name);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size());
+}
+
+// The top-left corner of the program's 1000 x 600 main window on the screen.
+std::optional<Point> mainWindowOrigin(pid_t pid, std::string& windowId) {
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        std::istringstream ids(
+            capture("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+        for (std::string id; ids >> id;) {
+            const std::string info = capture("xwininfo -id " + id + " 2>/dev/null");
+            if (field(info, "Width:") == 1000 && field(info, "Height:") == 600) {
+                windowId = id;
+                return Point{field(info, "Absolute upper-left X:"),
+                             field(info, "Absolute upper-left Y:")};
+            }
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+}
+
+struct ProjectedAtom {
+    int index;
+    int atomicNumber;
+    Point pixel;
+    double radiusPixels;
+    bool hidden; // behind another atom's ball at its centre
+};
+
+// Where the view's orthographic camera, fitted to the molecule and not yet turned, puts each
+// atom: the square view spans -scale..scale in x and y, scale = twice the largest coordinate.
+std::vector<ProjectedAtom> project(const Molecule& m, Point window) {
+    float largest = 0;
+    for (const Atom& a : m.atoms)
+        largest =
+            std::max({largest, std::fabs(static_cast<float>(a.x)),
+                      std::fabs(static_cast<float>(a.y)), std::fabs(static_cast<float>(a.z))});
+    const double scale = 2.0 * static_cast<double>(largest);
+    const double pixelsPerAngstrom = viewSize / (2 * scale);
+    std::vector<ProjectedAtom> atoms;
+    for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+        const Atom& a = m.atoms[i];
+        const Point p{
+            window.x + viewLeft + static_cast<int>(std::lround((a.x / scale + 1) / 2 * viewSize)),
+            window.y + viewTop + static_cast<int>(std::lround((1 - a.y / scale) / 2 * viewSize))};
+        atoms.push_back({static_cast<int>(i), a.atomicNumber, p,
+                         ElementTable::ballRadius(a.atomicNumber) / 2 * pixelsPerAngstrom, false});
+    }
+    for (ProjectedAtom& p : atoms)
+        for (const ProjectedAtom& q : atoms)
+            if (q.index != p.index &&
+                m.atoms[static_cast<std::size_t>(q.index)].z >
+                    m.atoms[static_cast<std::size_t>(p.index)].z &&
+                std::hypot(q.pixel.x - p.pixel.x, q.pixel.y - p.pixel.y) < q.radiusPixels + 2)
+                p.hidden = true;
+    return atoms;
+}
+
+// A lit sphere keeps its element colour's order of channels: a channel clearly above another
+// in the colour is clearly above it in the pixel, and equal channels stay close.
+::testing::AssertionResult looksLike(Rgb pixel, const std::array<float, 4>& colour) {
+    const int p[3] = {pixel.r, pixel.g, pixel.b};
+    std::ostringstream why;
+    why << "pixel (" << p[0] << "," << p[1] << "," << p[2] << ") for colour (" << colour[0] << ","
+        << colour[1] << "," << colour[2] << ")";
+    if (std::max({p[0], p[1], p[2]}) < 60)
+        return ::testing::AssertionFailure() << why.str() << ": background";
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const float d =
+                colour[static_cast<std::size_t>(i)] - colour[static_cast<std::size_t>(j)];
+            if (d >= 0.3f && p[i] - p[j] < 40)
+                return ::testing::AssertionFailure()
+                       << why.str() << ": channel " << i << " should stand above " << j;
+            if (std::fabs(d) < 0.05f && std::abs(p[i] - p[j]) > 40)
+                return ::testing::AssertionFailure()
+                       << why.str() << ": channels " << i << ", " << j << " should stay close";
+        }
+    return ::testing::AssertionSuccess();
+}
+
+int whitePixelsAround(const Image& image, Point centre, double radius) {
+    int count = 0;
+    const int reach = static_cast<int>(std::ceil(radius));
+    for (int y = centre.y - reach; y <= centre.y + reach; ++y)
+        for (int x = centre.x - reach; x <= centre.x + reach; ++x) {
+            if (std::hypot(x - centre.x, y - centre.y) > radius)
+                continue;
+            const Rgb c = image.at(x, y);
+            if (std::min({c.r, c.g, c.b}) > 200 &&
+                std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 40)
+                ++count;
+        }
+    return count;
+}
+
+int differingPixels(const Image& a, const Image& b, Point origin, int width, int height) {
+    int count = 0;
+    for (int y = origin.y; y < origin.y + height; ++y)
+        for (int x = origin.x; x < origin.x + width; ++x) {
+            const Rgb p = a.at(x, y), q = b.at(x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b)
+                ++count;
+        }
+    return count;
+}
+
+// The view has painted once its corner shows the black background instead of the toolkit's
+// grey.
+bool viewPainted(const Image& image, Point window) {
+    const Rgb c = image.at(window.x + viewLeft + 5, window.y + viewTop + 5);
+    return std::max({c.r, c.g, c.b}) < 30;
+}
+
+// Polls the screen until `ready` holds for it.
+template <typename Ready> Image screenWhen(Ready ready) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    Image image;
+    do {
+        image = screenshot();
+        if (!image.data.empty() && ready(image))
+            return image;
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return image;
+}
+
+// The x centres of the menu bar's titles, found from the text drawn in its row.
+std::vector<int> menuTitleCentres(const Image& image, Point window) {
+    std::vector<int> centres;
+    int start = -1, lastInk = -100;
+    for (int x = window.x + 3; x < window.x + 887; ++x) { // inside the bar's frame
+        bool ink = false;
+        for (int y = window.y + 3; y < window.y + 18; ++y) {
+            const Rgb c = image.at(x, y);
+            ink = ink || std::max({c.r, c.g, c.b}) < 80;
+        }
+        if (!ink)
+            continue;
+        if (x - lastInk > 8) {
+            if (start >= 0)
+                centres.push_back((start + lastInk) / 2);
+            start = x;
+        }
+        lastInk = x;
+    }
+    if (start >= 0)
+        centres.push_back((start + lastInk) / 2);
+    return centres;
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no X display: run the GUI tests under xvfb-run";
+        for (const char* tool : {"xdotool", "import", "xwininfo"})
+            if (!haveTool(tool))
+                GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
+    }
+
+    static Molecule read(const std::string& path) {
+        Molecule m;
+        EXPECT_EQ(m.readXyz(path), 0) << path;
+        return m;
+    }
+};
+
+TEST_F(EndToEndTest, StartedWithoutArgumentsItShowsCaffeineInElementColoursAndEscapeEndsIt) {
+    Program program(SOURCE_DIR, {});
+    std::string windowId;
+    const std::optional<Point> window = mainWindowOrigin(program.pid(), windowId);
+    ASSERT_TRUE(window) << "no main window appeared";
+
+    const Molecule caffeine = read(SOURCE_DIR "/caffeine.mindo3.xyz");
+    const std::vector<ProjectedAtom> atoms = project(caffeine, *window);
+    const Image image = screenWhen([&](const Image& shot) {
+        return viewPainted(shot, *window) &&
+               std::all_of(atoms.begin(), atoms.end(), [&](const ProjectedAtom& a) {
+                   const Rgb c = shot.at(a.pixel.x, a.pixel.y);
+                   return a.hidden || std::max({c.r, c.g, c.b}) >= 60;
+               });
+    });
+    ASSERT_FALSE(image.data.empty()) << "no screenshot";
+
+    int checked = 0;
+    for (const ProjectedAtom& a : atoms) {
+        if (a.hidden)
+            continue;
+        ++checked;
+        EXPECT_TRUE(
+            looksLike(image.at(a.pixel.x, a.pixel.y), ElementTable::elementColour(a.atomicNumber)))
+            << "atom " << a.index + 1 << " (Z " << a.atomicNumber << ") at " << a.pixel.x << ","
+            << a.pixel.y;
+    }
+    EXPECT_GE(checked, 20) << "most of the 24 atoms are in plain sight";
+    // The view's corners are background.
+    for (const Point corner :
+         {Point{window->x + viewLeft + 5, window->y + viewTop + 5},
+          Point{window->x + viewLeft + viewSize - 6, window->y + viewTop + viewSize - 6}}) {
+        const Rgb c = image.at(corner.x, corner.y);
+        EXPECT_LT(std::max({c.r, c.g, c.b}), 30) << corner.x << "," << corner.y;
+    }
+
+    // Escape, with the keyboard focus in the view as it is at start.
+    xdotool("mousemove " + std::to_string(window->x + 300) + " " + std::to_string(window->y + 300));
+    xdotool("windowfocus " + windowId);
+    std::this_thread::sleep_for(200ms);
+    xdotool("key Escape");
+    EXPECT_EQ(program.exitStatus(10s), std::optional<int>(0));
+}
+
+TEST_F(EndToEndTest, FileFromTheCommandLineAtomPickedMarkedAndMeasured) {
+    // Started where no default file lies, so every atom seen comes from the named file.
+    char directory[] = "/tmp/quilleron-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string file = SOURCE_DIR "/caffeine.mindo3.xyz";
+    Program program(directory, {file});
+    std::string windowId;
+    const std::optional<Point> window = mainWindowOrigin(program.pid(), windowId);
+    ASSERT_TRUE(window) << "no main window appeared";
+
+    const std::vector<ProjectedAtom> atoms = project(read(file), *window);
+    const ProjectedAtom& oxygen = atoms[7]; // atom 8, in no mark slot at start
+    ASSERT_EQ(oxygen.atomicNumber, 8);
+    const Image before = screenWhen([&](const Image& shot) {
+        if (!viewPainted(shot, *window))
+            return false;
+        const Rgb c = shot.at(oxygen.pixel.x, oxygen.pixel.y);
+        return std::max({c.r, c.g, c.b}) >= 60;
+    });
+    ASSERT_TRUE(
+        looksLike(before.at(oxygen.pixel.x, oxygen.pixel.y), ElementTable::elementColour(8)));
+
+    // Click the atom: it goes into mark slot 1.
+    xdotool("mousemove " + std::to_string(oxygen.pixel.x) + " " + std::to_string(oxygen.pixel.y) +
+            " click 1");
+    std::this_thread::sleep_for(300ms);
+
+    // Atoms/Marked through the menu: the third title, then its fourth entry.
+    const std::vector<int> titles = menuTitleCentres(before, *window);
+    ASSERT_EQ(titles.size(), 6u) << "File Render Atoms Bonds Orientation About; first at "
+                                 << (titles.empty() ? -1 : titles[0]);
+    xdotool("mousemove " + std::to_string(titles[2]) + " " + std::to_string(window->y + 10) +
+            " click 1");
+    std::this_thread::sleep_for(300ms);
+    xdotool("key Down Down Down Down Return");
+
+    const double ringReach = oxygen.radiusPixels + 6;
+    const int whiteBefore = whitePixelsAround(before, oxygen.pixel, ringReach);
+    const Image marked = screenWhen([&](const Image& shot) {
+        return whitePixelsAround(shot, oxygen.pixel, ringReach) >= whiteBefore + 15;
+    });
+    EXPECT_GE(whitePixelsAround(marked, oxygen.pixel, ringReach), whiteBefore + 15)
+        << "the white ring of mark slot 1 around atom 8";
+
+    // "Length" appends a line below the OpenGL report in the panel.
+    const Point panel{window->x + panelLeft, window->y + panelTop};
+    xdotool("mousemove " + std::to_string(window->x + 652) + " " + std::to_string(window->y + 50) +
+            " click 1");
+    const Image measured = screenWhen([&](const Image& shot) {
+        return differingPixels(marked, shot, panel, panelWidth, panelHeight) > 30;
+    });
+    EXPECT_GT(differingPixels(marked, measured, panel, panelWidth, panelHeight), 30)
+        << "a new line in the information panel";
+    // The first lines, the OpenGL report, stay as they were.
+    EXPECT_EQ(differingPixels(marked, measured, panel, panelWidth, 60), 0);
+
+    EXPECT_FALSE(program.exitStatus(0ms)) << "still running";
+    rmdir(directory);
+}
+
+} // namespace
