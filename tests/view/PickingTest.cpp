@@ -81,6 +81,21 @@ TEST_F(Picking, AnyButtonPicksAtTheLastLeftButtonPosition) {
     EXPECT_EQ(appState.pickedAtoms, (Slots{4, 4, 4, 0}));
 }
 
+TEST_F(Picking, PicksThroughThePerspectiveProjection) {
+    showCaffeine();
+    appState.perspective = 1;
+    view->make_current();
+    view->setupProjection();
+    renderFrame();
+    clickAtomNumber(7);
+    clickAtomNumber(3);
+    EXPECT_EQ(appState.pickedAtoms, (Slots{2, 6, 0, 1}));
+    // The pick leaves the perspective camera as it found it.
+    GLdouble modelView[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    EXPECT_NEAR(modelView[14], -2.0 * view->scale, 1e-5);
+}
+
 TEST_F(Picking, ADragEndsWithAPickWhereThePointerRests) {
     showMolecule(makeMolecule({{6, 0, 0, 0}, {8, 0, 0, 2}, {7, 2.5, 2.5, 0}}));
     // Where the oxygen in front will appear after a 90-pixel drag to the right.
