@@ -46,7 +46,7 @@ public:
     }
 
 private:
-    std::array<std::string_view, capacity> fields_{};
+    std::array<std::string_view, capacity> fields_; // only the first count_ are set
     std::size_t count_ = 0;
 };
 
