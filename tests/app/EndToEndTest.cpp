@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -342,8 +343,10 @@ TEST_F(EndToEndTest, StartedWithoutArgumentsItShowsCaffeineInElementColoursAndEs
 
 TEST_F(EndToEndTest, FileFromTheCommandLineAtomPickedMarkedAndMeasured) {
     // Started where no default file lies, so every atom seen comes from the named file.
-    char directory[] = "/tmp/quilleron-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quilleron-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string directory = pattern;
     const std::string file = SOURCE_DIR "/caffeine.mindo3.xyz";
     Program program(directory, {file});
     std::string windowId;
@@ -397,7 +400,7 @@ TEST_F(EndToEndTest, FileFromTheCommandLineAtomPickedMarkedAndMeasured) {
     EXPECT_EQ(differingPixels(marked, measured, panel, panelWidth, 60), 0);
 
     EXPECT_FALSE(program.exitStatus(0ms)) << "still running";
-    rmdir(directory);
+    rmdir(directory.c_str());
 }
 
 } // namespace
