@@ -2,7 +2,6 @@
 // the rotation sliders, the zoom roller and the four measurement buttons.
 #include "app/Commands.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
