@@ -15,10 +15,16 @@
 #include "app/Commands.h"
 #include "app/MainWindow.h"
 
-inline bool displayAvailable() {
-    static const bool available = openDisplay();
-    return available;
-}
+// Without DISPLAY the GUI tests are skipped; a display that is named but cannot be opened is
+// a failure, not a reason to skip.
+#define REQUIRE_DISPLAY()                                                                          \
+    do {                                                                                           \
+        const char* display = std::getenv("DISPLAY");                                              \
+        if (!display || !*display)                                                                 \
+            GTEST_SKIP() << "no X display: run the GUI tests under xvfb-run";                      \
+        static const bool opened = openDisplay();                                                  \
+        ASSERT_TRUE(opened) << "cannot open the display " << display;                              \
+    } while (false)
 
 // Lets the toolkit map the windows and paint them.
 inline void settle() {
@@ -39,8 +45,7 @@ inline std::string panelText() {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!displayAvailable())
-            GTEST_SKIP() << "no X display: run the GUI tests under xvfb-run";
+        REQUIRE_DISPLAY();
         appState = AppState{};
         loadInitialMolecule(SOURCE_DIR "/caffeine.mindo3.xyz");
         main = createMainWindow();

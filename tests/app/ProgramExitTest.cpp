@@ -69,8 +69,7 @@ protected:
 };
 
 TEST_F(ProgramExitDeathTest, FileQuitEndsWithStatusZero) {
-    if (!displayAvailable())
-        GTEST_SKIP() << "no X display: run the GUI tests under xvfb-run";
+    REQUIRE_DISPLAY();
     EXPECT_EXIT(
         {
             whenShown(chooseQuit);
@@ -81,8 +80,7 @@ TEST_F(ProgramExitDeathTest, FileQuitEndsWithStatusZero) {
 }
 
 TEST_F(ProgramExitDeathTest, EscapeInTheViewEndsWithStatusZero) {
-    if (!displayAvailable())
-        GTEST_SKIP() << "no X display: run the GUI tests under xvfb-run";
+    REQUIRE_DISPLAY();
     EXPECT_EXIT(
         {
             whenShown(pressEscapeInTheView);
@@ -95,8 +93,7 @@ TEST_F(ProgramExitDeathTest, EscapeInTheViewEndsWithStatusZero) {
 // The loop returns when the last window closes; the program returns its result. An About
 // page still open does not keep the program alive.
 TEST_F(ProgramExitDeathTest, ClosingTheMainWindowReturnsTheLoopResultZero) {
-    if (!displayAvailable())
-        GTEST_SKIP() << "no X display: run the GUI tests under xvfb-run";
+    REQUIRE_DISPLAY();
     for (void (*close)() : {closeTheMainWindow, openAboutThenClose}) {
         EXPECT_EXIT(
             {
