@@ -237,3 +237,28 @@ TEST(RealOutputModes, DisplacementRows) {
 }
 
 } // namespace
+
+namespace {
+
+// The flags of the last convergence table, as its four lines print YES or NO.
+TEST(RealOutputConvergence, LastTableFlags) {
+    if (!haveRealData())
+        GTEST_SKIP() << "no real output files in " << realDataDir;
+    struct Case {
+        const char* path;
+        std::array<int, 4> flags;
+    };
+    const Case cases[] = {
+        {"Gaussian/tms_nmr.log", {1, 1, 0, 0}},
+        {"Gaussian/irc_point.log", {0, 0, 0, 0}}, // CR LF line ends
+        {"Gaussian/dvb_gopt.out", {1, 1, 1, 1}},
+        {"Gaussian/test_H2.log", {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto r = readOutput(realDataDir + "/" + c.path);
+        EXPECT_EQ(r.molecule->convergenceFlags, c.flags);
+    }
+}
+
+} // namespace
