@@ -88,6 +88,12 @@ public:
         if (pid_ == 0) {
             if (chdir(directory.c_str()) != 0)
                 _exit(126);
+            // Escape ends the program without releasing anything, so a leak check at exit has
+            // nothing to find (and, in a sanitizer build, can crash on the renderer's threads).
+            const char* options = std::getenv("ASAN_OPTIONS");
+            const std::string childOptions = std::string(options ? options : "") +
+                                             (options && *options ? ":" : "") + "detect_leaks=0";
+            setenv("ASAN_OPTIONS", childOptions.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(QUILLERON_EXE)};
             for (const std::string& a : arguments)
                 argv.push_back(const_cast<char*>(a.c_str()));

@@ -65,6 +65,13 @@ protected:
     void SetUp() override {
         // Each child starts the program afresh, with its own connection to the display.
         GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // These ends release nothing on purpose, so a leak check at exit has nothing to find;
+        // under the sanitizers its tracer can also crash on the renderer's running threads.
+        // Children inherit this; the test process itself keeps its settings.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string childOptions = std::string(options ? options : "") +
+                                         (options && *options ? ":" : "") + "detect_leaks=0";
+        setenv("ASAN_OPTIONS", childOptions.c_str(), 1);
     }
 };
 
