@@ -1,40 +1,231 @@
-// Bond perception: which atoms are bonded, and how thick each bond is drawn.
+// Bond perception: which atoms are bonded, and how thick each bond is drawn. Small molecules
+// of light elements take Wiberg bond indices of an extended Hueckel calculation; all others
+// the distance rule on van der Waals radii.
+#include "model/BondPerception.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "model/ElementTable.h"
-#include "model/Molecule.h"
+#include "semiempirical/Mindo3Calculator.h"
 
+namespace BondPerception {
 namespace {
 
-// Two atoms are bonded when closer than the sum of their van der Waals radii plus the
-// (negative) offset; the drawn radius grows as the bond gets shorter.
-void appendDistanceRuleBonds(Molecule& m) {
-    const std::size_t n = m.atoms.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Atom& a = m.atoms[i];
-        for (std::size_t j = i + 1; j < n; ++j) {
-            const Atom& b = m.atoms[j];
-            const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-            const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-            const double limit = static_cast<double>(ElementTable::vdwRadius(a.atomicNumber)) +
-                                 static_cast<double>(ElementTable::vdwRadius(b.atomicNumber)) +
-                                 m.bondLimitOffset;
-            if (d < limit) {
-                Bond bond;
-                bond.atomA = static_cast<int>(j + 1);
-                bond.atomB = static_cast<int>(i + 1);
-                bond.radius = limit * m.bondRadiusFactor / d;
-                m.bonds.push_back(bond);
-            }
-        }
-    }
+// The one test of the distance rule, shared by both searches so that they agree bit for bit.
+inline bool distanceBond(const Atom& lower, float lowerRadius, const Atom& higher,
+                         float higherRadius, int lowerNumber, int higherNumber,
+                         const Molecule& m, Bond& bond) {
+    const double dx = lower.x - higher.x, dy = lower.y - higher.y, dz = lower.z - higher.z;
+    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double limit =
+        static_cast<double>(lowerRadius) + static_cast<double>(higherRadius) + m.bondLimitOffset;
+    if (!(d < limit) || !(d >= shortestBond))
+        return false;
+    bond.atomA = higherNumber;
+    bond.atomB = lowerNumber;
+    bond.radius = limit * m.bondRadiusFactor / d;
+    return true;
+}
+
+std::vector<float> radiiOf(const std::vector<Atom>& atoms) {
+    std::vector<float> radii(atoms.size());
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        radii[i] = ElementTable::vdwRadius(atoms[i].atomicNumber);
+    return radii;
+}
+
+// Coordinates beyond this are kept out of the grid (their cell index would overflow) and
+// compared with every atom instead; non-finite coordinates never bond at all.
+constexpr double gridCoordinateLimit = 1e9; // angstrom
+
+enum class Placement { grid, outlier, never };
+
+Placement placementOf(const Atom& a) {
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z))
+        return Placement::never;
+    if (std::fabs(a.x) > gridCoordinateLimit || std::fabs(a.y) > gridCoordinateLimit ||
+        std::fabs(a.z) > gridCoordinateLimit)
+        return Placement::outlier;
+    return Placement::grid;
 }
 
 } // namespace
 
+bool takesHuckelRoute(const std::vector<Atom>& atoms) {
+    if (atoms.size() > static_cast<std::size_t>(largestHuckelMolecule))
+        return false;
+    int largest = 0;
+    for (const Atom& a : atoms) {
+        // The engine gives Li and Be no valence orbitals and He a single electron, so the
+        // Hueckel route can bond none of them correctly.
+        if (a.atomicNumber == 2 || a.atomicNumber == 3 || a.atomicNumber == 4)
+            return false;
+        largest = std::max(largest, a.atomicNumber);
+    }
+    return largest <= heaviestHuckelElement;
+}
+
+bool appendHuckelBonds(Molecule& m) {
+    std::vector<Atom> copies(m.atoms.size());
+    for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+        copies[i].atomicNumber = m.atoms[i].atomicNumber;
+        copies[i].x = m.atoms[i].x;
+        copies[i].y = m.atoms[i].y;
+        copies[i].z = m.atoms[i].z;
+    }
+    Mindo3Calculator calculator(copies);
+    calculator.RunHuckel();
+    if (calculator.overlapSingular)
+        return false;
+    calculator.ComputeBondOrders();
+    const int n = static_cast<int>(copies.size());
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            const double index = calculator.BondOrder(i, j);
+            if (index > bondIndexThreshold) {
+                Bond bond;
+                bond.atomA = i + 1;
+                bond.atomB = j + 1;
+                bond.radius = index / 10.0;
+                m.bonds.push_back(bond);
+            }
+        }
+    return true;
+}
+
+void appendDistanceRuleBondsAllPairs(Molecule& m) {
+    const std::vector<float> radii = radiiOf(m.atoms);
+    const std::size_t n = m.atoms.size();
+    Bond bond;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (distanceBond(m.atoms[i], radii[i], m.atoms[j], radii[j], static_cast<int>(i + 1),
+                             static_cast<int>(j + 1), m, bond))
+                m.bonds.push_back(bond);
+}
+
+// Cell list: cells at least as wide as the longest possible bond, so every bonded pair lies
+// in the same or in neighbouring cells. Each atom collects its partners of higher number
+// from the 27 cells around it; sorting them gives the order of the all-pairs loop.
+void appendDistanceRuleBonds(Molecule& m) {
+    const std::size_t n = m.atoms.size();
+    if (n < 2)
+        return;
+    const std::vector<float> radii = radiiOf(m.atoms);
+    const float largestRadius = *std::max_element(radii.begin(), radii.end());
+    const double cutoff = 2.0 * static_cast<double>(largestRadius) + m.bondLimitOffset;
+    if (!(cutoff >= shortestBond))
+        return; // no pair can pass the test
+    if (!std::isfinite(cutoff)) {
+        appendDistanceRuleBondsAllPairs(m);
+        return;
+    }
+
+    std::vector<Placement> placement(n);
+    std::vector<std::size_t> outliers;
+    double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    bool anyInGrid = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Atom& a = m.atoms[i];
+        placement[i] = placementOf(a);
+        if (placement[i] == Placement::outlier)
+            outliers.push_back(i);
+        if (placement[i] != Placement::grid)
+            continue;
+        const double p[3] = {a.x, a.y, a.z};
+        for (int k = 0; k < 3; ++k) {
+            low[k] = anyInGrid ? std::min(low[k], p[k]) : p[k];
+            high[k] = anyInGrid ? std::max(high[k], p[k]) : p[k];
+        }
+        anyInGrid = true;
+    }
+
+    // A little wider than the cutoff so rounding in the cell index cannot split a bonded pair
+    // across two cells; wider still when a sparse structure would need too many cells.
+    double cellSize = cutoff * (1.0 + 1e-9) + 1e-9;
+    const double cellBudget = 8.0 * static_cast<double>(n) + 64.0;
+    std::int64_t dims[3] = {1, 1, 1};
+    for (;;) {
+        double total = 1.0;
+        for (int k = 0; k < 3; ++k)
+            total *= std::floor((high[k] - low[k]) / cellSize) + 1.0;
+        if (total <= cellBudget)
+            break;
+        cellSize *= std::max(1.01, std::cbrt(total / cellBudget));
+    }
+    for (int k = 0; k < 3; ++k)
+        dims[k] = static_cast<std::int64_t>(std::floor((high[k] - low[k]) / cellSize)) + 1;
+    const std::size_t cellCount = static_cast<std::size_t>(dims[0] * dims[1] * dims[2]);
+
+    std::vector<std::int64_t> cellOf(n, -1);
+    std::vector<std::uint32_t> cellStart(cellCount + 1, 0);
+    auto index = [&](int k, double value) {
+        const auto c = static_cast<std::int64_t>((value - low[k]) / cellSize);
+        return std::min<std::int64_t>(std::max<std::int64_t>(c, 0), dims[k] - 1);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (placement[i] != Placement::grid)
+            continue;
+        const Atom& a = m.atoms[i];
+        cellOf[i] = (index(0, a.x) * dims[1] + index(1, a.y)) * dims[2] + index(2, a.z);
+        ++cellStart[static_cast<std::size_t>(cellOf[i]) + 1];
+    }
+    for (std::size_t c = 0; c < cellCount; ++c)
+        cellStart[c + 1] += cellStart[c];
+    std::vector<std::uint32_t> cellAtoms(cellStart[cellCount]);
+    {
+        std::vector<std::uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            if (cellOf[i] >= 0)
+                cellAtoms[fill[static_cast<std::size_t>(cellOf[i])]++] =
+                    static_cast<std::uint32_t>(i);
+    }
+
+    std::vector<Bond> found;
+    Bond bond;
+    auto test = [&](std::size_t i, std::size_t j) {
+        if (distanceBond(m.atoms[i], radii[i], m.atoms[j], radii[j], static_cast<int>(i + 1),
+                         static_cast<int>(j + 1), m, bond))
+            found.push_back(bond);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (placement[i] == Placement::never)
+            continue;
+        found.clear();
+        if (placement[i] == Placement::outlier) {
+            for (std::size_t j = i + 1; j < n; ++j)
+                test(i, j);
+        } else {
+            const std::int64_t c = cellOf[i];
+            const std::int64_t cz = c % dims[2], cy = (c / dims[2]) % dims[1];
+            const std::int64_t cx = c / (dims[1] * dims[2]);
+            for (std::int64_t x = std::max<std::int64_t>(cx - 1, 0);
+                 x <= std::min(cx + 1, dims[0] - 1); ++x)
+                for (std::int64_t y = std::max<std::int64_t>(cy - 1, 0);
+                     y <= std::min(cy + 1, dims[1] - 1); ++y)
+                    for (std::int64_t z = std::max<std::int64_t>(cz - 1, 0);
+                         z <= std::min(cz + 1, dims[2] - 1); ++z) {
+                        const auto cell = static_cast<std::size_t>((x * dims[1] + y) * dims[2] + z);
+                        for (std::uint32_t p = cellStart[cell]; p < cellStart[cell + 1]; ++p)
+                            if (cellAtoms[p] > i)
+                                test(i, cellAtoms[p]);
+                    }
+            for (std::size_t j : outliers)
+                if (j > i)
+                    test(i, j);
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const Bond& a, const Bond& b) { return a.atomA < b.atomA; });
+        m.bonds.insert(m.bonds.end(), found.begin(), found.end());
+    }
+}
+
+} // namespace BondPerception
+
 void Molecule::perceiveBonds() {
-    // The extended Hueckel route for small molecules of light elements arrives with the
-    // engine; until then every molecule takes the distance rule.
-    appendDistanceRuleBonds(*this);
+    if (BondPerception::takesHuckelRoute(atoms) && BondPerception::appendHuckelBonds(*this))
+        return;
+    BondPerception::appendDistanceRuleBonds(*this);
 }
