@@ -15,8 +15,8 @@ namespace {
 
 // The one test of the distance rule, shared by both searches so that they agree bit for bit.
 inline bool distanceBond(const Atom& lower, float lowerRadius, const Atom& higher,
-                         float higherRadius, int lowerNumber, int higherNumber,
-                         const Molecule& m, Bond& bond) {
+                         float higherRadius, int lowerNumber, int higherNumber, const Molecule& m,
+                         Bond& bond) {
     const double dx = lower.x - higher.x, dy = lower.y - higher.y, dz = lower.z - higher.z;
     const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
     const double limit =

@@ -9,7 +9,8 @@
 
 namespace {
 
-template <typename... Args> void appendFormatted(std::string& out, const char* format, Args... args) {
+template <typename... Args>
+void appendFormatted(std::string& out, const char* format, Args... args) {
     char buffer[64];
     const int written = std::snprintf(buffer, sizeof buffer, format, args...);
     if (written < 0)
@@ -98,12 +99,14 @@ std::string HuckelCalculator::FormatBondOrders() const {
     std::string out;
     appendFormatted(out, " %11s ", " ");
     for (int a = 0; a < atomCount; ++a)
-        appendFormatted(out, " %8s%3u ", atomSymbol(atoms[static_cast<std::size_t>(a)].atomicNumber),
+        appendFormatted(out, " %8s%3u ",
+                        atomSymbol(atoms[static_cast<std::size_t>(a)].atomicNumber),
                         static_cast<unsigned>(a + 1));
     out += '\n';
     const bool filled = bondOrders.rows() == atomCount;
     for (int i = 0; i < atomCount; ++i) {
-        appendFormatted(out, " %8s%3u ", atomSymbol(atoms[static_cast<std::size_t>(i)].atomicNumber),
+        appendFormatted(out, " %8s%3u ",
+                        atomSymbol(atoms[static_cast<std::size_t>(i)].atomicNumber),
                         static_cast<unsigned>(i + 1));
         for (int j = 0; j < atomCount; ++j) {
             if (i < j)
@@ -120,11 +123,17 @@ void HuckelCalculator::DumpMatrix(const Eigen::MatrixXd& matrix) const {
     WriteDebug(FormatMatrix(matrix));
 }
 
-void HuckelCalculator::DumpOrbitals() const { WriteDebug(FormatOrbitals()); }
+void HuckelCalculator::DumpOrbitals() const {
+    WriteDebug(FormatOrbitals());
+}
 
-void HuckelCalculator::DumpDensity() const { WriteDebug(FormatDensity()); }
+void HuckelCalculator::DumpDensity() const {
+    WriteDebug(FormatDensity());
+}
 
-void HuckelCalculator::PrintBondOrders() const { std::fputs(FormatBondOrders().c_str(), stdout); }
+void HuckelCalculator::PrintBondOrders() const {
+    std::fputs(FormatBondOrders().c_str(), stdout);
+}
 
 // The steps of the Loewdin orthogonalisation: S, S^-1/2, the diagonal of S again, and the
 // Hueckel orbitals before and after the transformation back to the atomic-orbital basis.

@@ -200,8 +200,8 @@ double HuckelCalculator::OverlapDerivative(const BasisFunction& f, const BasisFu
             const double t = a * b / (a + b);
             const double x = std::min(t * r2, derivativeExponentCap);
             const double ratio = 2.0 * std::sqrt(a * b) / (a + b);
-            const double e = f.coefficients[m] * g.coefficients[n] * ratio * std::sqrt(ratio) *
-                             std::exp(-x);
+            const double e =
+                f.coefficients[m] * g.coefficients[n] * ratio * std::sqrt(ratio) * std::exp(-x);
             const double dk = d[k];
             double factor;
             if (i < 0 && j < 0) {
@@ -215,8 +215,8 @@ double HuckelCalculator::OverlapDerivative(const BasisFunction& f, const BasisFu
             } else if (i != j) {
                 if (k == i || k == j) {
                     const int other = k == i ? j : i;
-                    factor = (-4.0 * t * t * d[other] / std::sqrt(a * b)) *
-                             (1.0 - 2.0 * t * dk * dk);
+                    factor =
+                        (-4.0 * t * t * d[other] / std::sqrt(a * b)) * (1.0 - 2.0 * t * dk * dk);
                 } else {
                     factor = 8.0 * t * t * t * d[i] * d[j] * dk / std::sqrt(a * b);
                 }
@@ -231,8 +231,8 @@ double HuckelCalculator::OverlapDerivative(const BasisFunction& f, const BasisFu
     return sum * toBohr;
 }
 
-double HuckelCalculator::OverlapDerivativeCentral(const BasisFunction& f,
-                                                  const BasisFunction& g, int k) {
+double HuckelCalculator::OverlapDerivativeCentral(const BasisFunction& f, const BasisFunction& g,
+                                                  int k) {
     constexpr double h = 1e-6;
     double& c = Coordinate(atoms[static_cast<std::size_t>(f.atom)], k);
     const double start = c;
@@ -245,8 +245,8 @@ double HuckelCalculator::OverlapDerivativeCentral(const BasisFunction& f,
 }
 
 // Moves the atom of g, whose derivative is minus that with respect to the atom of f.
-double HuckelCalculator::OverlapDerivativeFourPoint(const BasisFunction& f,
-                                                    const BasisFunction& g, int k) {
+double HuckelCalculator::OverlapDerivativeFourPoint(const BasisFunction& f, const BasisFunction& g,
+                                                    int k) {
     constexpr double h = 1e-6;
     double& c = Coordinate(atoms[static_cast<std::size_t>(g.atom)], k);
     const double start = c;
@@ -286,7 +286,8 @@ double HuckelCalculator::RunHuckel() {
         return 0.0;
     }
     if (!s.allFinite()) {
-        // Non-finite coordinates: nothing to diagonalise.
+        // Primitive pairs at a distance that is not a number are skipped, so an atom with a
+        // non-finite coordinate overlaps nothing; this guards what is left.
         overlapSingular = true;
         orbitalEnergies = Eigen::VectorXd::Zero(n);
         orbitals = Eigen::MatrixXd::Zero(n, n);

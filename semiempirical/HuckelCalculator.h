@@ -13,9 +13,9 @@
 
 // One contracted STO-6G valence orbital.
 struct BasisFunction {
-    int atom = 0;               // 0-based index into the atom vector
-    int type = 0;               // 0 = s, 1 = px, 2 = py, 3 = pz
-    double orbitalEnergy = 0.0; // valence-state energy [eV]
+    int atom = 0;                         // 0-based index into the atom vector
+    int type = 0;                         // 0 = s, 1 = px, 2 = py, 3 = pz
+    double orbitalEnergy = 0.0;           // valence-state energy [eV]
     std::array<double, 6> exponents{};    // zeta^2 times the expansion exponents [bohr^-2]
     std::array<double, 6> coefficients{}; // expansion coefficients
 };
@@ -88,8 +88,7 @@ protected:
     static double& Coordinate(Atom& atom, int k);
     // Overlaps between the shell of f (its s, or the three p of its atom) and that of g;
     // entry [i][j] is for direction i of f's shell and j of g's (0 for an s shell).
-    void ShellOverlaps(const BasisFunction& f, const BasisFunction& g,
-                       double result[3][3]) const;
+    void ShellOverlaps(const BasisFunction& f, const BasisFunction& g, double result[3][3]) const;
     std::string BasisLabel(int function) const;
 };
 

@@ -60,8 +60,8 @@ Mindo3Calculator::Mindo3Calculator(std::vector<Atom>& atomVector) : HuckelCalcul
     std::vector<int> elements;
     for (const Atom& a : atoms) {
         if (!hasMindo3Row(a.atomicNumber)) {
-            parameterError = "MINDO/3 has no parameters for the element " +
-                             elementName(a.atomicNumber);
+            parameterError =
+                "MINDO/3 has no parameters for the element " + elementName(a.atomicNumber);
             return;
         }
     }
@@ -69,8 +69,8 @@ Mindo3Calculator::Mindo3Calculator(std::vector<Atom>& atomVector) : HuckelCalcul
         for (std::size_t j = i + 1; j < atoms.size(); ++j) {
             const int za = atoms[i].atomicNumber, zb = atoms[j].atomicNumber;
             if (!Semiempirical::pairParameters(za, zb).found) {
-                parameterError = "MINDO/3 has no parameters for the pair " + elementName(za) +
-                                 "-" + elementName(zb);
+                parameterError = "MINDO/3 has no parameters for the pair " + elementName(za) + "-" +
+                                 elementName(zb);
                 break;
             }
         }
@@ -144,7 +144,8 @@ double Mindo3Calculator::CoreRepulsion() const {
     return energy;
 }
 
-// H_mu,mu = U_mu - sum over other atoms B of Z'_B gamma_AB; H_mu,nu = beta_AB (I_mu + I_nu) S_mu,nu.
+// H_mu,mu = U_mu - sum over other atoms B of Z'_B gamma_AB; H_mu,nu = beta_AB (I_mu + I_nu)
+// S_mu,nu.
 void Mindo3Calculator::BuildCoreHamiltonian() {
     if (coreHamiltonianReady)
         return;
@@ -335,17 +336,18 @@ void Mindo3Calculator::Gradient(Eigen::MatrixXd& gradient) {
                            (w * r + al * std::exp(-r) * (1.0 / r + 1.0 / r2 - w * r - 1.0 / rootC));
                 else
                     term = -(charges * e2 * d[k] / r) *
-                           (w * r + std::exp(-al * r) *
-                                        (al / r + 1.0 / r2 - w * r - al / rootC));
+                           (w * r + std::exp(-al * r) * (al / r + 1.0 / r2 - w * r - al / rootC));
                 const double q = e2 * d[k] * w;
                 for (int mu = firstA; mu < lastA; ++mu) {
                     const BasisFunction& fm = basis[static_cast<std::size_t>(mu)];
                     term += atomB.valenceElectrons * density(mu, mu) * q;
                     for (int nu = firstB; nu < lastB; ++nu) {
                         const BasisFunction& fn = basis[static_cast<std::size_t>(nu)];
-                        term += 2.0 * be * (fm.orbitalEnergy + fn.orbitalEnergy) *
-                                density(mu, nu) * OverlapDerivative(fm, fn, k);
-                        term += (0.5 * Power(density(mu, nu), 2) - density(mu, mu) * density(nu, nu)) * q;
+                        term += 2.0 * be * (fm.orbitalEnergy + fn.orbitalEnergy) * density(mu, nu) *
+                                OverlapDerivative(fm, fn, k);
+                        term +=
+                            (0.5 * Power(density(mu, nu), 2) - density(mu, mu) * density(nu, nu)) *
+                            q;
                     }
                 }
                 for (int nu = firstB; nu < lastB; ++nu)
@@ -462,7 +464,7 @@ bool Mindo3Calculator::QuasiNewtonUpdate(Eigen::MatrixXd& inverseHessian, double
     const Eigen::VectorXd hy = inverseHessian * y;
     const double yhy = y.dot(hy);
     const Eigen::VectorXd u = step / ys - hy / yhy;
-    inverseHessian += step * step.transpose() / ys - hy * hy.transpose() / yhy +
-                      yhy * u * u.transpose();
+    inverseHessian +=
+        step * step.transpose() / ys - hy * hy.transpose() / yhy + yhy * u * u.transpose();
     return true;
 }

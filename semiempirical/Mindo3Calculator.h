@@ -68,8 +68,8 @@ public:
     static void PrintHessian(const Eigen::MatrixXd& hessian);
 
 private:
-    std::string parameterError;  // fixed at construction
-    Eigen::MatrixXd atomGamma;   // gamma of every atom pair at the current geometry
+    std::string parameterError; // fixed at construction
+    Eigen::MatrixXd atomGamma;  // gamma of every atom pair at the current geometry
     double HeatAtDisplacement(int coordinate, double offset);
     void Displace(int coordinate, double value);
 };

@@ -90,7 +90,9 @@ PairParameters pairParameters(int a, int b) {
     return {};
 }
 
-const Sto6gShell& sto6gShell(int row) { return sto6gTable[row]; }
+const Sto6gShell& sto6gShell(int row) {
+    return sto6gTable[row];
+}
 
 const char* orbitalLabel(int type) {
     static const char* const labels[4] = {"S ", "PX", "PY", "PZ"};

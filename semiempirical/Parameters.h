@@ -12,10 +12,10 @@ inline constexpr double evToKcalPerMol = 23.06054923;
 inline constexpr double e2 = 14.399; // eV * angstrom
 
 struct ElementParameters {
-    int n;             // principal quantum number of the valence shell
-    int orbitals;      // valence orbitals: 0, 1 or 4
-    int electrons;     // valence electrons, also the MINDO/3 core charge
-    double zetaS;      // Slater exponents [bohr^-1]
+    int n;         // principal quantum number of the valence shell
+    int orbitals;  // valence orbitals: 0, 1 or 4
+    int electrons; // valence electrons, also the MINDO/3 core charge
+    double zetaS;  // Slater exponents [bohr^-1]
     double zetaP;
     double ionisationS; // valence-state orbital energies [eV]
     double ionisationP;
@@ -36,7 +36,9 @@ struct ElementParameters {
 // unknown atoms take part in nothing instead of being looked up out of bounds.
 const ElementParameters& elementParameters(int z);
 
-inline bool inElementTable(int z) { return z >= 0 && z <= maxElement; }
+inline bool inElementTable(int z) {
+    return z >= 0 && z <= maxElement;
+}
 
 // MINDO/3 pair parameters of elements a and b (alpha in 1/angstrom, beta dimensionless);
 // `found` is false for a pair the parameter set does not cover.

@@ -10,11 +10,12 @@
 
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
+#include "semiempirical/Mindo3Calculator.h"
 
 namespace {
 
 const char* const usage =
-    R"(Usage: quilleron-inspect [FILE...]
+    R"(Usage: quilleron-inspect [--mindo3] [--gradient] [FILE...]
 
 Reads each FILE through the viewer's format dispatch (by the ending of its name: xyz, mol,
 out, gms, log, mop), perceives bonds as the viewer does when the file gives none, and writes
@@ -25,6 +26,15 @@ one JSON object per file on one line (JSON Lines) to standard output:
    "scanPoints": [{"value","energy"}], "graphRows", "hasVibrations",
    "modes": [{"imaginary","frequency","intensity","displacements"}], "hasForces",
    "forces": [{"atomicNumber","x","y","z"}]}
+Options:
+  --mindo3    also run a MINDO/3 calculation on the geometry and add
+              "mindo3": {"heatOfFormation" (kcal/mol), "iterations", "converged",
+              "energyChange" (eV)}, or "mindo3": {"error": "..."} when MINDO/3 refuses the
+              molecule (an element or pair without parameters, coincident atoms, coordinates
+              that are not finite).
+  --gradient  add "gradient": [[gx,gy,gz], ...], the analytic MINDO/3 gradient of the heat
+              of formation in kcal/mol/A, one row per atom (or {"error": "..."} as above).
+The MINDO/3 options write no "debug" file.
 Numbers read back to the same double. A file that cannot be read, or whose ending no reader
 takes, still gets its line (dispatch 0) and a message on standard error.
 Exit status: 1 when any file failed, else 0.
@@ -83,18 +93,55 @@ nlohmann::ordered_json describe(const std::string& file, const Molecule& m, int 
                 {"forces", forces}};
 }
 
+// Adds the MINDO/3 results that the options ask for; the engine works on its own copies.
+void addMindo3(nlohmann::ordered_json& out, const Molecule& m, bool heat, bool gradient) {
+    using json = nlohmann::ordered_json;
+    std::vector<Atom> atoms = m.atoms;
+    Mindo3Calculator calculator(atoms);
+    calculator.debugFileName.clear();
+    const std::string error = calculator.Mindo3Error();
+    if (!error.empty()) {
+        if (heat)
+            out["mindo3"] = json{{"error", error}};
+        if (gradient)
+            out["gradient"] = json{{"error", error}};
+        return;
+    }
+    const double heatOfFormation = calculator.HeatOfFormation();
+    if (heat)
+        out["mindo3"] = json{{"heatOfFormation", heatOfFormation},
+                             {"iterations", calculator.iteration},
+                             {"converged", calculator.converged},
+                             {"energyChange", calculator.energyChange}};
+    if (gradient) {
+        Eigen::MatrixXd g;
+        calculator.Gradient(g);
+        json rows = json::array();
+        for (Eigen::Index a = 0; a < g.rows(); ++a)
+            rows.push_back({g(a, 0), g(a, 1), g(a, 2)});
+        out["gradient"] = rows;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int status = 0;
+    bool mindo3 = false, gradient = false;
+    std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage, stdout);
             return 0;
         }
+        if (std::strcmp(argv[i], "--mindo3") == 0)
+            mindo3 = true;
+        else if (std::strcmp(argv[i], "--gradient") == 0)
+            gradient = true;
+        else
+            files.emplace_back(argv[i]);
     }
-    for (int i = 1; i < argc; ++i) {
-        const std::string file = argv[i];
+    for (const std::string& file : files) {
         auto molecule = std::make_unique<Molecule>();
         int bondsOff = 0;
         const int dispatch = readMoleculeFile(*molecule, file, bondsOff);
@@ -107,7 +154,10 @@ int main(int argc, char** argv) {
                          file.c_str());
             status = 1;
         }
-        std::cout << describe(file, *molecule, dispatch).dump() << '\n';
+        nlohmann::ordered_json line = describe(file, *molecule, dispatch);
+        if (mindo3 || gradient)
+            addMindo3(line, *molecule, mindo3, gradient);
+        std::cout << line.dump() << '\n';
     }
     return status;
 }
