@@ -295,19 +295,26 @@ double HuckelCalculator::RunHuckel() {
         return std::numeric_limits<double>::quiet_NaN();
     }
     Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> overlapSolver(s);
-    Eigen::VectorXd rootInverse = overlapSolver.eigenvalues();
+    // X = V diag(lambda^-1/2) V^T = B B^T with B = V diag(lambda^-1/4): a symmetric rank
+    // update costs half a general product.
+    Eigen::VectorXd quarterRootInverse = overlapSolver.eigenvalues();
     for (Eigen::Index k = 0; k < n; ++k) {
-        if (rootInverse(k) > singularOverlap) {
-            rootInverse(k) = Power(rootInverse(k), -0.5);
+        if (quarterRootInverse(k) > singularOverlap) {
+            quarterRootInverse(k) = std::sqrt(Power(quarterRootInverse(k), -0.5));
         } else {
             // Coincident atoms: drop the dependent combination instead of dividing by ~0.
             overlapSingular = true;
-            rootInverse(k) = 0.0;
+            quarterRootInverse(k) = 0.0;
         }
     }
-    const Eigen::MatrixXd& v = overlapSolver.eigenvectors();
-    const Eigen::MatrixXd x = v * rootInverse.asDiagonal() * v.transpose();
-    const Eigen::MatrixXd hPrime = x * h * x;
+    const Eigen::MatrixXd b = overlapSolver.eigenvectors() * quarterRootInverse.asDiagonal();
+    Eigen::MatrixXd x = Eigen::MatrixXd::Zero(n, n);
+    x.selfadjointView<Eigen::Lower>().rankUpdate(b);
+    x.triangularView<Eigen::StrictlyUpper>() = x.transpose();
+    // H' = X H X is symmetric and the solver reads only its lower triangle.
+    const Eigen::MatrixXd hx = h * x;
+    Eigen::MatrixXd hPrime = Eigen::MatrixXd::Zero(n, n);
+    hPrime.triangularView<Eigen::Lower>() = x * hx;
     Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(hPrime);
     orbitalEnergies = solver.eigenvalues();
     orbitals = solver.eigenvectors();
@@ -321,8 +328,10 @@ double HuckelCalculator::RunHuckel() {
 void HuckelCalculator::FormDensity() {
     const Eigen::Index occupied =
         std::min<Eigen::Index>(std::min<Eigen::Index>(occupiedCount, orbitals.cols()), basisCount);
-    const Eigen::MatrixXd c = orbitals.leftCols(occupied);
-    density = 2.0 * c * c.transpose();
+    // 2 C_occ C_occ^T as a symmetric rank update, then mirrored.
+    density = Eigen::MatrixXd::Zero(basisCount, basisCount);
+    density.selfadjointView<Eigen::Lower>().rankUpdate(orbitals.leftCols(occupied), 2.0);
+    density.triangularView<Eigen::StrictlyUpper>() = density.transpose();
 }
 
 // Wiberg bond index (Wiberg, Tetrahedron 24, 1083 (1968)) in the orthogonalised basis:
