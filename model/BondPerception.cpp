@@ -13,8 +13,12 @@
 namespace BondPerception {
 namespace {
 
+struct Point {
+    double x, y, z;
+};
+
 // The one test of the distance rule, shared by both searches so that they agree bit for bit.
-inline bool distanceBond(const Atom& lower, float lowerRadius, const Atom& higher,
+inline bool distanceBond(const Point& lower, float lowerRadius, const Point& higher,
                          float higherRadius, int lowerNumber, int higherNumber, const Molecule& m,
                          Bond& bond) {
     const double dx = lower.x - higher.x, dy = lower.y - higher.y, dz = lower.z - higher.z;
@@ -27,6 +31,10 @@ inline bool distanceBond(const Atom& lower, float lowerRadius, const Atom& highe
     bond.atomB = lowerNumber;
     bond.radius = limit * m.bondRadiusFactor / d;
     return true;
+}
+
+inline Point pointOf(const Atom& a) {
+    return {a.x, a.y, a.z};
 }
 
 std::vector<float> radiiOf(const std::vector<Atom>& atoms) {
@@ -101,8 +109,8 @@ void appendDistanceRuleBondsAllPairs(Molecule& m) {
     Bond bond;
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
-            if (distanceBond(m.atoms[i], radii[i], m.atoms[j], radii[j], static_cast<int>(i + 1),
-                             static_cast<int>(j + 1), m, bond))
+            if (distanceBond(pointOf(m.atoms[i]), radii[i], pointOf(m.atoms[j]), radii[j],
+                             static_cast<int>(i + 1), static_cast<int>(j + 1), m, bond))
                 m.bonds.push_back(bond);
 }
 
@@ -174,52 +182,83 @@ void appendDistanceRuleBonds(Molecule& m) {
     }
     for (std::size_t c = 0; c < cellCount; ++c)
         cellStart[c + 1] += cellStart[c];
+    // Atom numbers, positions and radii in cell order, so that a cell is read in one sweep.
     std::vector<std::uint32_t> cellAtoms(cellStart[cellCount]);
+    std::vector<Point> cellPoints(cellAtoms.size());
+    std::vector<float> cellRadii(cellAtoms.size());
     {
         std::vector<std::uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
         for (std::size_t i = 0; i < n; ++i)
-            if (cellOf[i] >= 0)
-                cellAtoms[fill[static_cast<std::size_t>(cellOf[i])]++] =
-                    static_cast<std::uint32_t>(i);
+            if (cellOf[i] >= 0) {
+                const std::uint32_t slot = fill[static_cast<std::size_t>(cellOf[i])]++;
+                cellAtoms[slot] = static_cast<std::uint32_t>(i);
+                cellPoints[slot] = pointOf(m.atoms[i]);
+                cellRadii[slot] = radii[i];
+            }
     }
 
+    // Cells are swept in their own order, so that neighbouring cells are near in memory
+    // whatever the order of the atoms in the file.
     std::vector<Bond> found;
     Bond bond;
-    auto test = [&](std::size_t i, std::size_t j) {
-        if (distanceBond(m.atoms[i], radii[i], m.atoms[j], radii[j], static_cast<int>(i + 1),
-                         static_cast<int>(j + 1), m, bond))
-            found.push_back(bond);
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        if (placement[i] == Placement::never)
-            continue;
-        found.clear();
-        if (placement[i] == Placement::outlier) {
-            for (std::size_t j = i + 1; j < n; ++j)
-                test(i, j);
-        } else {
-            const std::int64_t c = cellOf[i];
-            const std::int64_t cz = c % dims[2], cy = (c / dims[2]) % dims[1];
-            const std::int64_t cx = c / (dims[1] * dims[2]);
-            for (std::int64_t x = std::max<std::int64_t>(cx - 1, 0);
-                 x <= std::min(cx + 1, dims[0] - 1); ++x)
-                for (std::int64_t y = std::max<std::int64_t>(cy - 1, 0);
-                     y <= std::min(cy + 1, dims[1] - 1); ++y)
-                    for (std::int64_t z = std::max<std::int64_t>(cz - 1, 0);
-                         z <= std::min(cz + 1, dims[2] - 1); ++z) {
-                        const auto cell = static_cast<std::size_t>((x * dims[1] + y) * dims[2] + z);
-                        for (std::uint32_t p = cellStart[cell]; p < cellStart[cell + 1]; ++p)
-                            if (cellAtoms[p] > i)
-                                test(i, cellAtoms[p]);
-                    }
-            for (std::size_t j : outliers)
-                if (j > i)
-                    test(i, j);
+    for (std::int64_t cx = 0; cx < dims[0]; ++cx)
+        for (std::int64_t cy = 0; cy < dims[1]; ++cy)
+            for (std::int64_t cz = 0; cz < dims[2]; ++cz) {
+                const auto own = static_cast<std::size_t>((cx * dims[1] + cy) * dims[2] + cz);
+                for (std::uint32_t p = cellStart[own]; p < cellStart[own + 1]; ++p) {
+                    const std::uint32_t i = cellAtoms[p];
+                    for (std::int64_t x = std::max<std::int64_t>(cx - 1, 0);
+                         x <= std::min(cx + 1, dims[0] - 1); ++x)
+                        for (std::int64_t y = std::max<std::int64_t>(cy - 1, 0);
+                             y <= std::min(cy + 1, dims[1] - 1); ++y) {
+                            const auto row = static_cast<std::size_t>((x * dims[1] + y) * dims[2]);
+                            const std::size_t first =
+                                cellStart[row + static_cast<std::size_t>(
+                                                    std::max<std::int64_t>(cz - 1, 0))];
+                            const std::size_t last =
+                                cellStart[row +
+                                          static_cast<std::size_t>(std::min(cz + 1, dims[2] - 1)) +
+                                          1];
+                            for (std::size_t q = first; q < last; ++q)
+                                if (cellAtoms[q] > i &&
+                                    distanceBond(cellPoints[p], cellRadii[p], cellPoints[q],
+                                                 cellRadii[q], static_cast<int>(i) + 1,
+                                                 static_cast<int>(cellAtoms[q]) + 1, m, bond))
+                                    found.push_back(bond);
+                        }
+                }
+            }
+    // Atoms beyond the grid meet every other atom.
+    for (std::size_t i : outliers)
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j == i || (placement[j] == Placement::outlier && j < i))
+                continue; // an outlier pair is tested once, from its lower atom
+            const std::size_t lower = std::min(i, j), higher = std::max(i, j);
+            if (distanceBond(pointOf(m.atoms[lower]), radii[lower], pointOf(m.atoms[higher]),
+                             radii[higher], static_cast<int>(lower + 1),
+                             static_cast<int>(higher + 1), m, bond))
+                found.push_back(bond);
         }
-        std::sort(found.begin(), found.end(),
-                  [](const Bond& a, const Bond& b) { return a.atomA < b.atomA; });
-        m.bonds.insert(m.bonds.end(), found.begin(), found.end());
+
+    // Into the order of the all-pairs loop: by the lower atom number (counting sort), then by
+    // the higher one.
+    std::vector<std::size_t> start(n + 1, 0);
+    for (const Bond& b : found)
+        ++start[static_cast<std::size_t>(b.atomB)];
+    for (std::size_t i = 0; i < n; ++i)
+        start[i + 1] += start[i];
+    const std::size_t base = m.bonds.size();
+    m.bonds.resize(base + found.size());
+    {
+        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+        for (const Bond& b : found)
+            m.bonds[base + fill[static_cast<std::size_t>(b.atomB) - 1]++] = b;
     }
+    for (std::size_t i = 0; i < n; ++i)
+        if (start[i + 1] - start[i] > 1)
+            std::sort(m.bonds.begin() + static_cast<std::ptrdiff_t>(base + start[i]),
+                      m.bonds.begin() + static_cast<std::ptrdiff_t>(base + start[i + 1]),
+                      [](const Bond& a, const Bond& b) { return a.atomA < b.atomA; });
 }
 
 } // namespace BondPerception
