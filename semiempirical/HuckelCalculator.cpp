@@ -308,14 +308,15 @@ double HuckelCalculator::RunHuckel() {
         }
     }
     const Eigen::MatrixXd b = overlapSolver.eigenvectors() * quarterRootInverse.asDiagonal();
-    Eigen::MatrixXd x = Eigen::MatrixXd::Zero(n, n);
+    // X is stored over S and H' over H: fewer fresh pages for a few hundred rows.
+    Eigen::MatrixXd& x = s;
+    x.setZero();
     x.selfadjointView<Eigen::Lower>().rankUpdate(b);
     x.triangularView<Eigen::StrictlyUpper>() = x.transpose();
     // H' = X H X is symmetric and the solver reads only its lower triangle.
     const Eigen::MatrixXd hx = h * x;
-    Eigen::MatrixXd hPrime = Eigen::MatrixXd::Zero(n, n);
-    hPrime.triangularView<Eigen::Lower>() = x * hx;
-    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(hPrime);
+    h.triangularView<Eigen::Lower>() = x * hx;
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(h);
     orbitalEnergies = solver.eigenvalues();
     orbitals = solver.eigenvectors();
     FormDensity();
