@@ -7,25 +7,12 @@
 #include <vector>
 
 #include "model/Molecule.h"
+#include "support/Molecules.h"
 
 namespace TestMolecules {
 
-struct Spec {
-    int z;
-    double x, y, z2;
-};
-
-inline std::vector<Atom> atoms(std::initializer_list<Spec> list) {
-    std::vector<Atom> result;
-    for (const Spec& s : list) {
-        Atom a;
-        a.atomicNumber = s.z;
-        a.x = s.x;
-        a.y = s.y;
-        a.z = s.z2;
-        result.push_back(a);
-    }
-    return result;
+inline std::vector<Atom> atoms(std::initializer_list<AtomAt> list) {
+    return atomsOf(list);
 }
 
 inline std::vector<Atom> readXyzAtoms(const std::string& path) {

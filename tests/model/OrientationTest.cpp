@@ -6,22 +6,9 @@
 
 #include "model/Measurements.h"
 #include "model/Molecule.h"
+#include "support/Molecules.h"
 
 namespace {
-
-Molecule moleculeOf(std::initializer_list<std::array<double, 4>> atoms) {
-    Molecule m;
-    for (const auto& a : atoms) {
-        Atom atom;
-        atom.atomicNumber = static_cast<int>(a[0]);
-        atom.x = a[1];
-        atom.y = a[2];
-        atom.z = a[3];
-        m.atoms.push_back(atom);
-    }
-    m.hasGeometry = 1;
-    return m;
-}
 
 // A chiral molecule: bromochlorofluoromethane.
 Molecule chiral() {
