@@ -43,7 +43,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan -j 2 --output-on-failure --timeout 1200
 
 echo "== fuzz seed corpora"
-CC=clang CXX=clang++ tools/setup.sh build-fuzz -DBUILD_FUZZERS=ON -DBUILD_GUI=OFF \
+CC=clang CXX=clang++ BUILD_TARGETS=fuzzers tools/setup.sh build-fuzz -DBUILD_FUZZERS=ON -DBUILD_GUI=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
 for fuzzer in build-fuzz/fuzz/*_fuzzer; do
     name=$(basename "$fuzzer" _fuzzer)
