@@ -349,6 +349,22 @@ struct Measurement {
     const char* diagnostic; // on standard output
 };
 
+struct Pressed {
+    std::string panelBefore;
+    std::string printed; // on standard output
+};
+
+// Sets the case's marks and presses its button.
+Pressed press(MainWindow& main, const Measurement& c) {
+    appState.pickedAtoms = c.marks;
+    Pressed result;
+    result.panelBefore = panelText();
+    testing::internal::CaptureStdout();
+    (main.*c.button)->do_callback();
+    result.printed = testing::internal::GetCapturedStdout();
+    return result;
+}
+
 TEST_F(MainWindowTest, MeasurementButtonsAppendTheirLinesForKnownGeometry) {
     ASSERT_TRUE(openFile(measureFile));
     const Measurement cases[] = {
@@ -380,13 +396,9 @@ TEST_F(MainWindowTest, MeasurementButtonsAppendTheirLinesForKnownGeometry) {
     };
     for (const Measurement& c : cases) {
         SCOPED_TRACE(c.line);
-        appState.pickedAtoms = c.marks;
-        const std::string before = panelText();
-        testing::internal::CaptureStdout();
-        (main.*c.button)->do_callback();
-        const std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(appendedSince(before), c.line);
-        EXPECT_EQ(printed, c.diagnostic);
+        const Pressed pressed = press(main, c);
+        EXPECT_EQ(appendedSince(pressed.panelBefore), c.line);
+        EXPECT_EQ(pressed.printed, c.diagnostic);
         EXPECT_EQ(appState.pickedAtoms, c.marks) << "buttons leave the marks alone";
     }
 }
@@ -411,12 +423,9 @@ TEST_F(MainWindowTest, StaleMarksAfterOpeningASmallerFileAreNeverUsed) {
     };
     for (const Measurement& c : cases) {
         SCOPED_TRACE(c.line);
-        appState.pickedAtoms = c.marks;
-        const std::string before = panelText();
-        testing::internal::CaptureStdout();
-        (main.*c.button)->do_callback();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.diagnostic);
-        EXPECT_EQ(appendedSince(before), c.line);
+        const Pressed pressed = press(main, c);
+        EXPECT_EQ(pressed.printed, c.diagnostic);
+        EXPECT_EQ(appendedSince(pressed.panelBefore), c.line);
     }
 
     // The orientation and the drawing of marks must not reach past the atoms either.

@@ -179,8 +179,9 @@ protected:
         return false;
     }
 
-    // Where a model-space point appears, with the view's current matrices and rotation.
-    WindowPoint project(double x, double y, double z) {
+    // Window coordinates (y upwards, as OpenGL counts) of a model-space point, with the view's
+    // current matrices and rotation.
+    std::array<GLdouble, 2> glWindowPoint(double x, double y, double z) {
         view->make_current();
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
@@ -193,23 +194,18 @@ protected:
         glPopMatrix();
         GLdouble wx = 0, wy = 0, wz = 0;
         gluProject(x, y, z, modelView, projection, viewport, &wx, &wy, &wz);
+        return {wx, wy};
+    }
+
+    // Where a model-space point appears, as the pixel row and column that hold it.
+    WindowPoint project(double x, double y, double z) {
+        const auto [wx, wy] = glWindowPoint(x, y, z);
         return {static_cast<int>(std::floor(wx)), view->h() - 1 - static_cast<int>(std::floor(wy))};
     }
 
     // The click whose one-pixel pick region (centred at x, h - y) covers the projected point.
     WindowPoint clickPoint(double x, double y, double z) {
-        view->make_current();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glMultMatrixf(view->rotation);
-        GLdouble modelView[16], projection[16];
-        GLint viewport[4];
-        glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-        glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        glPopMatrix();
-        GLdouble wx = 0, wy = 0, wz = 0;
-        gluProject(x, y, z, modelView, projection, viewport, &wx, &wy, &wz);
+        const auto [wx, wy] = glWindowPoint(x, y, z);
         return {static_cast<int>(std::lround(wx)), view->h() - static_cast<int>(std::lround(wy))};
     }
     WindowPoint clickPointOfAtom(int index) {
