@@ -15,7 +15,6 @@ class Fl_Help_Dialog;
 class Fl_Menu_Bar;
 
 inline constexpr const char* defaultFileName = "caffeine.mindo3.xyz";
-inline constexpr std::size_t fileNameCapacity = 255; // characters, as the document keeps them
 
 struct AppState {
     Molecule* molecule = nullptr;

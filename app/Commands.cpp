@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -101,27 +102,32 @@ void releaseMolecule() {
     appState.molecule = nullptr;
 }
 
+namespace {
+
+// Makes `opened` the current document; a failure is said in the information panel.
+void adopt(OpenedFile opened, const std::string& path) {
+    releaseMolecule();
+    appState.molecule = opened.molecule.release();
+    appState.fileName = path;
+    if (opened.bondsOffCleared)
+        appState.bondsOff = 0;
+    if (!opened.error.empty())
+        InfoPanel::append(opened.error + "\n");
+}
+
+} // namespace
+
 int loadInitialMolecule(const std::string& fileName) {
-    appState.molecule = new Molecule;
-    appState.fileName = fileName;
-    const int read = readMoleculeFile(*appState.molecule, appState.fileName, appState.bondsOff);
-    if (appState.molecule->bondsFromFile == 0)
-        appState.molecule->perceiveBonds();
+    OpenedFile opened = openMoleculeFile(fileName);
+    const int read = opened.dispatch;
+    adopt(std::move(opened), fileName);
     return read;
 }
 
 bool openFile(const std::string& path) {
-    if (path.size() > fileNameCapacity) {
-        InfoPanel::append("File name longer than " + std::to_string(fileNameCapacity) +
-                          " characters: not opened.\n");
-        return false;
-    }
-    releaseMolecule();
-    appState.molecule = new Molecule;
-    appState.fileName = path;
-    readMoleculeFile(*appState.molecule, appState.fileName, appState.bondsOff);
-    if (appState.molecule->bondsFromFile == 0)
-        appState.molecule->perceiveBonds();
+    OpenedFile opened = openMoleculeFile(path);
+    const bool read = opened.dispatch != 0;
+    adopt(std::move(opened), path);
     syncBondsOffMark();
     if (appState.view) {
         appState.view->fitToMolecule();
@@ -129,7 +135,7 @@ bool openFile(const std::string& path) {
             appState.view->setupGL();
         appState.view->redraw();
     }
-    return true;
+    return read;
 }
 
 void applyQuality() {

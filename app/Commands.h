@@ -13,8 +13,8 @@ int loadInitialMolecule(const std::string& fileName);
 void releaseMolecule();
 
 // Replaces the current molecule by the one read from `path`, as File/Open does with the
-// chooser's answer. A path longer than `fileNameCapacity` is refused with a line in the
-// information panel and nothing changes; returns whether the file was taken.
+// chooser's answer; a file that cannot be read leaves an empty document and one line in the
+// information panel saying why. Returns whether the file was read.
 bool openFile(const std::string& path);
 
 // Applies `quality` to the tessellation counts and repaints.

@@ -154,11 +154,6 @@ int runViewer(int argc, char** argv) {
             return 0;
         }
         fileName = argv[1];
-        if (fileName.size() > fileNameCapacity) {
-            std::fprintf(stderr, "quilleron: file name longer than %zu characters: not opened\n",
-                         fileNameCapacity);
-            return 2;
-        }
     }
 
     if (!openDisplay())

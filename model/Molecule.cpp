@@ -1,6 +1,7 @@
 // The element symbols that fix the atomic numbering, and the symbol lookup the readers share.
 #include "model/Molecule.h"
 
+#include <algorithm>
 #include <string_view>
 
 // clang-format off
@@ -40,4 +41,54 @@ std::string elementSymbolText(int atomicNumber) {
         return "X";
     const char* symbol = elementSymbols[atomicNumber - 1];
     return symbol[1] == ' ' ? std::string(1, symbol[0]) : std::string(symbol, 2);
+}
+
+const char* energyUnitText(EnergyUnit unit) {
+    switch (unit) {
+    case EnergyUnit::hartree:
+        return "hartree";
+    case EnergyUnit::kcalPerMol:
+        return "kcal/mol";
+    case EnergyUnit::kilojoulePerMol:
+        return "kJ/mol";
+    case EnergyUnit::electronVolt:
+        return "eV";
+    case EnergyUnit::none:
+        break;
+    }
+    return "";
+}
+
+double toKcalPerMol(double energy, EnergyUnit unit) {
+    // CODATA 2018 through the thermochemical calorie.
+    constexpr double kcalPerHartree = 627.5094740631;
+    constexpr double kcalPerElectronVolt = 23.06054783;
+    constexpr double kcalPerKilojoule = 1.0 / 4.184;
+    switch (unit) {
+    case EnergyUnit::hartree:
+        return energy * kcalPerHartree;
+    case EnergyUnit::electronVolt:
+        return energy * kcalPerElectronVolt;
+    case EnergyUnit::kilojoulePerMol:
+        return energy * kcalPerKilojoule;
+    case EnergyUnit::kcalPerMol:
+    case EnergyUnit::none:
+        break;
+    }
+    return energy;
+}
+
+void Molecule::showFrame(std::size_t k) {
+    if (frames.empty())
+        return;
+    if (k >= frames.size())
+        k = frames.size() - 1;
+    shownFrame = k;
+    const std::vector<Position>& positions = frames[k].positions;
+    const std::size_t n = std::min(positions.size(), atoms.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        atoms[i].x = positions[i].x;
+        atoms[i].y = positions[i].y;
+        atoms[i].z = positions[i].z;
+    }
 }

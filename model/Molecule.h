@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,38 @@ struct ScanPoint {
     double energy = 0.0;
 };
 
+// The unit an energy was printed in; `none` when the file gives a number without one.
+enum class EnergyUnit { none, hartree, kcalPerMol, kilojoulePerMol, electronVolt };
+
+// "hartree", "kcal/mol", "kJ/mol", "eV"; empty for `none`.
+const char* energyUnitText(EnergyUnit unit);
+// The energy in kcal/mol; a value without a unit is returned unchanged.
+double toKcalPerMol(double energy, EnergyUnit unit);
+
+struct Position {
+    double x = 0.0, y = 0.0, z = 0.0; // angstrom
+};
+
+// One line of an optimisation step's convergence table, as the program printed it.
+struct ConvergenceCriterion {
+    std::string name; // "Maximum Force", "RMS     Displacement", ...
+    double value = 0.0;
+    double threshold = 0.0;
+    bool converged = false; // the table says YES
+};
+
+// One geometry of the file and what the file prints for it.
+struct Frame {
+    static constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+    std::vector<Position> positions; // one per atom, in the order of `atoms`
+    double energy = none;            // the first energy printed after this geometry
+    EnergyUnit energyUnit = EnergyUnit::none;
+    std::vector<ConvergenceCriterion> convergence;
+    double scanValue = none; // the scanned coordinate, on the converged frame of a scan step
+    int jobStep = 0;         // 0-based: Link1 steps, an optimisation followed by a frequency job
+};
+
 class Molecule {
 public:
     static constexpr int maxScanPoints = 512;
@@ -61,6 +95,17 @@ public:
     std::vector<AtomForce> forces;
     double bondRadiusFactor = 0.08;
     double bondLimitOffset = -1.4; // angstrom
+
+    // Every geometry the file gives, in file order: exactly the blocks `frameCount` counts.
+    std::vector<Frame> frames;
+    // The frame whose positions `atoms` holds: the last one after a read.
+    std::size_t shownFrame = 0;
+    // The name of the scanned coordinate of a relaxed scan ("R6"); empty otherwise.
+    std::string scanCoordinate;
+
+    // Puts frame k's positions into `atoms` (k past the end: the last frame). Atoms that a
+    // shorter frame does not cover keep their positions.
+    void showFrame(std::size_t k);
 
     // Readers: 0 on success, -1 on failure (what was stored so far stays).
     int readXyz(const std::string& path);

@@ -23,7 +23,7 @@ int Molecule::readXyz(const std::string& path) {
 
     int atomCount = 0;      // kept across frames: a count line that does not parse keeps it
     double secondValue = 0; // a header line holds a count and nothing that reads as non-zero
-    int frames = 0;
+    int frameTotal = 0;
     bool headerless = false;
     // The working values of an atom line survive into the next line, so a line whose
     // coordinates do not parse repeats the previous atom's coordinates.
@@ -70,9 +70,9 @@ int Molecule::readXyz(const std::string& path) {
                 atoms[stored] = atom; // later frames overwrite by position, never beyond
             ++stored;
         }
-        ++frames;
+        ++frameTotal;
         hasGeometry = 1;
     }
-    frameCount = frames;
+    frameCount = frameTotal;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -142,16 +143,11 @@ int main(int argc, char** argv) {
             files.emplace_back(argv[i]);
     }
     for (const std::string& file : files) {
-        auto molecule = std::make_unique<Molecule>();
-        int bondsOff = 0;
-        const int dispatch = readMoleculeFile(*molecule, file, bondsOff);
-        if (molecule->bondsFromFile == 0)
-            molecule->perceiveBonds();
+        OpenedFile opened = openMoleculeFile(file);
+        const int dispatch = opened.dispatch;
+        const std::unique_ptr<Molecule> molecule = std::move(opened.molecule);
         if (dispatch == 0) {
-            std::fprintf(stderr,
-                         "quilleron-inspect: %s: could not be read (unreadable file, "
-                         "unknown ending or no geometry)\n",
-                         file.c_str());
+            std::fprintf(stderr, "quilleron-inspect: %s\n", opened.error.c_str());
             status = 1;
         }
         nlohmann::ordered_json line = describe(file, *molecule, dispatch);

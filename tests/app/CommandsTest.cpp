@@ -5,7 +5,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include <FL/Fl_Button.H>
@@ -20,6 +22,7 @@
 
 #include "AppTestSupport.h"
 #include "model/Molecule.h"
+#include "tests/support/TempFile.h"
 #include "view/MoleculeView.h"
 
 namespace {
@@ -117,11 +120,32 @@ TEST_F(MainWindowTest, OpeningAFileReplacesTheMoleculeFitsTheViewAndKeepsTheRest
     settle();
 }
 
-TEST_F(MainWindowTest, AnUnreadableFileLeavesAnEmptyMolecule) {
-    ASSERT_TRUE(openFile(TEST_DATA_DIR "/no-such-file.xyz"));
-    EXPECT_TRUE(appState.molecule->atoms.empty());
-    EXPECT_TRUE(appState.molecule->bonds.empty());
-    settle(); // the view paints an empty molecule without trouble
+// A file that gives nothing leaves an empty view and one line that names the file and what
+// failed.
+TEST_F(MainWindowTest, AFileThatGivesNoMoleculeSaysWhyInOnePanelLine) {
+    const TempFile noGeometry("empty.log", "Entering Link 1\n Normal termination\n");
+    const TempFile noReader("notes.txt", "3\n\nO 0 0 0\n");
+    const struct {
+        std::string path;
+        std::string line;
+    } cases[] = {
+        {TEST_DATA_DIR "/no-such-file.xyz",
+         "Could not open '" TEST_DATA_DIR "/no-such-file.xyz': No such file or directory.\n"},
+        {noGeometry.path(),
+         "Could not read '" + noGeometry.path() + "': no geometry found in it.\n"},
+        {noReader.path(), "Could not open '" + noReader.path() +
+                              "': its ending names no format Quilleron reads (xyz, mol, out, log, "
+                              "gms, mop).\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string panelBefore = panelText();
+        EXPECT_FALSE(openFile(c.path));
+        EXPECT_TRUE(appState.molecule->atoms.empty());
+        EXPECT_TRUE(appState.molecule->bonds.empty());
+        EXPECT_EQ(appendedSince(panelBefore), c.line);
+        settle(); // the view paints an empty molecule without trouble
+    }
     ASSERT_TRUE(openFile(waterFile));
     EXPECT_EQ(appState.molecule->atoms.size(), 3u);
 }
@@ -141,25 +165,19 @@ TEST_F(MainWindowTest, OpeningAnXyzFileClearsBondsOffAndItsCheckMark) {
     EXPECT_NE(bondsOff->value(), 0);
 }
 
-TEST_F(MainWindowTest, PathsLongerThan255CharactersAreRefusedWithOnePanelLine) {
-    const Molecule* before = appState.molecule;
-    const std::size_t atoms = before->atoms.size();
+// Paths are as long as the system allows: a file 300 characters deep opens like any other.
+TEST_F(MainWindowTest, PathsLongerThan255CharactersOpen) {
+    std::ifstream water(waterFile);
+    const std::string contents((std::istreambuf_iterator<char>(water)),
+                               std::istreambuf_iterator<char>());
+    const TempFile deep(std::string(120, 'a') + "/" + std::string(120, 'b') + "/water.xyz",
+                        contents);
+    ASSERT_GT(deep.path().size(), 255u);
     const std::string panelBefore = panelText();
-
-    std::string tooLong = "./";
-    tooLong += std::string(256 - tooLong.size() - 4, 'a') + ".xyz";
-    ASSERT_EQ(tooLong.size(), 256u);
-    EXPECT_FALSE(openFile(tooLong));
-    EXPECT_EQ(appendedSince(panelBefore), "File name longer than 255 characters: not opened.\n");
-    EXPECT_EQ(appState.molecule, before);
-    EXPECT_EQ(appState.molecule->atoms.size(), atoms);
-    EXPECT_EQ(appState.fileName, SOURCE_DIR "/caffeine.mindo3.xyz");
-
-    const std::string longest = tooLong.substr(1); // 255 characters: the longest name taken
-    const std::string panelThen = panelText();
-    EXPECT_TRUE(openFile(longest));
-    EXPECT_EQ(appState.fileName, longest);
-    EXPECT_EQ(appendedSince(panelThen), "");
+    EXPECT_TRUE(openFile(deep.path()));
+    EXPECT_EQ(appState.fileName, deep.path());
+    EXPECT_EQ(appState.molecule->atoms.size(), 3u);
+    EXPECT_EQ(appendedSince(panelBefore), "");
 }
 
 // The real chooser, driven through its own widgets: the name typed into its input and OK.

@@ -122,9 +122,6 @@ TEST_F(ProgramExitDeathTest, WithoutADisplayItSaysToUseXvfb) {
 }
 
 TEST_F(ProgramExitDeathTest, CommandLineMistakesEndBeforeAnyWindowOpens) {
-    const std::string tooLong(256, 'a');
-    EXPECT_EXIT(std::exit(runProgram({tooLong.c_str()})), ::testing::ExitedWithCode(2),
-                "file name longer than 255 characters");
     EXPECT_EXIT(std::exit(runProgram({"one.xyz", "two.xyz"})), ::testing::ExitedWithCode(2),
                 "usage: quilleron \\[FILE\\]");
 }

@@ -14,8 +14,9 @@ public:
         std::random_device random;
         dir_ = std::filesystem::temp_directory_path() /
                ("quilleron-test-" + std::to_string(random()) + std::to_string(random()));
-        std::filesystem::create_directories(dir_);
-        path_ = (dir_ / name).string();
+        const std::filesystem::path path = dir_ / name; // `name` may hold folders
+        std::filesystem::create_directories(path.parent_path());
+        path_ = path.string();
         std::ofstream out(path_, std::ios::binary);
         out << contents;
     }
