@@ -17,6 +17,7 @@
 
 #include "app/AppState.h"
 #include "app/Commands.h"
+#include "app/ViewBinding.h"
 #include "view/MoleculeView.h"
 
 namespace {
@@ -88,6 +89,8 @@ MainWindow createMainWindow() {
 
     main.view = new MoleculeView(35, 35, W - 470, H - 70);
     main.view->mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
+    connectView(*main.view);
+    main.view->fitToMolecule();
     appState.view = main.view;
 
     main.menuBar = new Fl_Menu_Bar(0, 0, W - 110, 20);

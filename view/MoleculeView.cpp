@@ -1,18 +1,17 @@
 // The view window itself: construction, camera fit, OpenGL state, projection, the rotation
 // block, keeping the window square, and the mouse, wheel and keyboard.
 #include "view/MoleculeView.h"
+#include "view/Scene.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Roller.H>
 #include <FL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "app/AppState.h"
-#include "app/InfoPanel.h"
 #include "model/Molecule.h"
 
 GLenum renderMode = GL_RENDER;
@@ -43,7 +42,29 @@ std::string openGLReport() {
     return text;
 }
 
+// Atom numbers through the toolkit's GL text.
+void paintGlText(const char* text, int length, int size) {
+    gl_font(FL_HELVETICA_BOLD, size);
+    gl_draw(text, length);
+}
+
 } // namespace
+
+Scene MoleculeView::scene() const {
+    Scene scene = sceneSource ? sceneSource() : Scene{};
+    if (!scene.paintText)
+        scene.paintText = paintGlText;
+    return scene;
+}
+
+Camera MoleculeView::camera() const {
+    Camera camera;
+    camera.scale = scale;
+    std::copy(rotation, rotation + 16, camera.rotation.begin());
+    camera.width = w();
+    camera.height = h() > 0 ? h() : 1;
+    return camera;
+}
 
 MoleculeView::MoleculeView(int x, int y, int w, int h, const char* label)
     : Fl_Gl_Window(x, y, w, h, label) {
@@ -51,12 +72,13 @@ MoleculeView::MoleculeView(int x, int y, int w, int h, const char* label)
 }
 
 void MoleculeView::fitToMolecule() {
-    const Molecule* molecule = appState.molecule;
-    if (!molecule || molecule->atoms.empty())
+    const Scene shown = scene();
+    if (shown.atomCount() == 0)
         return;
-    float largest = std::fabs(static_cast<float>(molecule->atoms.front().x));
-    for (const Atom& atom : molecule->atoms) {
-        for (double coordinate : {atom.x, atom.y, atom.z}) {
+    float largest = std::fabs(static_cast<float>(shown.position(0).x));
+    for (std::size_t k = 0; k < shown.atomCount(); ++k) {
+        const Position at = shown.position(k);
+        for (double coordinate : {at.x, at.y, at.z}) {
             const float magnitude = std::fabs(static_cast<float>(coordinate));
             if (magnitude > largest)
                 largest = magnitude;
@@ -67,76 +89,13 @@ void MoleculeView::fitToMolecule() {
 }
 
 void MoleculeView::setupGL() {
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glViewport(0, 0, w(), h());
-    setupProjection();
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glClearDepth(1.0);
-
-    // Directional lights given under the camera translation only, so they stay fixed
-    // relative to the viewer while the molecule turns.
-    const auto s = static_cast<float>(scale);
-    const GLfloat light0Position[] = {-s / 2, -s / 2, s, 0.0f};
-    const GLfloat light0Specular[] = {1.0f, 0.8f, 0.7f, 1.0f};
-    const GLfloat light1Position[] = {s / 2, s / 2, s / 2, 0.0f};
-    const GLfloat light1Specular[] = {0.7f, 0.9f, 1.0f, 1.0f};
-    const GLfloat light2Position[] = {0.0f, 0.0f, s, 0.0f};
-    const GLfloat light2Specular[] = {0.2f, 0.2f, 0.2f, 1.0f};
-    glLightfv(GL_LIGHT0, GL_POSITION, light0Position);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, light0Specular);
-    glLightfv(GL_LIGHT1, GL_POSITION, light1Position);
-    glLightfv(GL_LIGHT1, GL_SPECULAR, light1Specular);
-    glLightfv(GL_LIGHT2, GL_POSITION, light2Position);
-    glLightfv(GL_LIGHT2, GL_SPECULAR, light2Specular);
-
-    const GLfloat ambient[] = {0.2f, 0.2f, 0.2f, 1.0f};
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHT1);
-    glEnable(GL_LIGHTING);
-    glShadeModel(GL_SMOOTH);
-
-    const GLfloat materialAmbient[] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const GLfloat materialDiffuse[] = {0.6f, 0.6f, 0.6f, 1.0f};
-    const GLfloat materialSpecular[] = {0.8f, 0.8f, 0.8f, 0.8f};
-    const GLfloat materialEmission[] = {0.0f, 0.0f, 0.0f, 1.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, materialAmbient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, materialDiffuse);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, materialSpecular);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, materialEmission);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 40.0f);
+    Renderer::setupGL(camera(), scene().display);
 }
 
 void MoleculeView::setupProjection() {
-    const int width = w();
-    const int height = h() > 0 ? h() : 1;
-    if (renderMode == GL_SELECT) {
-        GLint viewport[4];
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        glViewport(0, 0, width, height);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPickMatrix(pickX, height - pickY, 1.0, 1.0, viewport);
-    } else {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-    }
-    const double aspectRatio = static_cast<double>(width) / height;
-    // A volume of zero size would leave the projection undefined.
-    const double s = scale > minimumScale ? scale : minimumScale;
-    if (appState.perspective) {
-        gluPerspective(50.0, aspectRatio, 1.0, 50.0);
-    } else if (width >= height) {
-        glOrtho(-s * aspectRatio, s * aspectRatio, -s, s, -s, s);
-    } else {
-        glOrtho(-s, s, -s / aspectRatio, s / aspectRatio, -s, s);
-    }
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    if (appState.perspective)
-        glTranslated(0.0, 0.0, -2.0 * s);
+    const PickRegion region{pickX, pickY};
+    Renderer::setupProjection(camera(), scene().display,
+                              renderMode == GL_SELECT ? &region : nullptr);
 }
 
 void MoleculeView::turn(char axis, double angleDegrees) {
@@ -224,16 +183,16 @@ int MoleculeView::handle(int event) {
             setupProjection();
         }
         redraw();
-        if (appState.zoomControl)
-            appState.zoomControl->value(scale);
+        if (onZoom)
+            onZoom(scale);
         return 1;
     case FL_KEYBOARD:
         if (Fl::event_key() == FL_Escape)
             std::exit(0);
-        return 1;
+        // Keys the view does not use reach the menu bar's shortcuts (Alt+F ...).
+        return onKey && onKey(Fl::event_key()) ? 1 : 0;
     case FL_FOCUS:
     case FL_UNFOCUS:
-    case FL_SHORTCUT:
         return 1;
     default:
         return Fl_Gl_Window::handle(event);
@@ -243,9 +202,20 @@ int MoleculeView::handle(int event) {
 void MoleculeView::draw() {
     if (!valid()) {
         valid(1);
-        fitToMolecule();
-        setupGL();
-        InfoPanel::setText(openGLReport());
+        if (!reported_) {
+            // The first paint: fit the camera and say which OpenGL draws.
+            fitToMolecule();
+            setupGL();
+            reported_ = true;
+            if (onReport)
+                onReport(openGLReport());
+        } else if (!context_valid()) {
+            setupGL();
+        } else {
+            // A resize keeps the zoom: only the viewport and the projection follow the size.
+            glViewport(0, 0, w(), h());
+            setupProjection();
+        }
     }
-    drawScene();
+    Renderer::drawScene(scene(), camera());
 }

@@ -1,8 +1,26 @@
-// The OpenGL window that shows the current molecule: camera, lights, drawing and picking.
+// The OpenGL window that shows a scene: camera, events, drawing and picking. What it draws
+// comes from the scene source the shell installs; what a click or the wheel did goes back
+// through the shell's callbacks. It reads nothing of the shell itself.
 #pragma once
 
 #include <FL/Fl_Gl_Window.H>
 #include <FL/gl.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// The renderer's input (view/Scene.h). Only declared here: files that include X11 headers
+// include this one too, and Xlib's `Atom` would collide with the document's.
+struct Scene;
+struct Camera;
+
+// What a pick found under the pointer.
+struct PickHit {
+    enum class Kind { nothing, atom, bond };
+    Kind kind = Kind::nothing;
+    std::size_t index = 0; // 0-based atom or bond index
+};
 
 class MoleculeView : public Fl_Gl_Window {
 public:
@@ -24,9 +42,26 @@ public:
     int lastX = 0, lastY = 0;
     int prevX = 0, prevY = 0;
 
-    // scale = twice the largest absolute coordinate of the current molecule; unchanged when
-    // there are no atoms. Does not redraw.
+    // scale = twice the largest absolute coordinate of the scene's atoms; unchanged when
+    // there are none. Does not redraw.
     void fitToMolecule();
+    // Installed by the shell. The scene to draw, asked for at every paint and pick.
+    std::function<Scene()> sceneSource;
+    // A pick found an atom or a bond (not called for the background).
+    std::function<void(const PickHit&)> onPick;
+    // The wheel changed `scale`.
+    std::function<void(double scale)> onZoom;
+    // The OpenGL report of the first paint.
+    std::function<void(const std::string& report)> onReport;
+    // A key pressed while the view has focus; returns whether it was used. Keys it does not
+    // use go on to the rest of the window (menu shortcuts).
+    std::function<bool(int key)> onKey;
+
+    // The scene of the source, or an empty one.
+    Scene scene() const;
+    // The camera as the renderer takes it.
+    Camera camera() const;
+
     // Clear colour, depth test, lights and default material; needs the view's context current.
     void setupGL();
     // Projection for renderMode, perspective, scale and size; leaves the model-view matrix
@@ -42,10 +77,8 @@ public:
     // Keeps the window square: the longer side is cut to the shorter.
     void resize(int x, int y, int w, int h) override;
 
-    // Pieces of the frame.
-    void drawScene();
-    void drawMarker(const float colour[4], double angleDegrees, double radius, int slices);
-    void drawLabel(int atomIndex, const float offset[3], const char* text);
+private:
+    bool reported_ = false;
 };
 
 // Module state of the view: GL_SELECT only while a pick pass runs.

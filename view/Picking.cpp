@@ -1,14 +1,11 @@
-// The selection pass: which atom or bond lies under the pointer, and the marks it sets.
+// The selection pass: which atom or bond lies under the pointer.
 #include <FL/gl.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "app/AppState.h"
-#include "app/InfoPanel.h"
-#include "model/Measurements.h"
-#include "model/Molecule.h"
 #include "view/MoleculeView.h"
+#include "view/Scene.h"
 #include "view/SelectionNames.h"
 
 namespace {
@@ -65,27 +62,21 @@ void MoleculeView::pick() {
     const GLint hitCount = glRenderMode(GL_RENDER);
     const long long name = hitCount > 0 ? nearestName(buffer, hitCount) : noHit;
 
-    Molecule* molecule = appState.molecule;
-    auto& marks = appState.pickedAtoms;
-    if (molecule && name >= firstBondName) {
-        const auto k = static_cast<std::size_t>(name - firstBondName);
-        if (k < molecule->bonds.size()) {
-            const Bond& bond = molecule->bonds[k];
-            marks[0] = bond.atomA - 1;
-            marks[1] = bond.atomB - 1;
-            InfoPanel::append(bondPickText(*molecule, marks[0], marks[1]));
-        }
-    } else if (molecule && name >= firstAtomName) {
-        const auto atomIndex = static_cast<std::size_t>(name - firstAtomName);
-        if (atomIndex < molecule->atoms.size()) {
-            marks[3] = marks[2];
-            marks[2] = marks[1];
-            marks[1] = marks[0];
-            marks[0] = static_cast<int>(atomIndex);
-            redraw();
-        }
-    }
-
     renderMode = GL_RENDER;
     setupProjection();
+
+    // What the name stands for is looked up in the scene that was drawn.
+    const Scene drawn = scene();
+    PickHit hit;
+    if (name >= firstBondName) {
+        const auto k = static_cast<std::size_t>(name - firstBondName);
+        if (drawn.bonds && k < drawn.bonds->size())
+            hit = {PickHit::Kind::bond, k};
+    } else if (name >= firstAtomName) {
+        const auto atomIndex = static_cast<std::size_t>(name - firstAtomName);
+        if (atomIndex < drawn.atomCount())
+            hit = {PickHit::Kind::atom, atomIndex};
+    }
+    if (hit.kind != PickHit::Kind::nothing && onPick)
+        onPick(hit);
 }

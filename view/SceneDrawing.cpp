@@ -1,7 +1,7 @@
-// One frame of the current molecule: atoms, atom numbers, bonds and axes in the styles the
-// display switches choose, under selection names while a pick pass runs.
-#include <FL/Enumerations.H>
-#include <FL/gl.h>
+// One picture of a scene: atoms, atom numbers, bonds and axes in the styles the display
+// switches choose, under selection names while a pick pass runs. Knows no toolkit: it draws
+// into whatever OpenGL context is current.
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/AppState.h"
 #include "model/ElementTable.h"
 #include "model/Molecule.h"
-#include "view/MoleculeView.h"
 #include "view/Primitives.h"
+#include "view/Scene.h"
 #include "view/SelectionNames.h"
 
 namespace {
@@ -51,30 +50,40 @@ void diffuse(const std::array<float, 4>& colour) {
     diffuse(colour.data());
 }
 
+// Whether the picture being drawn is a selection pass; read once per picture.
+bool selectionPass = false;
 bool selecting() {
-    return renderMode == GL_SELECT;
+    return selectionPass;
 }
 
-double elementRadius(int atomicNumber) {
-    return appState.cpkAtoms ? ElementTable::vdwRadius(atomicNumber)
-                             : ElementTable::ballRadius(atomicNumber) / 2.0;
+double elementRadius(const Scene& scene, int atomicNumber) {
+    return scene.display.cpkAtoms ? ElementTable::vdwRadius(atomicNumber)
+                                  : ElementTable::ballRadius(atomicNumber) / 2.0;
 }
 
-bool bondAtomsExist(const Molecule& molecule, const Bond& bond) {
-    const auto count = static_cast<long long>(molecule.atoms.size());
+bool bondAtomsExist(const Scene& scene, const Bond& bond) {
+    const auto count = static_cast<long long>(scene.atomCount());
     return bond.atomA >= 1 && bond.atomA <= count && bond.atomB >= 1 && bond.atomB <= count;
 }
 
-const Atom& bondEnd(const Molecule& molecule, int atomNumber) {
-    return molecule.atoms[static_cast<std::size_t>(atomNumber - 1)];
+const Atom& atomOf(const Scene& scene, int atomNumber) {
+    return (*scene.atoms)[static_cast<std::size_t>(atomNumber - 1)];
+}
+Position positionOf(const Scene& scene, int atomNumber) {
+    return scene.position(static_cast<std::size_t>(atomNumber - 1));
+}
+
+const std::vector<Bond>& bondsOf(const Scene& scene) {
+    static const std::vector<Bond> none;
+    return scene.bonds ? *scene.bonds : none;
 }
 
 // For each atom the largest radius of the bonds that meet in it: the junction sphere that
 // fills the joint of their cylinders when atoms are switched off.
-std::vector<double> junctionRadii(const Molecule& molecule) {
-    std::vector<double> radii(molecule.atoms.size(), 0.0);
-    for (const Bond& bond : molecule.bonds) {
-        if (!bondAtomsExist(molecule, bond))
+std::vector<double> junctionRadii(const Scene& scene) {
+    std::vector<double> radii(scene.atomCount(), 0.0);
+    for (const Bond& bond : bondsOf(scene)) {
+        if (!bondAtomsExist(scene, bond))
             continue;
         for (int end : {bond.atomA, bond.atomB}) {
             double& r = radii[static_cast<std::size_t>(end - 1)];
@@ -84,69 +93,100 @@ std::vector<double> junctionRadii(const Molecule& molecule) {
     return radii;
 }
 
-void drawAtoms(MoleculeView& view, const Molecule& molecule) {
-    const bool junctionsOnly = appState.atomsOff != 0;
-    std::vector<double> junctions;
-    if (junctionsOnly && !appState.bondsOff)
-        junctions = junctionRadii(molecule);
-    const int slices = junctionsOnly ? appState.bondDetail : appState.atomDetail;
+void drawMarker(const GLfloat colour[4], double angleDegrees, double radius, int slices) {
+    // Three perpendicular bands of width r/5 around the atom's centre. The frame is left as
+    // the bands leave it, so further markers of the same atom start from there.
+    diffuse(colour);
+    glRotated(angleDegrees, 1.0, 1.0, 1.0);
+    glTranslated(0.0, -radius / 10, 0.0);
+    drawCylinder(radius, radius, radius / 5, slices, 1);
+    glTranslated(0.0, radius / 10, -radius / 10);
+    glRotated(90.0, 1.0, 0.0, 0.0);
+    drawCylinder(radius, radius, radius / 5, slices, 1);
+    glTranslated(radius / 10, radius / 10, 0.0);
+    glRotated(90.0, 0.0, 0.0, 1.0);
+    drawCylinder(radius, radius, radius / 5, slices, 1);
+}
 
-    for (std::size_t i = 0; i < molecule.atoms.size(); ++i) {
-        const Atom& atom = molecule.atoms[i];
+void drawAtoms(const Scene& scene) {
+    const DisplaySettings& display = scene.display;
+    const bool junctionsOnly = display.atomsOff != 0;
+    std::vector<double> junctions;
+    if (junctionsOnly && !display.bondsOff)
+        junctions = junctionRadii(scene);
+    const int slices = junctionsOnly ? display.bondDetail : display.atomDetail;
+
+    for (std::size_t i = 0; i < scene.atomCount(); ++i) {
+        const Atom& atom = (*scene.atoms)[i];
+        const Position at = scene.position(i);
         glPushMatrix();
-        glTranslated(atom.x, atom.y, atom.z);
+        glTranslated(at.x, at.y, at.z);
         if (selecting())
             glLoadName(atomSelectionName(i));
         double r;
         if (junctionsOnly) {
-            if (appState.colourBonds)
+            if (display.colourBonds)
                 diffuse(ElementTable::elementColour(atom.atomicNumber));
             else
                 diffuse(plainBondColour);
             r = junctions.empty() ? 0.0 : junctions[i];
         } else {
             diffuse(ElementTable::elementColour(atom.atomicNumber));
-            r = elementRadius(atom.atomicNumber);
+            r = elementRadius(scene, atom.atomicNumber);
         }
         drawSphere(r, slices, slices);
 
-        if (appState.showMarked) {
-            const auto& marks = appState.pickedAtoms;
+        if (display.showMarked) {
+            const auto& marks = scene.marks;
             const auto index = static_cast<long long>(i);
             if (std::find(marks.begin(), marks.end(), index) != marks.end()) {
                 r += markerGap;
                 for (std::size_t slot = 0; slot < marks.size(); ++slot)
                     if (marks[slot] == index)
-                        view.drawMarker(markSlots[slot].colour, markSlots[slot].ringAngleDegrees, r,
-                                        slices);
+                        drawMarker(markSlots[slot].colour, markSlots[slot].ringAngleDegrees, r,
+                                   slices);
             }
         }
         glPopMatrix();
     }
 }
 
-void drawAtomNumbers(MoleculeView& view, const Molecule& molecule) {
-    const float block[9] = {view.rotation[0], view.rotation[1], view.rotation[2],
-                            view.rotation[4], view.rotation[5], view.rotation[6],
-                            view.rotation[8], view.rotation[9], view.rotation[10]};
-    invertRotation(block, view.inverseRotation);
+// A label at its atom, shifted by `offset` given in screen space.
+void drawLabel(const Scene& scene, std::size_t atomIndex, const float offset[3],
+               const float inverseRotation[9], const char* text, int fontSize) {
+    const std::size_t length = std::strlen(text);
+    if (length == 0 || atomIndex >= scene.atomCount())
+        return;
+    const Position at = scene.position(atomIndex);
+    // The screen-space offset taken back into the model frame.
+    float shift[3] = {offset[0], offset[1], offset[2]};
+    applyMatrix(shift, inverseRotation);
+    glRasterPos3d(at.x + shift[0], at.y + shift[1], at.z + shift[2]);
+    scene.paintText(text, static_cast<int>(length), fontSize);
+}
 
-    double size = view.w() * hydrogenBallRadius / (3.0 * view.scale);
+void drawAtomNumbers(const Scene& scene, const Camera& camera) {
+    const auto& rotation = camera.rotation;
+    const float block[9] = {rotation[0], rotation[1], rotation[2], rotation[4], rotation[5],
+                            rotation[6], rotation[8], rotation[9], rotation[10]};
+    float inverseRotation[9];
+    invertRotation(block, inverseRotation);
+
+    double size = camera.width * hydrogenBallRadius / (3.0 * camera.scale);
     if (!(size < largestFontSize)) // also a zoom of 0
         size = largestFontSize;
     if (size < smallestFontSize)
         size = smallestFontSize;
     const int fontSize = static_cast<int>(size);
-    gl_font(FL_HELVETICA_BOLD, fontSize);
     diffuse(blue);
 
     // Lit like a surface that faces the viewer.
     float towardsViewer[3] = {0.0f, 0.0f, 1.0f};
-    applyMatrix(towardsViewer, view.inverseRotation);
+    applyMatrix(towardsViewer, inverseRotation);
 
     char text[32];
-    for (std::size_t i = 0; i < molecule.atoms.size(); ++i) {
-        const auto r = static_cast<float>(elementRadius(molecule.atoms[i].atomicNumber));
+    for (std::size_t i = 0; i < scene.atomCount(); ++i) {
+        const auto r = static_cast<float>(elementRadius(scene, (*scene.atoms)[i].atomicNumber));
         // A label sits in front of its atom's centre, so a click there meets the label
         // first: it must stand for its own atom, not for the last one drawn.
         if (selecting())
@@ -154,26 +194,25 @@ void drawAtomNumbers(MoleculeView& view, const Molecule& molecule) {
         glNormal3fv(towardsViewer);
         float offset[3] = {0.0f, 0.0f, r + labelDistance};
         const auto number = static_cast<unsigned>(i + 1);
-        const auto index = static_cast<int>(i);
         bool marked = false;
-        if (appState.showMarked) {
-            for (std::size_t slot = 0; slot < appState.pickedAtoms.size(); ++slot) {
-                if (appState.pickedAtoms[slot] != static_cast<long long>(i))
+        if (scene.display.showMarked) {
+            for (std::size_t slot = 0; slot < scene.marks.size(); ++slot) {
+                if (scene.marks[slot] != static_cast<long long>(i))
                     continue;
                 std::snprintf(text, sizeof text, markSlots[slot].labelPattern, number);
-                view.drawLabel(index, offset, text);
+                drawLabel(scene, i, offset, inverseRotation, text, fontSize);
                 offset[1] -= labelLineStep;
                 marked = true;
             }
         }
         if (!marked) {
             std::snprintf(text, sizeof text, "%u", number);
-            view.drawLabel(index, offset, text);
+            drawLabel(scene, i, offset, inverseRotation, text, fontSize);
         }
     }
 }
 
-void drawBondLines(const Molecule& molecule) {
+void drawBondLines(const Scene& scene) {
     GLfloat savedAmbient[4], savedDiffuse[4], savedSpecular[4], savedShininess[1];
     glGetMaterialfv(GL_FRONT, GL_AMBIENT, savedAmbient);
     glGetMaterialfv(GL_FRONT, GL_DIFFUSE, savedDiffuse);
@@ -188,22 +227,23 @@ void drawBondLines(const Molecule& molecule) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, lineColour);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 51.2f);
 
-    auto endPoint = [](const Atom& atom) {
-        glNormal3d(atom.x, atom.y, atom.z);
-        glVertex3d(atom.x, atom.y, atom.z);
+    auto endPoint = [](const Position& at) {
+        glNormal3d(at.x, at.y, at.z);
+        glVertex3d(at.x, at.y, at.z);
     };
+    const std::vector<Bond>& bonds = bondsOf(scene);
     if (!selecting())
         glBegin(GL_LINES);
-    for (std::size_t k = 0; k < molecule.bonds.size(); ++k) {
-        const Bond& bond = molecule.bonds[k];
-        if (!bondAtomsExist(molecule, bond))
+    for (std::size_t k = 0; k < bonds.size(); ++k) {
+        const Bond& bond = bonds[k];
+        if (!bondAtomsExist(scene, bond))
             continue;
         if (selecting()) {
             glLoadName(bondSelectionName(k));
             glBegin(GL_LINES);
         }
-        endPoint(bondEnd(molecule, bond.atomA));
-        endPoint(bondEnd(molecule, bond.atomB));
+        endPoint(positionOf(scene, bond.atomA));
+        endPoint(positionOf(scene, bond.atomB));
         if (selecting())
             glEnd();
     }
@@ -232,14 +272,15 @@ void turnOnto(float dx, float dy, float dz, float length) {
     glRotatef(theta, axisX, 0.0f, axisZ);
 }
 
-void drawBondCylinders(const Molecule& molecule) {
-    const int slices = appState.bondDetail;
-    for (std::size_t k = 0; k < molecule.bonds.size(); ++k) {
-        const Bond& bond = molecule.bonds[k];
-        if (!bondAtomsExist(molecule, bond))
+void drawBondCylinders(const Scene& scene) {
+    const int slices = scene.display.bondDetail;
+    const std::vector<Bond>& bonds = bondsOf(scene);
+    for (std::size_t k = 0; k < bonds.size(); ++k) {
+        const Bond& bond = bonds[k];
+        if (!bondAtomsExist(scene, bond))
             continue;
-        const Atom& a = bondEnd(molecule, bond.atomA);
-        const Atom& b = bondEnd(molecule, bond.atomB);
+        const Position a = positionOf(scene, bond.atomA);
+        const Position b = positionOf(scene, bond.atomB);
         const auto ax = static_cast<float>(a.x), ay = static_cast<float>(a.y),
                    az = static_cast<float>(a.z);
         const auto dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y),
@@ -248,13 +289,13 @@ void drawBondCylinders(const Molecule& molecule) {
         const double rho = bond.radius;
         const GLuint name = bondSelectionName(k);
 
-        if (appState.colourBonds) {
+        if (scene.display.colourBonds) {
             glPushMatrix();
             if (selecting())
                 glLoadName(name);
             glTranslatef(ax, ay, az);
             turnOnto(dx, dy, dz, length);
-            diffuse(ElementTable::elementColour(a.atomicNumber));
+            diffuse(ElementTable::elementColour(atomOf(scene, bond.atomA).atomicNumber));
             drawCylinder(rho, rho, length / 2.0, slices, 1);
             glPopMatrix();
 
@@ -263,7 +304,7 @@ void drawBondCylinders(const Molecule& molecule) {
                 glLoadName(name);
             glTranslatef(ax + dx / 2.0f, ay + dy / 2.0f, az + dz / 2.0f);
             turnOnto(dx, dy, dz, length);
-            diffuse(ElementTable::elementColour(b.atomicNumber));
+            diffuse(ElementTable::elementColour(atomOf(scene, bond.atomB).atomicNumber));
             drawCylinder(rho, rho, length / 2.0, slices, 1);
             glPopMatrix();
         } else {
@@ -289,10 +330,10 @@ void drawAxisArrow(double length, double r, int slices) {
     glPopMatrix();
 }
 
-void drawAxes(const MoleculeView& view) {
-    const double length = 0.75 * view.scale;
-    const double r = 0.01 * view.scale;
-    const int slices = appState.bondDetail;
+void drawAxes(const Scene& scene, const Camera& camera) {
+    const double length = 0.75 * camera.scale;
+    const double r = 0.01 * camera.scale;
+    const int slices = scene.display.bondDetail;
     GLfloat savedDiffuse[4];
     glGetMaterialfv(GL_FRONT, GL_DIFFUSE, savedDiffuse);
     // A click on an axis picks nothing (rather than the last bond drawn before it).
@@ -322,57 +363,29 @@ void drawAxes(const MoleculeView& view) {
 
 } // namespace
 
-void MoleculeView::drawScene() {
+void Renderer::drawScene(const Scene& scene, const Camera& camera) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const Molecule* molecule = appState.molecule;
-    if (!molecule)
+    if (!scene.atoms)
         return;
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    selectionPass = mode == GL_SELECT;
+    const DisplaySettings& display = scene.display;
 
     glPushMatrix();
-    glMultMatrixf(rotation);
+    glMultMatrixf(camera.rotation.data());
     glPushMatrix();
-    drawAtoms(*this, *molecule);
-    if (appState.showNumbers)
-        drawAtomNumbers(*this, *molecule);
-    if (!appState.cpkAtoms) {
-        if (appState.bondsOff)
-            drawBondLines(*molecule);
+    drawAtoms(scene);
+    if (display.showNumbers && scene.paintText)
+        drawAtomNumbers(scene, camera);
+    if (!display.cpkAtoms) {
+        if (display.bondsOff)
+            drawBondLines(scene);
         else
-            drawBondCylinders(*molecule);
+            drawBondCylinders(scene);
     }
-    if (appState.showAxes == 1)
-        drawAxes(*this);
+    if (display.showAxes == 1)
+        drawAxes(scene, camera);
     glPopMatrix();
     glPopMatrix();
-}
-
-void MoleculeView::drawMarker(const float colour[4], double angleDegrees, double radius,
-                              int slices) {
-    // Three perpendicular bands of width r/5 around the atom's centre. The frame is left as
-    // the bands leave it, so further markers of the same atom start from there.
-    diffuse(colour);
-    glRotated(angleDegrees, 1.0, 1.0, 1.0);
-    glTranslated(0.0, -radius / 10, 0.0);
-    drawCylinder(radius, radius, radius / 5, slices, 1);
-    glTranslated(0.0, radius / 10, -radius / 10);
-    glRotated(90.0, 1.0, 0.0, 0.0);
-    drawCylinder(radius, radius, radius / 5, slices, 1);
-    glTranslated(radius / 10, radius / 10, 0.0);
-    glRotated(90.0, 0.0, 0.0, 1.0);
-    drawCylinder(radius, radius, radius / 5, slices, 1);
-}
-
-void MoleculeView::drawLabel(int atomIndex, const float offset[3], const char* text) {
-    const Molecule* molecule = appState.molecule;
-    if (!molecule || atomIndex < 0 || static_cast<std::size_t>(atomIndex) >= molecule->atoms.size())
-        return;
-    const std::size_t length = std::strlen(text);
-    if (length == 0)
-        return;
-    const Atom& atom = molecule->atoms[static_cast<std::size_t>(atomIndex)];
-    // The screen-space offset taken back into the model frame.
-    float shift[3] = {offset[0], offset[1], offset[2]};
-    applyMatrix(shift, inverseRotation);
-    glRasterPos3d(atom.x + shift[0], atom.y + shift[1], atom.z + shift[2]);
-    gl_draw(text, static_cast<int>(length));
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/AppState.h"
+#include "app/ViewBinding.h"
 #include "model/Molecule.h"
 #include "view/MoleculeView.h"
 
@@ -124,6 +125,7 @@ protected:
         window = new Fl_Window(1000, 600);
         view = new MoleculeView(35, 35, viewSize, viewSize);
         view->mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
+        connectView(*view);
         roller = new Fl_Roller(940, 0, 60, 35, "Zoom:");
         roller->range(0, 100);
         roller->step(0.1);

@@ -85,6 +85,7 @@ TEST_F(ViewWindow, ResizeKeepsTheViewSquare) {
         int w, h, side;
     };
     const double fitted = view->scale;
+    TestPanel::setText("Length(  1,  2) =     1.000000\n");
     for (const Case& c : {Case{600, 400, 400}, Case{300, 450, 300}, Case{500, 500, 500}}) {
         view->scale = fitted / 3; // zoomed in
         view->resize(40, 50, c.w, c.h);
@@ -101,8 +102,10 @@ TEST_F(ViewWindow, ResizeKeepsTheViewSquare) {
         GLdouble projection[16];
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
         EXPECT_DOUBLE_EQ(projection[0], projection[5]);
-        // A new size sets the view up afresh, fitted to the molecule again.
-        EXPECT_DOUBLE_EQ(view->scale, fitted);
+        // A new size keeps the zoom and what the panel says (the one-time set-up and its
+        // report belong to the first paint only).
+        EXPECT_DOUBLE_EQ(view->scale, fitted / 3);
+        EXPECT_EQ(panelText(), "Length(  1,  2) =     1.000000\n");
     }
 }
 

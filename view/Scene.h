@@ -1,0 +1,70 @@
+// What one picture of a molecule is drawn from: the atoms and the positions to draw them at,
+// the bonds, the display switches, the marks and the camera. The renderer reads nothing else,
+// so the window, exported pictures and animations draw through the same path.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "model/Molecule.h"
+
+struct DisplaySettings {
+    int showAxes = 0;
+    int perspective = 0;
+    int atomsOff = 0;
+    int cpkAtoms = 0;
+    int showNumbers = 0;
+    int showMarked = 0;
+    int bondsOff = 0;
+    int colourBonds = 0;
+    int atomDetail = 32; // sphere slices
+    int bondDetail = 16; // cylinder slices
+};
+
+struct Camera {
+    double scale = 3.0; // half-extent of the visible volume in angstrom
+    // Model rotation, column-major 4x4 as glMultMatrixf takes it.
+    std::array<float, 16> rotation{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int width = 1;
+    int height = 1;
+};
+
+// Draws `text` at the current raster position in a font of `size` pixels.
+using TextPainter = void (*)(const char* text, int length, int size);
+
+struct Scene {
+    const std::vector<Atom>* atoms = nullptr; // elements, and positions unless `positions`
+    // Positions drawn instead of the atoms' own (an animation's scratch buffer); one per atom.
+    const std::vector<Position>* positions = nullptr;
+    const std::vector<Bond>* bonds = nullptr;
+    DisplaySettings display;
+    std::array<int, 4> marks{0, 1, 2, 3}; // 0-based atom indices, slot 1 the latest pick
+    TextPainter paintText = nullptr;      // atom numbers are left out without one
+
+    std::size_t atomCount() const { return atoms ? atoms->size() : 0; }
+    // The drawn position of atom i (i < atomCount()).
+    Position position(std::size_t i) const {
+        if (positions && i < positions->size())
+            return (*positions)[i];
+        const Atom& atom = (*atoms)[i];
+        return {atom.x, atom.y, atom.z};
+    }
+};
+
+// The pick pass's window: a 1x1 pixel region centred at (x, height - y), y counted downwards.
+struct PickRegion {
+    int x = 0;
+    int y = 0;
+};
+
+// These need a current OpenGL context and draw into it.
+namespace Renderer {
+// Clear colour, depth test, lights and the default material for `camera`.
+void setupGL(const Camera& camera, const DisplaySettings& display);
+// Viewport, projection for the camera (restricted to `pick` when given) and the model-view
+// matrix with only the camera translation.
+void setupProjection(const Camera& camera, const DisplaySettings& display,
+                     const PickRegion* pick = nullptr);
+// Clears and draws the scene; under GL_SELECT it loads the atoms' and bonds' selection names.
+void drawScene(const Scene& scene, const Camera& camera);
+} // namespace Renderer
