@@ -23,7 +23,8 @@ struct AppState {
     Fl_Text_Buffer* infoBuffer = nullptr;
     Fl_Text_Display* infoDisplay = nullptr;
     Fl_Roller* zoomControl = nullptr;
-    Fl_Menu_Bar* menuBar = nullptr; // its Bonds/Off check mark follows the flag after a read
+    Fl_Menu_Bar* menuBar = nullptr;  // its Bonds/Off check mark follows the flag after a read
+    Fl_Window* mainWindow = nullptr; // its title names the file and the shown frame
 
     int showAxes = 0;
     int perspective = 0;

@@ -16,6 +16,7 @@
 #include <FL/Fl_Window.H>
 
 #include "app/AppState.h"
+#include "app/Frames.h"
 #include "app/InfoPanel.h"
 #include "model/Measurements.h"
 #include "model/Molecule.h"
@@ -129,6 +130,7 @@ bool openFile(const std::string& path) {
     const bool read = opened.dispatch != 0;
     adopt(std::move(opened), path);
     syncBondsOffMark();
+    documentChanged();
     if (appState.view) {
         appState.view->fitToMolecule();
         if (makeViewCurrent())

@@ -17,6 +17,7 @@
 
 #include "app/AppState.h"
 #include "app/Commands.h"
+#include "app/Frames.h"
 #include "app/ViewBinding.h"
 #include "view/MoleculeView.h"
 
@@ -86,6 +87,7 @@ MainWindow createMainWindow() {
     main.window->callback(closeMainWindow);
     // Resizing the main window scales every child; the view keeps itself square.
     main.window->resizable(main.window);
+    appState.mainWindow = main.window;
 
     main.view = new MoleculeView(35, 35, W - 470, H - 70);
     main.view->mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
@@ -98,12 +100,18 @@ MainWindow createMainWindow() {
         main.menuBar->add(entry.path, 0, entry.command, nullptr, entry.flags);
     appState.menuBar = main.menuBar;
 
+    // Every label beside or above its control, where nothing else stands.
     main.xRotation = rotationSlider<Fl_Hor_Slider>(
-        15, H - 30, W - 425, 25, "X:", appState.rotationX, FL_WHEN_RELEASE, xRotationCallback);
+        35, H - 30, W - 470, 25, "X:", appState.rotationX, FL_WHEN_RELEASE, xRotationCallback);
+    main.xRotation->align(FL_ALIGN_LEFT);
     main.yRotation = rotationSlider<Fl_Slider>(0, 35, 25, H - 70, "Y:", appState.rotationY,
                                                FL_WHEN_CHANGED, yRotationCallback);
+    main.yRotation->align(FL_ALIGN_TOP);
+    main.yRotation->labelsize(12); // fits between the menu bar and the slider
     main.zRotation = rotationSlider<Fl_Slider>(W - 425, 35, 25, H - 70, "Z:", appState.rotationZ,
                                                FL_WHEN_CHANGED, zRotationCallback);
+    main.zRotation->align(FL_ALIGN_TOP);
+    main.zRotation->labelsize(12);
 
     main.zoom = new Fl_Roller(W - 60, 0, 60, 35, "Zoom:");
     main.zoom->type(FL_VERTICAL);
@@ -112,6 +120,7 @@ MainWindow createMainWindow() {
     main.zoom->range(0, 100);
     main.zoom->when(FL_WHEN_RELEASE);
     main.zoom->callback(zoomCallback, controlData);
+    main.zoom->align(FL_ALIGN_LEFT);
     appState.zoomControl = main.zoom;
 
     main.lengthButton = measurementButton(W - 395, "&Length", lengthCallback);
@@ -119,7 +128,10 @@ MainWindow createMainWindow() {
     main.dihedralButton = measurementButton(W - 195, "&Dihedral", dihedralCallback);
     main.zMatrixButton = measurementButton(W - 95, "&Z-matrix", zMatrixCallback);
 
-    main.information = new Fl_Text_Display(W - 395, 80, 395, H - 85, "Information:");
+    const int framesBottom = createFramePanel(W - 395, 66, 395);
+    const int informationTop = framesBottom + 20; // room for the label above the panel
+    main.information =
+        new Fl_Text_Display(W - 395, informationTop, 395, H - 5 - informationTop, "Information:");
     main.information->textfont(FL_COURIER);
     appState.infoBuffer = new Fl_Text_Buffer;
     main.information->buffer(appState.infoBuffer);
@@ -130,6 +142,7 @@ MainWindow createMainWindow() {
 }
 
 void destroyMainWindow(MainWindow& main) {
+    releaseFramePanel();
     delete main.zoom;
     appState.zoomControl = nullptr;
     delete main.view;
@@ -137,6 +150,7 @@ void destroyMainWindow(MainWindow& main) {
     releaseMolecule();
 
     delete main.window;
+    appState.mainWindow = nullptr;
     appState.infoDisplay = nullptr;
     appState.menuBar = nullptr;
     delete appState.infoBuffer;

@@ -5,6 +5,7 @@
 #include <FL/Fl_Roller.H>
 
 #include "app/AppState.h"
+#include "app/Frames.h"
 #include "app/InfoPanel.h"
 #include "model/Measurements.h"
 #include "model/Molecule.h"
@@ -71,4 +72,5 @@ void connectView(MoleculeView& view) {
             appState.zoomControl->value(scale);
     };
     view.onReport = [](const std::string& report) { InfoPanel::setText(report); };
+    view.onKey = frameKey;
 }

@@ -18,6 +18,7 @@
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Text_Display.H>
 
+#include "LayoutProbe.h"
 #include "MoleculeProbe.h"
 #include "view/MoleculeView.h"
 
@@ -32,13 +33,6 @@ int shownWindows() {
 
 void* const userDataOne = reinterpret_cast<void*>(std::intptr_t{1});
 
-struct Placement {
-    const char* name;
-    Fl_Widget* widget;
-    int x, y, w, h;
-    const char* label; // nullptr: no label
-};
-
 void expectLabel(const char* actual, const char* expected, const char* name) {
     if (!expected) {
         EXPECT_EQ(actual, nullptr) << name;
@@ -48,35 +42,66 @@ void expectLabel(const char* actual, const char* expected, const char* name) {
     EXPECT_STREQ(actual, expected) << name;
 }
 
-TEST_F(MainWindowTest, WidgetsSitWhereTheLayoutPutsThemInCreationOrder) {
+TEST_F(MainWindowTest, TheWindowHoldsItsControlsInCreationOrder) {
     EXPECT_EQ(main.window->w(), 1000);
     EXPECT_EQ(main.window->h(), 600);
-    EXPECT_EQ(main.window->label(), nullptr);
     EXPECT_EQ(main.window->resizable(), main.window);
-
-    const std::vector<Placement> expected = {
-        {"view", main.view, 35, 35, 530, 530, nullptr},
-        {"menu bar", main.menuBar, 0, 0, 890, 20, nullptr},
-        {"X slider", main.xRotation, 15, 570, 575, 25, "X:"},
-        {"Y slider", main.yRotation, 0, 35, 25, 530, "Y:"},
-        {"Z slider", main.zRotation, 575, 35, 25, 530, "Z:"},
-        {"zoom roller", main.zoom, 940, 0, 60, 35, "Zoom:"},
-        {"Length", main.lengthButton, 605, 40, 95, 20, "&Length"},
-        {"Angle", main.angleButton, 705, 40, 95, 20, "&Angle"},
-        {"Dihedral", main.dihedralButton, 805, 40, 95, 20, "&Dihedral"},
-        {"Z-matrix", main.zMatrixButton, 905, 40, 95, 20, "&Z-matrix"},
-        {"information", main.information, 605, 80, 395, 515, "Information:"},
+    const struct {
+        Fl_Widget* widget;
+        const char* label;
+    } expected[] = {
+        {main.view, nullptr},
+        {main.menuBar, nullptr},
+        {main.xRotation, "X:"},
+        {main.yRotation, "Y:"},
+        {main.zRotation, "Z:"},
+        {main.zoom, "Zoom:"},
+        {main.lengthButton, "&Length"},
+        {main.angleButton, "&Angle"},
+        {main.dihedralButton, "&Dihedral"},
+        {main.zMatrixButton, "&Z-matrix"},
     };
-    ASSERT_EQ(main.window->children(), static_cast<int>(expected.size()));
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const Placement& p = expected[i];
-        SCOPED_TRACE(p.name);
-        EXPECT_EQ(main.window->child(static_cast<int>(i)), p.widget);
-        EXPECT_EQ(p.widget->x(), p.x);
-        EXPECT_EQ(p.widget->y(), p.y);
-        EXPECT_EQ(p.widget->w(), p.w);
-        EXPECT_EQ(p.widget->h(), p.h);
-        expectLabel(p.widget->label(), p.label, p.name);
+    int at = 0;
+    for (const auto& e : expected) {
+        const int index = main.window->find(e.widget);
+        EXPECT_GE(index, at) << (e.label ? e.label : "unlabelled");
+        at = index;
+        expectLabel(e.widget->label(), e.label, e.label ? e.label : "unlabelled");
+    }
+    EXPECT_EQ(main.window->child(main.window->children() - 1), main.information);
+    expectLabel(main.information->label(), "Information:", "information");
+    // The view keeps its place and size at the starting size.
+    EXPECT_EQ(main.view->x(), 35);
+    EXPECT_EQ(main.view->y(), 35);
+    EXPECT_EQ(main.view->w(), 530);
+    EXPECT_EQ(main.view->h(), 530);
+}
+
+// At the starting size and resized, every control and every label stands whole inside the
+// window, and none covers another.
+TEST_F(MainWindowTest, NoControlOrLabelIsCutOffOrCoveredAtAnySize) {
+    const struct { int w, h; } sizes[] = {{1000, 600}, {1400, 900}, {1200, 600}, {1000, 800}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        main.window->resize(main.window->x(), main.window->y(), size.w, size.h);
+        settle();
+        const std::vector<LayoutBox> boxes = layoutBoxes(*main.window);
+        for (const LayoutBox& b : boxes) {
+            EXPECT_GE(b.x, 0) << b.what;
+            EXPECT_GE(b.y, 0) << b.what;
+            EXPECT_LE(b.x + b.w, size.w) << b.what;
+            EXPECT_LE(b.y + b.h, size.h) << b.what;
+        }
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const LayoutBox &a = boxes[i], &b = boxes[j];
+                // A widget and its own label touch by design.
+                if (b.what == "label of " + a.what)
+                    continue;
+                const bool apart =
+                    a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+                EXPECT_TRUE(apart) << a.what << " and " << b.what << " overlap";
+            }
     }
 }
 

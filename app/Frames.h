@@ -1,0 +1,55 @@
+// The frames of the open file in the window: the frame control (slider, step and play
+// buttons, speed, stop-at-end and per-frame bonds), the energy plot with the shown frame's
+// convergence criteria, the scan plot and the window title.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class Fl_Button;
+class Fl_Check_Button;
+class Fl_Box;
+class Fl_Group;
+class Fl_Hor_Value_Slider;
+class Fl_Spinner;
+class Fl_Tabs;
+class Plot;
+
+struct FramePanel {
+    Fl_Button* first = nullptr;
+    Fl_Button* previous = nullptr;
+    Fl_Button* play = nullptr;
+    Fl_Button* next = nullptr;
+    Fl_Button* last = nullptr;
+    Fl_Hor_Value_Slider* slider = nullptr; // frame numbers from 1
+    Fl_Spinner* framesPerSecond = nullptr;
+    Fl_Check_Button* stopAtEnd = nullptr;
+    Fl_Check_Button* bondsPerFrame = nullptr;
+    Fl_Tabs* tabs = nullptr;
+    Fl_Group* energyTab = nullptr;
+    Fl_Group* scanTab = nullptr;
+    Plot* energyPlot = nullptr;
+    Fl_Box* convergence = nullptr;
+    Plot* scanPlot = nullptr;
+};
+
+// The panel's widgets, created inside the current group; the right column of the main window
+// from `top` down, `width` wide at `left`. Returns the y below it.
+int createFramePanel(int left, int top, int width);
+FramePanel& framePanel();
+// Forgets the widgets (the window that owns them is going) and stops playing and following.
+void releaseFramePanel();
+
+// After a new document: ranges, plots, title; playing stops.
+void documentChanged();
+// Shows frame k (0-based) of the current document: positions, bonds when they follow the
+// frames, slider, plots, title, and a redraw.
+void showFrame(std::size_t k);
+void stepFrames(long delta);
+void togglePlaying();
+bool isPlaying();
+// The view's keys: Left/Right step, Home/End first/last, Space play or pause.
+bool frameKey(int key);
+
+// "NAME - frame K/N - Quilleron", or "NAME - Quilleron" for one frame.
+std::string windowTitle();
