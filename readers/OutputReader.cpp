@@ -2,6 +2,7 @@
 // file, every line tested against one ordered table of markers; a marker that is found runs
 // the handler of its block, which reads the block's lines itself and stores what it finds.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -9,37 +10,132 @@
 
 namespace output {
 
+Frame& OutputScan::openFrame() {
+    auto& frames = molecule.frames;
+    if (!state_.frameOpen) {
+        state_.frameOpen = true;
+        // A job that started since the last frame opens the next step, once a step holds
+        // frames: the end of one job and the start of the next both count only once.
+        if (state_.jobStarted && state_.framesInStep > 0) {
+            ++state_.jobStep;
+            state_.framesInStep = 0;
+        }
+        state_.jobStarted = false;
+        ++state_.framesInStep;
+        frames.emplace_back();
+        frames.back().jobStep = state_.jobStep;
+        frameKinds_.push_back(currentKind_);
+    }
+    return frames.back();
+}
+
 void OutputScan::storeFrameAtom(std::size_t index, const Atom& atom) {
     auto& atoms = molecule.atoms;
+    Frame& frame = openFrame();
     if (!molecule.hasGeometry)
         atoms.push_back(atom);
     else if (index < atoms.size())
         atoms[index] = atom;
+    else
+        return;
+    if (index == frame.positions.size())
+        frame.positions.push_back({atom.x, atom.y, atom.z});
 }
 
 void OutputScan::endFrame() {
-    ++frames_;
+    Frame& frame = openFrame();
+    state_.frameOpen = false;
+    currentKind_ = Orientation::none;
+    if (state_.heatPending) {
+        takeBackFallbackHeat();
+        frame.energy = state_.pendingHeat;
+        frame.energyUnit = EnergyUnit::kcalPerMol;
+        state_.heatPending = false;
+        state_.heatFallbackSet = false;
+    }
+    ++state_.frames;
     molecule.hasGeometry = 1;
 }
 
 bool OutputScan::acceptOrientation(Orientation kind) {
-    if (kind > orientation_)
+    if (kind > state_.orientation)
         return false;
-    if (kind < orientation_) {
+    if (kind < state_.orientation) {
         // The frames a poorer orientation gave so far yield to the better one. Its atoms
         // are dropped too, unless other blocks already hold modes or forces sized to them;
         // the new frames then write over them by position.
-        frames_ -= orientationFrames_;
-        if (orientationFrames_ > 0 && !otherGeometry_ && molecule.modes.empty() &&
+        state_.frames -= state_.orientationFrames;
+        if (state_.orientationFrames > 0) {
+            if (beforeFrameErase)
+                beforeFrameErase(eraseContext, *this);
+            auto& frames = molecule.frames;
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                if (frameKinds_[i] != Orientation::none && frameKinds_[i] > kind)
+                    continue;
+                if (kept != i) {
+                    frames[kept] = std::move(frames[i]);
+                    frameKinds_[kept] = frameKinds_[i];
+                }
+                ++kept;
+            }
+            frames.resize(kept);
+            frameKinds_.resize(kept);
+        }
+        if (state_.orientationFrames > 0 && !state_.otherGeometry && molecule.modes.empty() &&
             molecule.forces.empty()) {
             molecule.atoms.clear();
             molecule.hasGeometry = 0;
         }
-        orientation_ = kind;
-        orientationFrames_ = 0;
+        state_.orientation = kind;
+        state_.orientationFrames = 0;
     }
-    ++orientationFrames_;
+    ++state_.orientationFrames;
+    currentKind_ = kind;
     return true;
+}
+
+void OutputScan::noteEnergy(double energy, EnergyUnit unit) {
+    auto& frames = molecule.frames;
+    if (frames.empty() || state_.frameOpen || !std::isnan(frames.back().energy))
+        return;
+    frames.back().energy = energy;
+    frames.back().energyUnit = unit;
+}
+
+void OutputScan::noteConvergence(std::vector<ConvergenceCriterion> criteria) {
+    auto& frames = molecule.frames;
+    if (frames.empty() || state_.frameOpen || !frames.back().convergence.empty())
+        return;
+    frames.back().convergence = std::move(criteria);
+}
+
+void OutputScan::takeBackFallbackHeat() {
+    if (state_.heatFallbackSet && state_.heatFallbackFrame < molecule.frames.size()) {
+        Frame& frame = molecule.frames[state_.heatFallbackFrame];
+        frame.energy = Frame::none;
+        frame.energyUnit = EnergyUnit::none;
+    }
+    state_.heatFallbackSet = false;
+}
+
+void OutputScan::noteFinalHeat(double kcalPerMol) {
+    takeBackFallbackHeat();
+    state_.heatPending = true;
+    state_.pendingHeat = kcalPerMol;
+}
+
+void OutputScan::finish() {
+    auto& frames = molecule.frames;
+    if (state_.heatPending && !state_.heatFallbackSet && !frames.empty() &&
+        std::isnan(frames.back().energy)) {
+        frames.back().energy = state_.pendingHeat;
+        frames.back().energyUnit = EnergyUnit::kcalPerMol;
+        state_.heatFallbackFrame = frames.size() - 1;
+        state_.heatFallbackSet = true;
+    }
+    molecule.frameCount = state_.frames;
+    molecule.shownFrame = frames.empty() ? 0 : frames.size() - 1;
 }
 
 void OutputScan::storeCharge(std::size_t index, double printedCharge) {
@@ -57,10 +153,20 @@ struct Marker {
 // Tested in this order on every line; a handler leaves the buffer at the last line it read,
 // and the markers after it are tested on that line.
 // clang-format off
-constexpr std::array<Marker, 19> markers{{
+constexpr std::array<Marker, 27> markers{{
     {"ATOM      ATOMIC                      COORDINATES (BOHR)", readBohrGeometry},
     {"COORDINATES OF ALL ATOMS ARE (ANGS)", readAngstromGeometry},
     {"SCF Done:", readScfEnergy},
+    // Energies of the runs that print no "SCF Done:", and the ends of jobs.
+    {" Energy= ", readSemiEmpiricalEnergy},
+    {"ENERGY IS", readGamessFinalEnergy},
+    {"HEAT OF FORMATION", readMopacHeat},
+    {"Normal termination", readJobEnd},
+    {"EXECUTION OF GAMESS", readJobEnd},
+    // Gaussian's parameter tables: the coordinate a relaxed scan steps, and its value.
+    {" Parameters ", readParameterHeading},
+    {" Scan    ", readScanParameter},
+    {"  -DE/DX =", readOptimizedParameter},
     {"Item               Value     Threshold", readConvergence},
     {"R6    R(3,8)", readScanPoint},
     {"Input orientation:", readInputOrientation},
@@ -173,6 +279,36 @@ const MarkerFinder& markerFinder() {
 } // namespace
 } // namespace output
 
+bool output::scanLines(OutputScan& scan, LineSource& source, std::size_t firstMarker,
+                       BlockCheckpoint* checkpoint) {
+    const MarkerFinder& finder = markerFinder();
+    std::uint32_t from =
+        firstMarker < markers.size() ? ~((std::uint32_t{1} << firstMarker) - 1) : ~0u;
+    while (scan.next(scanLineLimit)) {
+        std::uint32_t found = finder.find(scan.line()) & from;
+        from = ~std::uint32_t{0};
+        for (std::size_t m = 0; m < markers.size() && found; ++m) {
+            const std::uint32_t bit = std::uint32_t{1} << m;
+            if (!(found & bit))
+                continue;
+            if (checkpoint) {
+                checkpoint->save(scan, source.lineOffset(), m);
+                source.clearExhausted();
+            }
+            markers[m].handler(scan);
+            if (checkpoint && source.exhausted()) {
+                // The block ran into the end of what has been written: undo it, and take
+                // it again from its first line once more has been written.
+                checkpoint->restore(scan);
+                return false;
+            }
+            // The later markers see the line the handler stopped at.
+            found = finder.find(scan.line()) & ~((bit << 1) - 1);
+        }
+    }
+    return true;
+}
+
 int Molecule::readOutputFile(const std::string& path) {
     using namespace output;
     bondsFromFile = 0;
@@ -180,20 +316,9 @@ int Molecule::readOutputFile(const std::string& path) {
     if (!source.isOpen())
         return -1;
     OutputScan scan(*this, source);
-    const MarkerFinder& finder = markerFinder();
-    while (scan.next(scanLineLimit)) {
-        std::uint32_t found = finder.find(scan.line());
-        for (std::size_t m = 0; m < markers.size() && found; ++m) {
-            const std::uint32_t bit = std::uint32_t{1} << m;
-            if (!(found & bit))
-                continue;
-            markers[m].handler(scan);
-            // The later markers see the line the handler stopped at.
-            found = finder.find(scan.line()) & ~((bit << 1) - 1);
-        }
-    }
+    scanLines(scan, source, 0, nullptr);
     if (!hasGeometry)
         return -1;
-    frameCount = scan.frames();
+    scan.finish();
     return 0;
 }

@@ -32,7 +32,8 @@ void readScfEnergy(OutputScan& scan) {
     if (equals == std::string_view::npos)
         return;
     const text::Fields f(line.substr(equals));
-    text::parseInto(scan.molecule.lastEnergy, f[1], text::parseDouble);
+    if (text::parseInto(scan.molecule.lastEnergy, f[1], text::parseDouble))
+        scan.noteEnergy(scan.molecule.lastEnergy, EnergyUnit::hartree);
 }
 
 //          Item               Value     Threshold  Converged?
@@ -40,11 +41,17 @@ void readScfEnergy(OutputScan& scan) {
 //  RMS     Force            0.000058     0.000300     YES
 //  Maximum Displacement     0.000489     0.001800     NO
 //  RMS     Displacement     0.000139     0.001200     YES
+// The frame before the table keeps each line as printed: the name, value, threshold and
+// whether it says YES.
 void readConvergence(OutputScan& scan) {
+    std::vector<ConvergenceCriterion> criteria;
     for (int& flag : scan.molecule.convergenceFlags) {
         scan.next(tableLineLimit);
         flag = contains(scan.line(), "YES") ? 1 : 0;
+        if (auto criterion = convergenceCriterion(scan.line()))
+            criteria.push_back(std::move(*criterion));
     }
+    scan.noteConvergence(std::move(criteria));
 }
 
 //  ! R6    R(3,8)                  1.5             -DE/DX =    0.0                 !

@@ -1,5 +1,6 @@
 // quilleron-inspect: reads molecule files the way the viewer does and prints what it found,
 // one JSON object per file and line, for scripts and regression tests.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -16,7 +17,7 @@
 namespace {
 
 const char* const usage =
-    R"(Usage: quilleron-inspect [--mindo3] [--gradient] [FILE...]
+    R"(Usage: quilleron-inspect [--frames] [--mindo3] [--gradient] [FILE...]
 
 Reads each FILE through the viewer's format dispatch (by the ending of its name: xyz, mol,
 out, gms, log, mop), perceives bonds as the viewer does when the file gives none, and writes
@@ -26,8 +27,15 @@ one JSON object per file on one line (JSON Lines) to standard output:
    "bonds": [{"atomA","atomB","radius"}], "lastEnergy", "convergenceFlags",
    "scanPoints": [{"value","energy"}], "graphRows", "hasVibrations",
    "modes": [{"imaginary","frequency","intensity","displacements"}], "hasForces",
-   "forces": [{"atomicNumber","x","y","z"}]}
+   "forces": [{"atomicNumber","x","y","z"}], "frameEnergies": [...] (one per frame: the
+   energy the file prints for it, in its own unit, or null)}
 Options:
+  --frames    add "frames": [{"energy" (number or null), "energyUnit" ("hartree",
+              "kcal/mol", "kJ/mol", "eV", or null when the file gives none), "convergence":
+              [{"name","value","threshold","converged"}] (empty when the file prints no
+              table for the frame), "scanValue" (number or null), "jobStep" (from 0),
+              "atoms": [[x,y,z], ...]}] in file order, and "scanCoordinate" (the name of the
+              coordinate a relaxed scan steps, or null).
   --mindo3    also run a MINDO/3 calculation on the geometry and add
               "mindo3": {"heatOfFormation" (kcal/mol), "iterations", "converged",
               "energyChange" (eV)}, or "mindo3": {"error": "..."} when MINDO/3 refuses the
@@ -94,6 +102,45 @@ nlohmann::ordered_json describe(const std::string& file, const Molecule& m, int 
                 {"forces", forces}};
 }
 
+// A number the file may not give (NaN inside the document) as a number or null.
+nlohmann::ordered_json numberOrNull(double value) {
+    return std::isnan(value) ? nlohmann::ordered_json() : nlohmann::ordered_json(value);
+}
+
+// One energy per frame, in file order.
+void addFrameEnergies(nlohmann::ordered_json& out, const Molecule& m) {
+    nlohmann::ordered_json energies = nlohmann::ordered_json::array();
+    for (const Frame& frame : m.frames)
+        energies.push_back(numberOrNull(frame.energy));
+    out["frameEnergies"] = energies;
+}
+
+// Every frame with what the file prints for it.
+void addFrames(nlohmann::ordered_json& out, const Molecule& m) {
+    using json = nlohmann::ordered_json;
+    json frames = json::array();
+    for (const Frame& frame : m.frames) {
+        json convergence = json::array();
+        for (const ConvergenceCriterion& c : frame.convergence)
+            convergence.push_back({{"name", c.name},
+                                   {"value", numberOrNull(c.value)},
+                                   {"threshold", numberOrNull(c.threshold)},
+                                   {"converged", c.converged}});
+        json atoms = json::array();
+        for (const Position& p : frame.positions)
+            atoms.push_back({p.x, p.y, p.z});
+        const char* unit = energyUnitText(frame.energyUnit);
+        frames.push_back({{"energy", numberOrNull(frame.energy)},
+                          {"energyUnit", *unit ? json(unit) : json()},
+                          {"convergence", convergence},
+                          {"scanValue", numberOrNull(frame.scanValue)},
+                          {"jobStep", frame.jobStep},
+                          {"atoms", atoms}});
+    }
+    out["scanCoordinate"] = m.scanCoordinate.empty() ? json() : json(m.scanCoordinate);
+    out["frames"] = frames;
+}
+
 // Adds the MINDO/3 results that the options ask for; the engine works on its own copies.
 void addMindo3(nlohmann::ordered_json& out, const Molecule& m, bool heat, bool gradient) {
     using json = nlohmann::ordered_json;
@@ -128,14 +175,16 @@ void addMindo3(nlohmann::ordered_json& out, const Molecule& m, bool heat, bool g
 
 int main(int argc, char** argv) {
     int status = 0;
-    bool mindo3 = false, gradient = false;
+    bool mindo3 = false, gradient = false, frames = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--mindo3") == 0)
+        if (std::strcmp(argv[i], "--frames") == 0)
+            frames = true;
+        else if (std::strcmp(argv[i], "--mindo3") == 0)
             mindo3 = true;
         else if (std::strcmp(argv[i], "--gradient") == 0)
             gradient = true;
@@ -151,6 +200,9 @@ int main(int argc, char** argv) {
             status = 1;
         }
         nlohmann::ordered_json line = describe(file, *molecule, dispatch);
+        addFrameEnergies(line, *molecule);
+        if (frames)
+            addFrames(line, *molecule);
         if (mindo3 || gradient)
             addMindo3(line, *molecule, mindo3, gradient);
         std::cout << line.dump() << '\n';
