@@ -17,16 +17,26 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 #include "app/AppState.h"
 #include "app/Plot.h"
 #include "model/Molecule.h"
+#include "readers/FollowedFile.h"
 #include "view/MoleculeView.h"
 
 namespace {
 
 FramePanel panel;
 bool playing = false;
+std::unique_ptr<FollowedFile> followed;
+
+// How often the followed file is looked at, and how much one look reads at most: the reader
+// takes in well over 100 MB/s, so a look never holds the window for more than a few tens of
+// milliseconds; what is left is read at the next, soon-after look.
+constexpr double followInterval = 0.25;  // seconds
+constexpr double followCatchUp = 0.005; // seconds, while more is waiting
+constexpr std::size_t followBudget = 4u << 20; // bytes per look
 std::string title; // the window keeps a pointer to its label
 
 constexpr double defaultFramesPerSecond = 10.0;
@@ -321,6 +331,7 @@ int createFramePanel(int left, int top, int width) {
 }
 
 void releaseFramePanel() {
+    setFollowing(false);
     stopPlaying();
     panel = FramePanel{};
 }
@@ -394,4 +405,75 @@ bool frameKey(int key) {
     default:
         return false;
     }
+}
+
+namespace {
+
+void followTick(void*) {
+    pollFollowedFile();
+    if (followed)
+        Fl::repeat_timeout(followed->pending() ? followCatchUp : followInterval, followTick);
+}
+
+} // namespace
+
+bool pollFollowedFile() {
+    Molecule* molecule = appState.molecule;
+    if (!followed || !molecule)
+        return false;
+    const std::size_t framesBefore = molecule->frames.size();
+    const bool onLast = framesBefore == 0 || molecule->shownFrame + 1 >= framesBefore;
+    const std::size_t shownBefore = molecule->shownFrame;
+    const std::size_t atomsBefore = molecule->atoms.size();
+    const FollowedFile::Change change = followed->poll(*molecule, followBudget);
+    if (change == FollowedFile::Change::none || change == FollowedFile::Change::failed)
+        return false;
+    const bool restarted = change == FollowedFile::Change::restarted;
+    // The reader writes each new frame into the atoms; a user looking at an earlier frame
+    // keeps looking at it.
+    if (!molecule->frames.empty())
+        molecule->showFrame(onLast || restarted ? molecule->frames.size() - 1 : shownBefore);
+    if (!molecule->bondsFromFile && (restarted || atomsBefore == 0 || molecule->bonds.empty())) {
+        molecule->bonds.clear();
+        molecule->perceiveBonds();
+    } else if (panel.bondsPerFrame && panel.bondsPerFrame->value() && !molecule->bondsFromFile) {
+        molecule->bonds.clear();
+        molecule->perceiveBonds();
+    }
+    if (appState.view && atomsBefore == 0 && !molecule->atoms.empty())
+        appState.view->fitToMolecule();
+    refreshControls();
+    refreshPlots();
+    refreshTitle();
+    if (appState.view)
+        appState.view->redraw();
+    return true;
+}
+
+void setFollowing(bool on) {
+    Fl::remove_timeout(followTick);
+    followed.reset();
+    if (!on)
+        return;
+    followed = std::make_unique<FollowedFile>(appState.fileName);
+    // The first look reads the file whole, in its ordinary reading time, into a fresh
+    // document that then takes the place of the shown one; camera, marks and display stay.
+    auto fresh = std::make_unique<Molecule>();
+    if (followed->poll(*fresh, std::numeric_limits<std::size_t>::max()) !=
+        FollowedFile::Change::failed) {
+        if (!fresh->bondsFromFile)
+            fresh->perceiveBonds();
+        delete appState.molecule;
+        appState.molecule = fresh.release();
+        refreshControls();
+        refreshPlots();
+        refreshTitle();
+        if (appState.view)
+            appState.view->redraw();
+    }
+    Fl::add_timeout(followInterval, followTick);
+}
+
+bool isFollowing() {
+    return followed != nullptr;
 }

@@ -3,8 +3,12 @@
 // convergence table, the scan plot, per-frame bonds and measuring the shown frame.
 #include "AppTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 
 #include <FL/Fl_Box.H>
@@ -18,6 +22,8 @@
 #include "app/Plot.h"
 #include "model/Measurements.h"
 #include "model/Molecule.h"
+#include "readers/FormatDispatch.h"
+#include "tests/support/TempFile.h"
 #include "view/MoleculeView.h"
 
 namespace {
@@ -231,6 +237,141 @@ TEST_F(FramesTest, MeasurementsAndBondsFollowTheShownFrame) {
     framePanel().bondsPerFrame->value(0);
     showFrame(4);
     EXPECT_EQ(appState.molecule->bonds.size(), bondsAtFirst);
+}
+
+} // namespace
+
+namespace {
+
+const std::string realDataDir = std::string(SHARED_DATA_DIR) + "/realdata";
+
+std::string fileContents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A real optimisation written into a file in chunks cut at arbitrary bytes (inside tables
+// too), while the window follows it: only complete frames ever appear, each equal to the
+// frame of the whole file, a user on an earlier frame stays there, and the end equals reading
+// the whole file.
+TEST_F(MainWindowTest, FollowingAGrowingOutputShowsOnlyCompleteFrames) {
+    const std::string source = realDataDir + "/Gaussian/dvb_gopt.out";
+    if (!std::ifstream(source))
+        GTEST_SKIP() << "real output files not found in " << realDataDir;
+    const std::string whole = fileContents(source);
+    const OpenedFile reference = openMoleculeFile(source);
+    ASSERT_EQ(reference.molecule->frames.size(), 6u);
+
+    const TempFile growing("running.out", whole.substr(0, 1000));
+    EXPECT_FALSE(openFile(growing.path())) << "no geometry written yet";
+    setFollowing(true);
+    ASSERT_TRUE(isFollowing());
+
+    std::mt19937 random(7);
+    std::size_t written = 1000, framesSeen = 0;
+    bool heldEarlierFrame = false;
+    while (written < whole.size()) {
+        const std::size_t chunk = std::min<std::size_t>(
+            whole.size() - written, std::uniform_int_distribution<std::size_t>(1, 9000)(random));
+        {
+            std::ofstream out(growing.path(), std::ios::binary | std::ios::app);
+            out << whole.substr(written, chunk);
+        }
+        written += chunk;
+        pollFollowedFile();
+        const Molecule& m = *appState.molecule;
+        ASSERT_GE(m.frames.size(), framesSeen) << "frames never go away";
+        framesSeen = m.frames.size();
+        for (std::size_t k = 0; k < m.frames.size(); ++k) {
+            ASSERT_EQ(m.frames[k].positions.size(), reference.molecule->atoms.size());
+            for (std::size_t i = 0; i < m.frames[k].positions.size(); ++i)
+                ASSERT_EQ(m.frames[k].positions[i].x, reference.molecule->frames[k].positions[i].x)
+                    << "frame " << k << " atom " << i << " after " << written << " bytes";
+        }
+        // Once there are three frames, the user steps back to the first and stays there.
+        if (framesSeen >= 3 && !heldEarlierFrame) {
+            showFrame(0);
+            heldEarlierFrame = true;
+        }
+        if (heldEarlierFrame && framesSeen < 6) {
+            EXPECT_EQ(m.shownFrame, 0u);
+        }
+    }
+    pollFollowedFile();
+    const Molecule& m = *appState.molecule;
+    EXPECT_EQ(m.frames.size(), reference.molecule->frames.size());
+    EXPECT_EQ(m.frameCount, reference.molecule->frameCount);
+    for (std::size_t k = 0; k < m.frames.size(); ++k) {
+        const double expected = reference.molecule->frames[k].energy;
+        if (std::isfinite(expected))
+            EXPECT_EQ(m.frames[k].energy, expected) << "frame " << k;
+        else
+            EXPECT_FALSE(std::isfinite(m.frames[k].energy)) << "frame " << k;
+    }
+    EXPECT_FALSE(m.bonds.empty());
+    showFrame(5);
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        EXPECT_EQ(m.atoms[i].z, reference.molecule->atoms[i].z);
+    EXPECT_STREQ(main.window->label(), "running.out - frame 6/6 - Quilleron");
+
+    // A file written over from the start is read again: now carbon monoxide.
+    {
+        std::ofstream out(growing.path(), std::ios::binary | std::ios::trunc);
+        out << fileContents(realDataDir + "/Gaussian/co_pbe1pbe_631ppGss.log");
+    }
+    pollFollowedFile();
+    EXPECT_EQ(appState.molecule->atoms.size(), 2u);
+    setFollowing(false);
+    EXPECT_FALSE(isFollowing());
+}
+
+bool refuse(const std::string&) {
+    return false;
+}
+std::string asked;
+bool agree(const std::string& path) {
+    asked = path;
+    return true;
+}
+
+TEST_F(MainWindowTest, SavedFramesReadBackAndNothingIsWrittenOverWithoutAsking) {
+    const TempFile folder("keep.txt", "");
+    const std::string dir = folder.path().substr(0, folder.path().rfind('/'));
+    releaseMolecule();
+    appState.molecule = stretchedWater().release();
+    appState.fileName = dir + "/water_opt.log";
+    appState.molecule->showFrame(1);
+
+    const std::string all = dir + "/all.xyz", one = dir + "/one.xyz";
+    ASSERT_TRUE(saveFrames(all, true, refuse));
+    ASSERT_TRUE(saveFrames(one, false, refuse));
+    const OpenedFile allBack = openMoleculeFile(all);
+    const OpenedFile oneBack = openMoleculeFile(one);
+    ASSERT_EQ(allBack.molecule->frames.size(), 5u);
+    ASSERT_EQ(oneBack.molecule->frames.size(), 1u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        const Frame& was = appState.molecule->frames[k];
+        const Frame& is = allBack.molecule->frames[k];
+        EXPECT_EQ(is.positions[1].x, was.positions[1].x);
+        if (std::isfinite(was.energy)) {
+            EXPECT_EQ(is.energy, was.energy);
+            EXPECT_EQ(is.energyUnit, EnergyUnit::hartree);
+        } else {
+            EXPECT_FALSE(std::isfinite(is.energy));
+        }
+    }
+    EXPECT_EQ(oneBack.molecule->atoms[1].x, 0.9 + stretch);
+    EXPECT_EQ(oneBack.molecule->frames[0].energy, -76.32);
+
+    // An existing file is kept unless the user agrees.
+    const std::string before = fileContents(one);
+    const std::string panelBefore = panelText();
+    EXPECT_FALSE(saveFrames(one, true, refuse));
+    EXPECT_EQ(fileContents(one), before);
+    EXPECT_EQ(appendedSince(panelBefore), "Not saved: '" + one + "' was kept as it was.\n");
+    EXPECT_TRUE(saveFrames(one, true, agree));
+    EXPECT_EQ(asked, one);
+    EXPECT_EQ(openMoleculeFile(one).molecule->frames.size(), 5u);
 }
 
 } // namespace
