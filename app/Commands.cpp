@@ -10,12 +10,12 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_File_Chooser.H>
-#include <FL/fl_ask.H>
 #include <FL/Fl_Hor_Slider.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Valuator.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
 
 #include "app/AppState.h"
 #include "app/Frames.h"
@@ -171,8 +171,8 @@ namespace {
 
 bool askBeforeOverwriting(const std::string& path) {
     const bool open = path == appState.fileName;
-    const char* question = open ? "%s is the file that is open.\nWrite over it?"
-                                : "%s exists.\nWrite over it?";
+    const char* question =
+        open ? "%s is the file that is open.\nWrite over it?" : "%s exists.\nWrite over it?";
     return fl_choice(question, "Cancel", "Write over it", nullptr, path.c_str()) == 1;
 }
 

@@ -34,10 +34,10 @@ std::unique_ptr<FollowedFile> followed;
 // How often the followed file is looked at, and how much one look reads at most: the reader
 // takes in well over 100 MB/s, so a look never holds the window for more than a few tens of
 // milliseconds; what is left is read at the next, soon-after look.
-constexpr double followInterval = 0.25;  // seconds
-constexpr double followCatchUp = 0.005; // seconds, while more is waiting
+constexpr double followInterval = 0.25;        // seconds
+constexpr double followCatchUp = 0.005;        // seconds, while more is waiting
 constexpr std::size_t followBudget = 4u << 20; // bytes per look
-std::string title; // the window keeps a pointer to its label
+std::string title;                             // the window keeps a pointer to its label
 
 constexpr double defaultFramesPerSecond = 10.0;
 
@@ -68,7 +68,7 @@ EnergyAxis energyAxis(const Molecule& molecule) {
         }
     if (!any)
         return axis;
-    axis.label = allUnits ? "relative energy (kcal/mol)" : "energy (unit not given)";
+    axis.label = allUnits ? "E - Emin (kcal/mol)" : "energy (unit not given)";
     std::vector<double> values;
     for (std::size_t k = 0; k < molecule.frames.size(); ++k) {
         const Frame& frame = molecule.frames[k];
@@ -98,13 +98,28 @@ std::string convergenceText(const Frame& frame) {
     std::string text;
     for (const ConvergenceCriterion& c : frame.convergence) {
         char line[128];
-        std::snprintf(line, sizeof line, "%-22.22s %11.6f %11.6f  %s\n", c.name.c_str(), c.value,
+        std::snprintf(line, sizeof line, "%-20.20s %10.6f %10.6f  %s\n", c.name.c_str(), c.value,
                       c.threshold, c.converged ? "YES" : "NO");
         text += line;
     }
     if (!text.empty())
-        text.insert(0, "Item                         Value   Threshold  Converged?\n");
+        text.insert(0, "Item                      Value  Threshold  Converged?\n");
     return text;
+}
+
+// Gaussian names its internal coordinates by kind: R are bond lengths, A angles, D dihedrals.
+std::string scanAxisLabel(const std::string& name) {
+    if (name.empty())
+        return "scanned coordinate";
+    switch (name[0]) {
+    case 'R':
+        return name + " (Angstrom)";
+    case 'A':
+    case 'D':
+        return name + " (degrees)";
+    default:
+        return name;
+    }
 }
 
 // The frame whose scan point is plotted at index i of the scan plot.
@@ -293,12 +308,12 @@ int createFramePanel(int left, int top, int width) {
     });
 
     const int tabsTop = row + 28;
-    const int tabsHeight = 232;
+    const int tabsHeight = 262;
     panel.tabs = new Fl_Tabs(left, tabsTop, width, tabsHeight);
     const int inner = tabsTop + 22;
     const int innerHeight = tabsHeight - 22;
     panel.energyTab = new Fl_Group(left, inner, width, innerHeight, "Energy");
-    constexpr int convergenceHeight = 62;
+    constexpr int convergenceHeight = 68;
     panel.energyPlot = new Plot(left, inner, width, innerHeight - convergenceHeight);
     panel.energyPlot->xLabel = "frame";
     panel.energyPlot->emptyText = "no energies in this file";
@@ -310,13 +325,13 @@ int createFramePanel(int left, int top, int width) {
         new Fl_Box(left, inner + innerHeight - convergenceHeight, width, convergenceHeight);
     panel.convergence->box(FL_FLAT_BOX);
     panel.convergence->labelfont(FL_COURIER);
-    panel.convergence->labelsize(11);
+    panel.convergence->labelsize(10);
     panel.convergence->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_CLIP);
     panel.energyTab->end();
     panel.energyTab->resizable(panel.energyPlot);
     panel.scanTab = new Fl_Group(left, inner, width, innerHeight, "Scan");
     panel.scanPlot = new Plot(left, inner, width, innerHeight);
-    panel.scanPlot->yLabel = "relative energy (kcal/mol)";
+    panel.scanPlot->yLabel = "E - Emin (kcal/mol)";
     panel.scanPlot->emptyText = "not a relaxed scan";
     panel.scanPlot->onPick = [](std::size_t, std::size_t point) {
         if (point < scanFrames.size())

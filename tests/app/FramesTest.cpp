@@ -187,7 +187,7 @@ TEST_F(FramesTest, EnergyPlotShowsRelativeKcalPerMolMarksStepsAndAClickShowsTheF
         EXPECT_EQ(points[i].x, expected[i][0]);
         EXPECT_NEAR(points[i].y, expected[i][1], 1e-6);
     }
-    EXPECT_EQ(plot.yLabel, "relative energy (kcal/mol)");
+    EXPECT_EQ(plot.yLabel, "E - Emin (kcal/mol)");
     ASSERT_EQ(plot.verticalLines.size(), 1u);
     EXPECT_EQ(plot.verticalLines[0], 3.5) << "the second job step starts at frame 4";
     EXPECT_EQ(plot.title, "frame 5: E = -76.31 hartree");
@@ -199,7 +199,7 @@ TEST_F(FramesTest, EnergyPlotShowsRelativeKcalPerMolMarksStepsAndAClickShowsTheF
     const std::string table = framePanel().convergence->label();
     EXPECT_NE(table.find("Maximum Force"), std::string::npos);
     EXPECT_NE(table.find("0.000232"), std::string::npos);
-    EXPECT_NE(table.find("0.001800  NO"), std::string::npos);
+    EXPECT_NE(table.find("0.001800  NO"), std::string::npos) << table;
     showFrame(3);
     EXPECT_EQ(plot.title, "frame 4: no energy printed for this frame");
     EXPECT_EQ(plot.markedSeries, -1);
@@ -214,7 +214,7 @@ TEST_F(FramesTest, ScanPlotHoldsTheConvergedPointsAndAClickShowsThatFrame) {
     EXPECT_DOUBLE_EQ(points[0].x, 0.9 + 2 * stretch);
     EXPECT_DOUBLE_EQ(points[1].x, 0.9 + 4 * stretch);
     EXPECT_NEAR(points[1].y, 0.02 * kcalPerHartree, 1e-6);
-    EXPECT_EQ(plot.xLabel, "R1");
+    EXPECT_EQ(plot.xLabel, "R1 (Angstrom)");
     clickPlot(plot, points[0]);
     EXPECT_EQ(shown(), 2u);
 }
