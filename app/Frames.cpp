@@ -187,8 +187,7 @@ void refreshPlots() {
             p.y -= lowest;
         if (!points.empty())
             scan.series.push_back({points, PlotSeries::Style::pointsJoined, FL_DARK_GREEN, true});
-        scan.xLabel =
-            molecule->scanCoordinate.empty() ? "scanned coordinate" : molecule->scanCoordinate;
+        scan.xLabel = scanAxisLabel(molecule->scanCoordinate);
     }
     scan.redraw();
 }
