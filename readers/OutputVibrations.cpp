@@ -510,7 +510,7 @@ void readMopacModes(OutputScan& scan) {
                 continue;
             }
             const auto coordinate = text::parseInt(f[0]);
-            if (!isInteger(f[0]) || !coordinate || f.size() != block.size() + 1) {
+            if (!isInteger(f[0]) || !coordinate || f.size() < block.size() + 1) {
                 pending = true;
                 break;
             }
