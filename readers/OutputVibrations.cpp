@@ -121,8 +121,8 @@ int modeNumber(const text::Fields& numbers, std::size_t column, int modesBefore)
     return modesBefore + static_cast<int>(column) + 1;
 }
 
-// The line of mode numbers that GAMESS and Gaussian print above a block's frequencies, kept
-// while the lines between are read.
+// The mode numbers that the tables print above a block's frequencies (on a line of their
+// own, or after MOPAC's "Root No."), kept while the lines between are read.
 class ModeNumbersLine {
 public:
     // Keeps the line when it holds integers and nothing else.
