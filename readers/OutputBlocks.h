@@ -40,12 +40,9 @@ struct ScanState {
     bool jobStarted = false;
     int jobStep = 0;
     int framesInStep = 0;
-    // A MOPAC final heat waits for the geometry printed after it; when none follows, the
-    // frame before it takes it (and gives it back should a geometry follow after all).
+    // A MOPAC final heat waits for the geometry printed after it.
     bool heatPending = false;
     double pendingHeat = 0.0;
-    std::size_t heatFallbackFrame = 0;
-    bool heatFallbackSet = false;
     // Which of Gaussian's parameter tables the rows that follow belong to.
     enum class Parameters : unsigned char {
         none,
@@ -98,8 +95,10 @@ public:
     // other geometry blocks): what the follower saves and restores beside the document.
     ScanState& state() { return state_; }
     std::vector<Orientation>& frameKinds() { return frameKinds_; }
-    // Settles what waits for a later block: a final heat with no geometry after it.
-    void finish();
+    // Writes the frame count and shows the last frame. With `settle` (the file is read to its
+    // end), what waits for a later block is settled: a final heat with no geometry after it
+    // goes to the last frame. A follower does not settle: the geometry may be still to come.
+    void finish(bool settle);
 
     // A hook for the follower: called before frames are removed from the document.
     void (*beforeFrameErase)(void* context, OutputScan& scan) = nullptr;
@@ -107,7 +106,6 @@ public:
 
 private:
     Frame& openFrame();
-    void takeBackFallbackHeat();
 
     LineSource& source_;
     ScanState state_;

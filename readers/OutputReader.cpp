@@ -47,11 +47,9 @@ void OutputScan::endFrame() {
     state_.frameOpen = false;
     currentKind_ = Orientation::none;
     if (state_.heatPending) {
-        takeBackFallbackHeat();
         frame.energy = state_.pendingHeat;
         frame.energyUnit = EnergyUnit::kcalPerMol;
         state_.heatPending = false;
-        state_.heatFallbackSet = false;
     }
     ++state_.frames;
     molecule.hasGeometry = 1;
@@ -110,29 +108,17 @@ void OutputScan::noteConvergence(std::vector<ConvergenceCriterion> criteria) {
     frames.back().convergence = std::move(criteria);
 }
 
-void OutputScan::takeBackFallbackHeat() {
-    if (state_.heatFallbackSet && state_.heatFallbackFrame < molecule.frames.size()) {
-        Frame& frame = molecule.frames[state_.heatFallbackFrame];
-        frame.energy = Frame::none;
-        frame.energyUnit = EnergyUnit::none;
-    }
-    state_.heatFallbackSet = false;
-}
-
 void OutputScan::noteFinalHeat(double kcalPerMol) {
-    takeBackFallbackHeat();
     state_.heatPending = true;
     state_.pendingHeat = kcalPerMol;
 }
 
-void OutputScan::finish() {
+void OutputScan::finish(bool settle) {
     auto& frames = molecule.frames;
-    if (state_.heatPending && !state_.heatFallbackSet && !frames.empty() &&
-        std::isnan(frames.back().energy)) {
+    if (settle && state_.heatPending && !frames.empty() && std::isnan(frames.back().energy)) {
         frames.back().energy = state_.pendingHeat;
         frames.back().energyUnit = EnergyUnit::kcalPerMol;
-        state_.heatFallbackFrame = frames.size() - 1;
-        state_.heatFallbackSet = true;
+        state_.heatPending = false;
     }
     molecule.frameCount = state_.frames;
     molecule.shownFrame = frames.empty() ? 0 : frames.size() - 1;
@@ -319,6 +305,6 @@ int Molecule::readOutputFile(const std::string& path) {
     scanLines(scan, source, 0, nullptr);
     if (!hasGeometry)
         return -1;
-    scan.finish();
+    scan.finish(true);
     return 0;
 }
