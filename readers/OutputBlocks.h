@@ -206,7 +206,6 @@ void readGamessFinalEnergy(OutputScan& scan);
 void readMopacHeat(OutputScan& scan);
 void readJobEnd(OutputScan& scan);
 void readParameterHeading(OutputScan& scan);
-void readScanParameter(OutputScan& scan);
 void readOptimizedParameter(OutputScan& scan);
 
 // Energies, convergence, scan points, graph rows, charges (OutputResults.cpp)

@@ -90,8 +90,17 @@ void readJobEnd(OutputScan& scan) {
 
 //                            ----------------------------
 //                            !    Initial Parameters    !
-//                            !   Optimized Parameters   !
-//                            ! Non-Optimized Parameters !
+//                            ! (Angstroms and Degrees)  !
+//  --------------------------                            --------------------------
+//  ! Name  Definition              Value          Derivative Info.                !
+//  --------------------------------------------------------------------------------
+//  ! R1    R(1,2)                  1.1            Scan                            !
+//  ! R2    R(2,3)                  1.1            estimate D2E/DX2                !
+//  --------------------------------------------------------------------------------
+// The heading tells which table the rows below belong to ("Optimized Parameters" and
+// "Non-Optimized Parameters" tables are the same shape). The initial table is read here:
+// the first coordinate it marks "Scan" is the one a relaxed scan steps. Its rows are handed
+// to the scan-point handler too, as the scan loop would have done.
 void readParameterHeading(OutputScan& scan) {
     const std::string_view line = scan.line();
     const std::string_view inside = text::trimLeft(line);
@@ -99,30 +108,34 @@ void readParameterHeading(OutputScan& scan) {
         return;
     using Kind = ScanState::Parameters;
     Kind& kind = scan.state().parameters;
-    if (contains(line, "Initial Parameters"))
-        kind = Kind::initial;
-    else if (contains(line, "Non-Optimized Parameters"))
+    if (contains(line, "Non-Optimized Parameters"))
         kind = Kind::other;
     else if (contains(line, "Optimized Parameters"))
         kind = Kind::optimized;
+    else if (contains(line, "Initial Parameters"))
+        kind = Kind::initial;
     else
         kind = Kind::other;
-}
-
-//  ! Name  Definition              Value          Derivative Info.                !
-//  ! R1    R(1,2)                  1.1            Scan                            !
-// The first coordinate the initial table marks "Scan" is the one the scan steps.
-void readScanParameter(OutputScan& scan) {
-    if (scan.state().parameters != ScanState::Parameters::initial)
+    if (kind != Kind::initial)
         return;
-    const text::Fields f(scan.line());
-    if (f[0] != "!" || f.size() < 5 || !scan.molecule.scanCoordinate.empty())
-        return;
-    for (std::size_t i = 3; i < f.size(); ++i)
-        if (f[i] == "Scan") {
-            scan.molecule.scanCoordinate = std::string(f[1]);
-            return;
+    int rules = 0; // the rows lie between the second and the third rule
+    while (rules < 3 && scan.next(tableLineLimit) && !scan.blank()) {
+        const std::string_view row = scan.line();
+        if (contains(row, "-----")) {
+            ++rules;
+            continue;
         }
+        if (rules < 2)
+            continue;
+        if (contains(row, "R6    R(3,8)"))
+            readScanPoint(scan);
+        const text::Fields f(row);
+        if (f[0] != "!" || !scan.molecule.scanCoordinate.empty())
+            continue;
+        for (std::size_t i = 3; i < f.size(); ++i)
+            if (f[i] == "Scan")
+                scan.molecule.scanCoordinate = std::string(f[1]);
+    }
 }
 
 //  ! R1    R(1,2)                  1.102          -DE/DX =    0.084               !

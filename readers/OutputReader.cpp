@@ -139,7 +139,7 @@ struct Marker {
 // Tested in this order on every line; a handler leaves the buffer at the last line it read,
 // and the markers after it are tested on that line.
 // clang-format off
-constexpr std::array<Marker, 27> markers{{
+constexpr std::array<Marker, 26> markers{{
     {"ATOM      ATOMIC                      COORDINATES (BOHR)", readBohrGeometry},
     {"COORDINATES OF ALL ATOMS ARE (ANGS)", readAngstromGeometry},
     {"SCF Done:", readScfEnergy},
@@ -151,7 +151,6 @@ constexpr std::array<Marker, 27> markers{{
     {"EXECUTION OF GAMESS", readJobEnd},
     // Gaussian's parameter tables: the coordinate a relaxed scan steps, and its value.
     {" Parameters ", readParameterHeading},
-    {" Scan    ", readScanParameter},
     {"  -DE/DX =", readOptimizedParameter},
     {"Item               Value     Threshold", readConvergence},
     {"R6    R(3,8)", readScanPoint},
