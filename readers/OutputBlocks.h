@@ -35,7 +35,8 @@ struct ScanState {
     Orientation orientation = Orientation::none;
     int orientationFrames = 0;
     bool otherGeometry = false;
-    bool frameOpen = false; // rows of a frame are being stored
+    bool frameOpen = false;                    // rows of a frame are being stored
+    Orientation tableKind = Orientation::none; // of the orientation table being read
     // Job steps: a new job began (a step ended) and the next frame opens the next step.
     bool jobStarted = false;
     int jobStep = 0;
@@ -111,7 +112,6 @@ private:
     ScanState state_;
     // The orientation kind of each frame (Orientation::none for other geometry blocks).
     std::vector<Orientation> frameKinds_;
-    Orientation currentKind_ = Orientation::none; // of the orientation table being read
 };
 
 // A field that holds no number stores 0.

@@ -24,7 +24,8 @@ Frame& OutputScan::openFrame() {
         ++state_.framesInStep;
         frames.emplace_back();
         frames.back().jobStep = state_.jobStep;
-        frameKinds_.push_back(currentKind_);
+        frames.back().positions.reserve(molecule.atoms.size());
+        frameKinds_.push_back(state_.tableKind);
     }
     return frames.back();
 }
@@ -45,7 +46,7 @@ void OutputScan::storeFrameAtom(std::size_t index, const Atom& atom) {
 void OutputScan::endFrame() {
     Frame& frame = openFrame();
     state_.frameOpen = false;
-    currentKind_ = Orientation::none;
+    state_.tableKind = Orientation::none;
     if (state_.heatPending) {
         frame.energy = state_.pendingHeat;
         frame.energyUnit = EnergyUnit::kcalPerMol;
@@ -89,7 +90,7 @@ bool OutputScan::acceptOrientation(Orientation kind) {
         state_.orientationFrames = 0;
     }
     ++state_.orientationFrames;
-    currentKind_ = kind;
+    state_.tableKind = kind;
     return true;
 }
 
