@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the output-file reader and checks what it stored: the fixed arrays
-// stay within their counts and every list of displacements is no longer than the atoms.
+// stay within their counts, every list of displacements is no longer than the atoms, and the
+// frames are exactly the counted ones, none longer than the atoms.
 #include <cstdlib>
 #include <memory>
 
@@ -22,5 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     if (m->forces.size() > m->atoms.size())
         std::abort();
+    if (status == 0 && (m->frames.size() != static_cast<std::size_t>(m->frameCount) ||
+                        (!m->frames.empty() && m->shownFrame != m->frames.size() - 1)))
+        std::abort();
+    for (const Frame& frame : m->frames)
+        if (frame.positions.size() > m->atoms.size())
+            std::abort();
     return 0;
 }
