@@ -26,7 +26,7 @@ constexpr std::size_t dumpLineLimit = 79;   // XYZ dump blocks
 
 // Gaussian prints a geometry in up to three orientations; the best one the file offers gives
 // the frames (lower is better).
-enum class Orientation { input = 0, standard = 1, zMatrix = 2, none = 3 };
+enum class Orientation : unsigned char { input = 0, standard = 1, zMatrix = 2, none = 3 };
 
 // What the scan keeps between blocks beyond the document: copyable, so that a reader that
 // follows a growing file can go back to the start of a block that was cut off.
