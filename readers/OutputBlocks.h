@@ -28,6 +28,8 @@ constexpr std::size_t dumpLineLimit = 79;   // XYZ dump blocks
 // the frames (lower is better).
 enum class Orientation : unsigned char { input = 0, standard = 1, zMatrix = 2, none = 3 };
 
+class BlockCheckpoint;
+
 // What the scan keeps between blocks beyond the document: copyable, so that a reader that
 // follows a growing file can go back to the start of a block that was cut off.
 struct ScanState {
@@ -101,9 +103,9 @@ public:
     // goes to the last frame. A follower does not settle: the geometry may be still to come.
     void finish(bool settle);
 
-    // A hook for the follower: called before frames are removed from the document.
-    void (*beforeFrameErase)(void* context, OutputScan& scan) = nullptr;
-    void* eraseContext = nullptr;
+    // The follower's save of the block being read: told before frames are removed from the
+    // document, so that it can put them back.
+    BlockCheckpoint* checkpoint = nullptr;
 
 private:
     Frame& openFrame();

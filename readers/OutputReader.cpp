@@ -65,8 +65,8 @@ bool OutputScan::acceptOrientation(Orientation kind) {
         // the new frames then write over them by position.
         state_.frames -= state_.orientationFrames;
         if (state_.orientationFrames > 0) {
-            if (beforeFrameErase)
-                beforeFrameErase(eraseContext, *this);
+            if (checkpoint)
+                checkpoint->keepAllFrames(*this);
             auto& frames = molecule.frames;
             std::size_t kept = 0;
             for (std::size_t i = 0; i < frames.size(); ++i) {
