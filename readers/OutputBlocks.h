@@ -46,13 +46,6 @@ struct ScanState {
     // A MOPAC final heat waits for the geometry printed after it.
     bool heatPending = false;
     double pendingHeat = 0.0;
-    // Which of Gaussian's parameter tables the rows that follow belong to.
-    enum class Parameters : unsigned char {
-        none,
-        initial,
-        optimized,
-        other
-    } parameters = Parameters::none;
 };
 
 class OutputScan {
@@ -207,8 +200,7 @@ void readSemiEmpiricalEnergy(OutputScan& scan);
 void readGamessFinalEnergy(OutputScan& scan);
 void readMopacHeat(OutputScan& scan);
 void readJobEnd(OutputScan& scan);
-void readParameterHeading(OutputScan& scan);
-void readOptimizedParameter(OutputScan& scan);
+void readParameterTable(OutputScan& scan);
 
 // Energies, convergence, scan points, graph rows, charges (OutputResults.cpp)
 void readScfEnergy(OutputScan& scan);

@@ -140,7 +140,7 @@ struct Marker {
 // Tested in this order on every line; a handler leaves the buffer at the last line it read,
 // and the markers after it are tested on that line.
 // clang-format off
-constexpr std::array<Marker, 26> markers{{
+constexpr std::array<Marker, 25> markers{{
     {"ATOM      ATOMIC                      COORDINATES (BOHR)", readBohrGeometry},
     {"COORDINATES OF ALL ATOMS ARE (ANGS)", readAngstromGeometry},
     {"SCF Done:", readScfEnergy},
@@ -151,8 +151,7 @@ constexpr std::array<Marker, 26> markers{{
     {"Normal termination", readJobEnd},
     {"EXECUTION OF GAMESS", readJobEnd},
     // Gaussian's parameter tables: the coordinate a relaxed scan steps, and its value.
-    {" Parameters ", readParameterHeading},
-    {"  -DE/DX =", readOptimizedParameter},
+    {" Parameters ", readParameterTable},
     {"Item               Value     Threshold", readConvergence},
     {"R6    R(3,8)", readScanPoint},
     {"Input orientation:", readInputOrientation},
