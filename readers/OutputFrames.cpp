@@ -98,8 +98,10 @@ void readMopacHeat(OutputScan& scan) {
 //  Normal termination of Gaussian 09 at Wed Sep  9 01:44:46 2015.
 //  Link1:  Proceeding to internal job step number  2.
 //  EXECUTION OF GAMESS BEGUN Mon Aug  5 12:54:31 2019
-// The end of a job (Gaussian prints it at every Link1 step, and before a second run written
-// into the same file) and the start of a GAMESS run: the next geometry opens a new step.
+// The end of a Gaussian job (printed at every Link1 step, and before a second run written
+// into the same file) and the start or end of a GAMESS run: the next geometry opens a new
+// step. ("termination of Gaussian" rather than "Normal termination": the marker search
+// stops less often at the pairs of letters of the former.)
 void readJobEnd(OutputScan& scan) {
     scan.noteJobStart();
 }
@@ -127,14 +129,17 @@ void readParameterTable(OutputScan& scan) {
     if (!initial && !contains(heading, "Optimized Parameters"))
         return;
     Molecule& m = scan.molecule;
+    if (!initial && (m.scanCoordinate.empty() || m.frames.empty()))
+        return;    // nothing to take from it: its rows go through the scan loop as any line
     int rules = 0; // the rows lie between the second and the third rule
     while (rules < 3 && scan.next(tableLineLimit) && !scan.blank()) {
         const std::string_view row = scan.line();
-        if (contains(row, "-----")) {
+        const std::string_view start = text::trimLeft(row);
+        if (!start.empty() && start[0] == '-') {
             ++rules;
             continue;
         }
-        if (rules < 2)
+        if (rules < 2 || start.empty() || start[0] != '!')
             continue;
         if (contains(row, "R6    R(3,8)"))
             readScanPoint(scan);
@@ -142,13 +147,12 @@ void readParameterTable(OutputScan& scan) {
             if (!m.scanCoordinate.empty() || !contains(row, "Scan"))
                 continue;
             const text::Fields f(row);
-            for (std::size_t i = 3; i < f.size() && f[0] == "!"; ++i)
+            for (std::size_t i = 3; i < f.size(); ++i)
                 if (f[i] == "Scan")
                     m.scanCoordinate = std::string(f[1]);
-        } else if (!m.scanCoordinate.empty() && !m.frames.empty() &&
-                   contains(row, m.scanCoordinate)) {
+        } else {
             const text::Fields f(row);
-            if (f[0] == "!" && f[1] == m.scanCoordinate)
+            if (f[1] == m.scanCoordinate)
                 if (const auto value = text::parseDouble(f[3]))
                     m.frames.back().scanValue = *value;
         }

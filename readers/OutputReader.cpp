@@ -148,7 +148,7 @@ constexpr std::array<Marker, 25> markers{{
     {" Energy= ", readSemiEmpiricalEnergy},
     {"ENERGY IS", readGamessFinalEnergy},
     {"HEAT OF FORMATION", readMopacHeat},
-    {"Normal termination", readJobEnd},
+    {"termination of Gaussian", readJobEnd},
     {"EXECUTION OF GAMESS", readJobEnd},
     // Gaussian's parameter tables: the coordinate a relaxed scan steps, and its value.
     {" Parameters ", readParameterTable},
