@@ -88,6 +88,20 @@ std::size_t countLinesGetline(const std::string& path) {
     return lines;
 }
 
+// What the kept frames take: each record, its positions and its convergence lines (names
+// longer than the string's own buffer live on the heap).
+std::size_t framesHeapBytes(const Molecule& m) {
+    std::size_t bytes = m.frames.capacity() * sizeof(Frame);
+    for (const Frame& frame : m.frames) {
+        bytes += frame.positions.capacity() * sizeof(Position);
+        bytes += frame.convergence.capacity() * sizeof(ConvergenceCriterion);
+        for (const ConvergenceCriterion& c : frame.convergence)
+            if (c.name.capacity() > 15)
+                bytes += c.name.capacity() + 1;
+    }
+    return bytes;
+}
+
 template <typename F> double bestSeconds(int runs, F&& f) {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
@@ -131,13 +145,15 @@ int main(int argc, char** argv) {
     }
     const double rssQuarter = peakResidentMB();
     int frames = 0;
-    std::size_t atoms = 0, modes = 0;
+    std::size_t atoms = 0, modes = 0, frameBytes = 0, framesKept = 0;
     {
         auto m = std::make_unique<Molecule>();
         m->readOutputFile(bigPath);
         frames = m->frameCount;
         atoms = m->atoms.size();
         modes = m->modes.size();
+        framesKept = m->frames.size();
+        frameBytes = framesHeapBytes(*m);
     }
     const double rssFull = peakResidentMB();
 
@@ -158,6 +174,10 @@ int main(int argc, char** argv) {
     std::printf("readOutputFile:              %8.1f MB/s  (%.2f of the fread+memchr count, "
                 "%.2f of the getline count)\n",
                 fileMB / readSeconds, countSeconds / readSeconds, getlineSeconds / readSeconds);
+    std::printf(
+        "frames kept: %zu, %.0f bytes each (%zu atoms: %zu bytes of positions)\n", framesKept,
+        framesKept ? static_cast<double>(frameBytes) / static_cast<double>(framesKept) : 0.0, atoms,
+        atoms * sizeof(Position));
     std::printf("peak resident memory: %.1f MB before reading, %.1f MB after the %.0f MB file, "
                 "%.1f MB after the %.0f MB file\n",
                 rssBefore, rssQuarter, fileMB / 4, rssFull, fileMB);

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the output-file reader and checks what it stored: the fixed arrays
 // stay within their counts, every list of displacements is no longer than the atoms, a cell
-// has at most three vectors, and the spectrum of whatever modes were read keeps its range and
-// finite values.
+// has at most three vectors, the spectrum of whatever modes were read keeps its range and
+// finite values, and the frames are exactly the counted ones, none longer than the atoms.
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -35,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const SpectrumStick& stick : sticks)
         if (stick.mode >= m->modes.size() ||
             !std::isfinite(spectrumValue(sticks, SpectrumSettings{}, stick.wavenumber)))
+            std::abort();
+    if (status == 0 && (m->frames.size() != static_cast<std::size_t>(m->frameCount) ||
+                        (!m->frames.empty() && m->shownFrame != m->frames.size() - 1)))
+        std::abort();
+    for (const Frame& frame : m->frames)
+        if (frame.positions.size() > m->atoms.size())
             std::abort();
     return 0;
 }

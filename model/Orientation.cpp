@@ -6,6 +6,22 @@
 
 #include "model/Molecule.h"
 
+namespace {
+
+// Every frame turns with the shown one: r -> turn (r - origin), the same rigid motion that
+// moved the atoms, so that stepping through the frames after an orientation command shows
+// the molecule in the new frame of reference throughout.
+void moveFrames(std::vector<Frame>& frames, const Eigen::Vector3d& origin,
+                const Eigen::Matrix3d& turn) {
+    for (Frame& frame : frames)
+        for (Position& p : frame.positions) {
+            const Eigen::Vector3d r = turn * (Eigen::Vector3d(p.x, p.y, p.z) - origin);
+            p = {r.x(), r.y(), r.z()};
+        }
+}
+
+} // namespace
+
 void Molecule::standardOrientation() {
     if (!hasGeometry || atoms.empty())
         return;
@@ -40,8 +56,10 @@ void Molecule::standardOrientation() {
 
     // Eigenvalues ascending: the new x axis has the smallest moment, z the largest.
     const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(inertia);
-    if (solver.info() != Eigen::Success)
+    if (solver.info() != Eigen::Success) {
+        moveFrames(frames, centre, Eigen::Matrix3d::Identity());
         return;
+    }
     Eigen::Matrix3d axes = solver.eigenvectors();
     // A reflection would show the mirror image of a chiral molecule; turn it into a rotation.
     if (axes.determinant() < 0.0)
@@ -53,6 +71,7 @@ void Molecule::standardOrientation() {
         a.y = r.y();
         a.z = r.z();
     }
+    moveFrames(frames, centre, axes.transpose());
 }
 
 namespace {
@@ -107,4 +126,5 @@ void Molecule::zMatrixOrientation(int originAtom, int axisAtom, int planeAtom) {
         a.y = r.y();
         a.z = r.z();
     }
+    moveFrames(frames, Eigen::Vector3d(origin.x, origin.y, origin.z), total);
 }

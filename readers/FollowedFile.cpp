@@ -165,7 +165,7 @@ FollowedFile::Change FollowedFile::poll(Molecule& molecule, std::size_t byteBudg
         r.resumeAtCheckpoint = !whole;
         resumeOffset_ = whole ? limit : r.checkpoint.offset;
         if (molecule.hasGeometry)
-            r.scan.finish();
+            r.scan.finish(false);
     } else {
         if (r.resumeAtFrame) {
             r.source.seek(r.frameStart);

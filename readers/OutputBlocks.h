@@ -26,7 +26,9 @@ constexpr std::size_t dumpLineLimit = 79;   // XYZ dump blocks
 
 // Gaussian prints a geometry in up to three orientations; the best one the file offers gives
 // the frames (lower is better).
-enum class Orientation { input = 0, standard = 1, zMatrix = 2, none = 3 };
+enum class Orientation : unsigned char { input = 0, standard = 1, zMatrix = 2, none = 3 };
+
+class BlockCheckpoint;
 
 // What the scan keeps between blocks beyond the document: copyable, so that a reader that
 // follows a growing file can go back to the start of a block that was cut off.
@@ -35,24 +37,15 @@ struct ScanState {
     Orientation orientation = Orientation::none;
     int orientationFrames = 0;
     bool otherGeometry = false;
-    bool frameOpen = false; // rows of a frame are being stored
+    bool frameOpen = false;                    // rows of a frame are being stored
+    Orientation tableKind = Orientation::none; // of the orientation table being read
     // Job steps: a new job began (a step ended) and the next frame opens the next step.
     bool jobStarted = false;
     int jobStep = 0;
     int framesInStep = 0;
-    // A MOPAC final heat waits for the geometry printed after it; when none follows, the
-    // frame before it takes it (and gives it back should a geometry follow after all).
+    // A MOPAC final heat waits for the geometry printed after it.
     bool heatPending = false;
     double pendingHeat = 0.0;
-    std::size_t heatFallbackFrame = 0;
-    bool heatFallbackSet = false;
-    // Which of Gaussian's parameter tables the rows that follow belong to.
-    enum class Parameters : unsigned char {
-        none,
-        initial,
-        optimized,
-        other
-    } parameters = Parameters::none;
 };
 
 class OutputScan {
@@ -98,12 +91,14 @@ public:
     // other geometry blocks): what the follower saves and restores beside the document.
     ScanState& state() { return state_; }
     std::vector<Orientation>& frameKinds() { return frameKinds_; }
-    // Settles what waits for a later block: a final heat with no geometry after it.
-    void finish();
+    // Writes the frame count and shows the last frame. With `settle` (the file is read to its
+    // end), what waits for a later block is settled: a final heat with no geometry after it
+    // goes to the last frame. A follower does not settle: the geometry may be still to come.
+    void finish(bool settle);
 
-    // A hook for the follower: called before frames are removed from the document.
-    void (*beforeFrameErase)(void* context, OutputScan& scan) = nullptr;
-    void* eraseContext = nullptr;
+    // The follower's save of the block being read: told before frames are removed from the
+    // document, so that it can put them back.
+    BlockCheckpoint* checkpoint = nullptr;
 
     // Modes `first` to `last` (as the file numbers them) of the next GAMESS frequency table
     // are what the program takes as translations and rotations; 0, 0 when it said nothing.
@@ -113,13 +108,11 @@ public:
 
 private:
     Frame& openFrame();
-    void takeBackFallbackHeat();
 
     LineSource& source_;
     ScanState state_;
     // The orientation kind of each frame (Orientation::none for other geometry blocks).
     std::vector<Orientation> frameKinds_;
-    Orientation currentKind_ = Orientation::none; // of the orientation table being read
 };
 
 // A field that holds no number stores 0.
@@ -213,9 +206,7 @@ void readSemiEmpiricalEnergy(OutputScan& scan);
 void readGamessFinalEnergy(OutputScan& scan);
 void readMopacHeat(OutputScan& scan);
 void readJobEnd(OutputScan& scan);
-void readParameterHeading(OutputScan& scan);
-void readScanParameter(OutputScan& scan);
-void readOptimizedParameter(OutputScan& scan);
+void readParameterTable(OutputScan& scan);
 
 // Energies, convergence, scan points, graph rows, charges (OutputResults.cpp)
 void readScfEnergy(OutputScan& scan);

@@ -29,10 +29,7 @@ void BlockCheckpoint::save(OutputScan& scan, std::uint64_t lineStart, std::size_
     lastEnergy_ = m.lastEnergy;
     lastScanValue_ = m.lastScanValue;
     scanCoordinate_ = m.scanCoordinate;
-    scan.eraseContext = this;
-    scan.beforeFrameErase = [](void* self, OutputScan& s) {
-        static_cast<BlockCheckpoint*>(self)->keepAllFrames(s);
-    };
+    scan.checkpoint = this;
 }
 
 void BlockCheckpoint::keepAllFrames(OutputScan& scan) {

@@ -18,24 +18,40 @@ std::optional<double> numberAfter(std::string_view line, std::string_view label)
 
 } // namespace
 
+namespace {
+
+// The last whitespace-separated field of `s`, which loses it and the blanks before it.
+std::string_view takeLastField(std::string_view& s) {
+    while (!s.empty() && text::isBlank(s.back()))
+        s.remove_suffix(1);
+    std::size_t start = s.size();
+    while (start > 0 && !text::isBlank(s[start - 1]))
+        --start;
+    const std::string_view field = s.substr(start);
+    s = s.substr(0, start);
+    return field;
+}
+
+} // namespace
+
+// Read from the end of the line: the name may hold blanks ("RMS     Force").
 std::optional<ConvergenceCriterion> convergenceCriterion(std::string_view line) {
-    const text::Fields f(line);
-    if (f.size() < 4)
-        return std::nullopt;
-    const std::string_view verdict = f[f.size() - 1];
+    std::string_view rest = line;
+    const std::string_view verdict = takeLastField(rest);
     if (verdict != "YES" && verdict != "NO")
         return std::nullopt;
-    const std::string_view valueField = f[f.size() - 3];
-    ConvergenceCriterion c;
-    // Gaussian prints stars where a value overflows its column.
-    c.value = text::parseDouble(valueField).value_or(Frame::none);
-    c.threshold = text::parseDouble(f[f.size() - 2]).value_or(Frame::none);
-    c.converged = verdict == "YES";
-    const auto nameStart = static_cast<std::size_t>(f[0].data() - line.data());
-    const auto nameEnd = static_cast<std::size_t>(valueField.data() - line.data());
-    std::string_view name = line.substr(nameStart, nameEnd - nameStart);
+    const std::string_view threshold = takeLastField(rest);
+    const std::string_view value = takeLastField(rest);
+    std::string_view name = text::trimLeft(rest);
     while (!name.empty() && text::isBlank(name.back()))
         name.remove_suffix(1);
+    if (value.empty() || name.empty())
+        return std::nullopt;
+    ConvergenceCriterion c;
+    // Gaussian prints stars where a value overflows its column.
+    c.value = text::parseDouble(value).value_or(Frame::none);
+    c.threshold = text::parseDouble(threshold).value_or(Frame::none);
+    c.converged = verdict == "YES";
     c.name = std::string(name);
     return c;
 }
@@ -82,62 +98,65 @@ void readMopacHeat(OutputScan& scan) {
 //  Normal termination of Gaussian 09 at Wed Sep  9 01:44:46 2015.
 //  Link1:  Proceeding to internal job step number  2.
 //  EXECUTION OF GAMESS BEGUN Mon Aug  5 12:54:31 2019
-// The end of a job (Gaussian prints it at every Link1 step, and before a second run written
-// into the same file) and the start of a GAMESS run: the next geometry opens a new step.
+// The end of a Gaussian job (printed at every Link1 step, and before a second run written
+// into the same file) and the start or end of a GAMESS run: the next geometry opens a new
+// step. ("termination of Gaussian" rather than "Normal termination": the marker search
+// stops less often at the pairs of letters of the former.)
 void readJobEnd(OutputScan& scan) {
     scan.noteJobStart();
 }
 
 //                            ----------------------------
 //                            !    Initial Parameters    !
-//                            !   Optimized Parameters   !
-//                            ! Non-Optimized Parameters !
-void readParameterHeading(OutputScan& scan) {
-    const std::string_view line = scan.line();
-    const std::string_view inside = text::trimLeft(line);
-    if (inside.empty() || inside[0] != '!')
-        return;
-    using Kind = ScanState::Parameters;
-    Kind& kind = scan.state().parameters;
-    if (contains(line, "Initial Parameters"))
-        kind = Kind::initial;
-    else if (contains(line, "Non-Optimized Parameters"))
-        kind = Kind::other;
-    else if (contains(line, "Optimized Parameters"))
-        kind = Kind::optimized;
-    else
-        kind = Kind::other;
-}
-
+//                            ! (Angstroms and Degrees)  !
+//  --------------------------                            --------------------------
 //  ! Name  Definition              Value          Derivative Info.                !
+//  --------------------------------------------------------------------------------
 //  ! R1    R(1,2)                  1.1            Scan                            !
-// The first coordinate the initial table marks "Scan" is the one the scan steps.
-void readScanParameter(OutputScan& scan) {
-    if (scan.state().parameters != ScanState::Parameters::initial)
+//  ! R2    R(2,3)                  1.1            estimate D2E/DX2                !
+//  --------------------------------------------------------------------------------
+// The initial table names the coordinate a relaxed scan steps: the first one it marks
+// "Scan". An "Optimized Parameters" table, the same shape, gives its value where the step
+// converged, on the frame read last; "Non-Optimized Parameters" (a step that stopped at its
+// cycle limit) give no point. The rows are handed to the scan-point handler too, as the
+// scan loop would have done.
+void readParameterTable(OutputScan& scan) {
+    const std::string_view heading = scan.line();
+    const std::string_view inside = text::trimLeft(heading);
+    if (inside.empty() || inside[0] != '!' || contains(heading, "Non-Optimized"))
         return;
-    const text::Fields f(scan.line());
-    if (f[0] != "!" || f.size() < 5 || !scan.molecule.scanCoordinate.empty())
+    const bool initial = contains(heading, "Initial Parameters");
+    if (!initial && !contains(heading, "Optimized Parameters"))
         return;
-    for (std::size_t i = 3; i < f.size(); ++i)
-        if (f[i] == "Scan") {
-            scan.molecule.scanCoordinate = std::string(f[1]);
-            return;
-        }
-}
-
-//  ! R1    R(1,2)                  1.102          -DE/DX =    0.084               !
-// In the table of a completed optimisation: the scanned coordinate's value at the frame
-// the optimisation converged on, which is the last one read.
-void readOptimizedParameter(OutputScan& scan) {
     Molecule& m = scan.molecule;
-    if (scan.state().parameters != ScanState::Parameters::optimized || m.frames.empty() ||
-        m.scanCoordinate.empty())
-        return;
-    const text::Fields f(scan.line());
-    if (f[0] != "!" || f[1] != m.scanCoordinate)
-        return;
-    if (const auto value = text::parseDouble(f[3]))
-        m.frames.back().scanValue = *value;
+    if (!initial && (m.scanCoordinate.empty() || m.frames.empty()))
+        return;    // nothing to take from it: its rows go through the scan loop as any line
+    int rules = 0; // the rows lie between the second and the third rule
+    while (rules < 3 && scan.next(tableLineLimit) && !scan.blank()) {
+        const std::string_view row = scan.line();
+        const std::string_view start = text::trimLeft(row);
+        if (!start.empty() && start[0] == '-') {
+            ++rules;
+            continue;
+        }
+        if (rules < 2 || start.empty() || start[0] != '!')
+            continue;
+        if (contains(row, "R6    R(3,8)"))
+            readScanPoint(scan);
+        if (initial) {
+            if (!m.scanCoordinate.empty() || !contains(row, "Scan"))
+                continue;
+            const text::Fields f(row);
+            for (std::size_t i = 3; i < f.size(); ++i)
+                if (f[i] == "Scan")
+                    m.scanCoordinate = std::string(f[1]);
+        } else {
+            const text::Fields f(row);
+            if (f[1] == m.scanCoordinate)
+                if (const auto value = text::parseDouble(f[3]))
+                    m.frames.back().scanValue = *value;
+        }
+    }
 }
 
 } // namespace output

@@ -25,7 +25,8 @@ Frame& OutputScan::openFrame() {
         ++state_.framesInStep;
         frames.emplace_back();
         frames.back().jobStep = state_.jobStep;
-        frameKinds_.push_back(currentKind_);
+        frames.back().positions.reserve(molecule.atoms.size());
+        frameKinds_.push_back(state_.tableKind);
     }
     return frames.back();
 }
@@ -46,13 +47,11 @@ void OutputScan::storeFrameAtom(std::size_t index, const Atom& atom) {
 void OutputScan::endFrame() {
     Frame& frame = openFrame();
     state_.frameOpen = false;
-    currentKind_ = Orientation::none;
+    state_.tableKind = Orientation::none;
     if (state_.heatPending) {
-        takeBackFallbackHeat();
         frame.energy = state_.pendingHeat;
         frame.energyUnit = EnergyUnit::kcalPerMol;
         state_.heatPending = false;
-        state_.heatFallbackSet = false;
     }
     ++state_.frames;
     molecule.hasGeometry = 1;
@@ -67,8 +66,8 @@ bool OutputScan::acceptOrientation(Orientation kind) {
         // the new frames then write over them by position.
         state_.frames -= state_.orientationFrames;
         if (state_.orientationFrames > 0) {
-            if (beforeFrameErase)
-                beforeFrameErase(eraseContext, *this);
+            if (checkpoint)
+                checkpoint->keepAllFrames(*this);
             auto& frames = molecule.frames;
             std::size_t kept = 0;
             for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -92,7 +91,7 @@ bool OutputScan::acceptOrientation(Orientation kind) {
         state_.orientationFrames = 0;
     }
     ++state_.orientationFrames;
-    currentKind_ = kind;
+    state_.tableKind = kind;
     return true;
 }
 
@@ -111,29 +110,17 @@ void OutputScan::noteConvergence(std::vector<ConvergenceCriterion> criteria) {
     frames.back().convergence = std::move(criteria);
 }
 
-void OutputScan::takeBackFallbackHeat() {
-    if (state_.heatFallbackSet && state_.heatFallbackFrame < molecule.frames.size()) {
-        Frame& frame = molecule.frames[state_.heatFallbackFrame];
-        frame.energy = Frame::none;
-        frame.energyUnit = EnergyUnit::none;
-    }
-    state_.heatFallbackSet = false;
-}
-
 void OutputScan::noteFinalHeat(double kcalPerMol) {
-    takeBackFallbackHeat();
     state_.heatPending = true;
     state_.pendingHeat = kcalPerMol;
 }
 
-void OutputScan::finish() {
+void OutputScan::finish(bool settle) {
     auto& frames = molecule.frames;
-    if (state_.heatPending && !state_.heatFallbackSet && !frames.empty() &&
-        std::isnan(frames.back().energy)) {
+    if (settle && state_.heatPending && !frames.empty() && std::isnan(frames.back().energy)) {
         frames.back().energy = state_.pendingHeat;
         frames.back().energyUnit = EnergyUnit::kcalPerMol;
-        state_.heatFallbackFrame = frames.size() - 1;
-        state_.heatFallbackSet = true;
+        state_.heatPending = false;
     }
     molecule.frameCount = state_.frames;
     molecule.shownFrame = frames.empty() ? 0 : frames.size() - 1;
@@ -157,7 +144,7 @@ struct Marker {
 // Tested in this order on every line; a handler leaves the buffer at the last line it read,
 // and the markers after it are tested on that line.
 // clang-format off
-constexpr std::array<Marker, 35> markers{{
+constexpr std::array<Marker, 33> markers{{
     {"ATOM      ATOMIC                      COORDINATES (BOHR)", readBohrGeometry},
     {"COORDINATES OF ALL ATOMS ARE (ANGS)", readAngstromGeometry},
     {"SCF Done:", readScfEnergy},
@@ -165,12 +152,10 @@ constexpr std::array<Marker, 35> markers{{
     {" Energy= ", readSemiEmpiricalEnergy},
     {"ENERGY IS", readGamessFinalEnergy},
     {"HEAT OF FORMATION", readMopacHeat},
-    {"Normal termination", readJobEnd},
+    {"termination of Gaussian", readJobEnd},
     {"EXECUTION OF GAMESS", readJobEnd},
     // Gaussian's parameter tables: the coordinate a relaxed scan steps, and its value.
-    {" Parameters ", readParameterHeading},
-    {" Scan    ", readScanParameter},
-    {"  -DE/DX =", readOptimizedParameter},
+    {" Parameters ", readParameterTable},
     {"Item               Value     Threshold", readConvergence},
     {"R6    R(3,8)", readScanPoint},
     {"Input orientation:", readInputOrientation},
@@ -352,6 +337,6 @@ int Molecule::readOutputFile(const std::string& path) {
     scanLines(scan, source, 0, nullptr);
     if (!hasGeometry)
         return -1;
-    scan.finish();
+    scan.finish(true);
     return 0;
 }

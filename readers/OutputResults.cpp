@@ -45,6 +45,7 @@ void readScfEnergy(OutputScan& scan) {
 // whether it says YES.
 void readConvergence(OutputScan& scan) {
     std::vector<ConvergenceCriterion> criteria;
+    criteria.reserve(scan.molecule.convergenceFlags.size());
     for (int& flag : scan.molecule.convergenceFlags) {
         scan.next(tableLineLimit);
         flag = contains(scan.line(), "YES") ? 1 : 0;

@@ -36,17 +36,24 @@ public:
             const std::size_t start = i;
             while (i < line.size() && !isBlank(line[i]))
                 ++i;
-            fields_[count_++] = line.substr(start, i - start);
+            fields_[count_++] = Span{line.data() + start, i - start};
         }
     }
     std::size_t size() const { return count_; }
     // The i-th field (0-based), or an empty view when the line has fewer fields.
     std::string_view operator[](std::size_t i) const {
-        return i < count_ ? fields_[i] : std::string_view{};
+        return i < count_ ? std::string_view(fields_[i].start, fields_[i].length)
+                          : std::string_view{};
     }
 
 private:
-    std::array<std::string_view, capacity> fields_; // only the first count_ are set
+    // Plain pointer and length, left unset beyond count_: a line is split into fields for
+    // every table row of a large output, and clearing room for 48 views each time showed.
+    struct Span {
+        const char* start;
+        std::size_t length;
+    };
+    Span fields_[capacity]; // only the first count_ are set
     std::size_t count_ = 0;
 };
 

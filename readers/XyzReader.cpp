@@ -92,6 +92,8 @@ bool commentEnergy(std::string_view comment, double& energy, EnergyUnit& unit) {
 
 bool readFrames(Molecule& molecule, LineSource& source, ScanState& state, bool wholeFramesOnly,
                 std::uint64_t& resumeAt) {
+    constexpr std::uint64_t noResume = UINT64_MAX;
+    resumeAt = noResume;
     std::vector<Atom> atoms;
     while (!state.headerless && source.next()) {
         const ScanState before = state;
@@ -138,7 +140,7 @@ bool readFrames(Molecule& molecule, LineSource& source, ScanState& state, bool w
         if (wholeFramesOnly && !state.headerless && source.exhausted()) {
             state = before; // cut off: taken again from its count line
             resumeAt = frameStart;
-            return false;
+            break;
         }
 
         // The first frame gives the atoms; later ones overwrite them by position, never
@@ -158,7 +160,7 @@ bool readFrames(Molecule& molecule, LineSource& source, ScanState& state, bool w
     }
     molecule.frameCount = state.frames;
     molecule.shownFrame = molecule.frames.empty() ? 0 : molecule.frames.size() - 1;
-    return true;
+    return resumeAt == noResume;
 }
 
 } // namespace xyz

@@ -146,3 +146,93 @@ TEST(ZMatrixOrientation, IndicesOutsideTheAtomsChangeNothing) {
     two.zMatrixOrientation(0, 1, 2);
     EXPECT_EQ(two.atoms[1].x, 1.0);
 }
+
+namespace {
+
+// Three frames of the chiral molecule, each a little moved, with frame 1 shown.
+Molecule withFrames() {
+    Molecule m = chiral();
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    for (int k = 0; k < 3; ++k) {
+        Frame frame;
+        for (const Atom& a : m.atoms)
+            frame.positions.push_back(
+                {a.x + jitter(random) + k, a.y + jitter(random), a.z + jitter(random) - k});
+        m.frames.push_back(frame);
+    }
+    m.showFrame(1);
+    return m;
+}
+
+// All points of all frames, so that distances between frames are compared too.
+std::vector<Position> allPoints(const Molecule& m) {
+    std::vector<Position> points;
+    for (const Frame& frame : m.frames)
+        points.insert(points.end(), frame.positions.begin(), frame.positions.end());
+    return points;
+}
+
+double distance(const Position& a, const Position& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                     (a.z - b.z) * (a.z - b.z));
+}
+
+double frameHandedness(Molecule m, std::size_t k) {
+    m.showFrame(k);
+    return handedness(m);
+}
+
+} // namespace
+
+// Both commands move every frame by the rigid motion that moved the shown one: the shown
+// frame ends where the atoms are, every distance within and between frames is kept, and no
+// frame is mirrored.
+TEST(Orientation, EveryFrameTurnsWithTheShownOne) {
+    struct Command {
+        const char* name;
+        void (*apply)(Molecule&);
+    };
+    const Command commands[] = {
+        {"standard", [](Molecule& m) { m.standardOrientation(); }},
+        {"z-matrix", [](Molecule& m) { m.zMatrixOrientation(2, 0, 3); }},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        const Molecule before = withFrames();
+        Molecule m = before;
+        command.apply(m);
+
+        for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+            EXPECT_NEAR(m.frames[1].positions[i].x, m.atoms[i].x, 1e-12);
+            EXPECT_NEAR(m.frames[1].positions[i].y, m.atoms[i].y, 1e-12);
+            EXPECT_NEAR(m.frames[1].positions[i].z, m.atoms[i].z, 1e-12);
+        }
+        const std::vector<Position> a = allPoints(before), b = allPoints(m);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (std::size_t j = i + 1; j < a.size(); ++j)
+                ASSERT_NEAR(distance(a[i], a[j]), distance(b[i], b[j]), 1e-9) << i << "-" << j;
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_GT(frameHandedness(before, k) * frameHandedness(m, k), 0.0) << "frame " << k;
+        // Something moved: the commands are not the identity on these coordinates.
+        EXPECT_GT(std::fabs(m.frames[0].positions[0].x - before.frames[0].positions[0].x) +
+                      std::fabs(m.frames[2].positions[4].z - before.frames[2].positions[4].z),
+                  1e-3);
+    }
+}
+
+// The Z-matrix command on the shown frame puts its origin atom at the origin; stepping to
+// another frame and back shows the turned coordinates.
+TEST(Orientation, ShowingAFrameAfterTurningShowsItTurned) {
+    Molecule m = withFrames();
+    m.zMatrixOrientation(0, 1, 2);
+    m.showFrame(0);
+    m.showFrame(1);
+    EXPECT_NEAR(m.atoms[0].x, 0.0, 1e-12);
+    EXPECT_NEAR(m.atoms[0].y, 0.0, 1e-12);
+    EXPECT_NEAR(m.atoms[0].z, 0.0, 1e-12);
+    EXPECT_NEAR(m.atoms[1].x, 0.0, 1e-12);
+    EXPECT_NEAR(m.atoms[1].y, 0.0, 1e-12);
+    EXPECT_GT(m.atoms[1].z, 0.0);
+}

@@ -1,1 +1,265 @@
-// placeholder
+// Following a growing file: real outputs written in chunks cut at arbitrary bytes (inside
+// tables too), polled after each chunk. Only whole frames may appear, each equal to the frame
+// of the whole-file read, and the end must equal reading the whole file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+
+#include "model/Molecule.h"
+#include "readers/FollowedFile.h"
+#include "readers/FormatDispatch.h"
+#include "support/TempFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Change = FollowedFile::Change;
+
+const std::string realDataDir = std::string(SHARED_DATA_DIR) + "/realdata";
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void append(const std::string& path, std::string_view bytes) {
+    std::FILE* out = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+}
+
+Molecule wholeRead(const std::string& path) {
+    Molecule m;
+    int bondsOff = 1;
+    readMoleculeFile(m, path, bondsOff);
+    return m;
+}
+
+bool sameEnergy(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+void expectSameFrame(const Frame& got, const Frame& whole, std::size_t k, bool complete) {
+    SCOPED_TRACE("frame " + std::to_string(k));
+    ASSERT_EQ(got.positions.size(), whole.positions.size());
+    for (std::size_t i = 0; i < got.positions.size(); ++i) {
+        EXPECT_EQ(got.positions[i].x, whole.positions[i].x);
+        EXPECT_EQ(got.positions[i].y, whole.positions[i].y);
+        EXPECT_EQ(got.positions[i].z, whole.positions[i].z);
+    }
+    EXPECT_EQ(got.jobStep, whole.jobStep);
+    // What the file prints after a frame may still be to come; what is there is right.
+    if (complete || !std::isnan(got.energy)) {
+        EXPECT_TRUE(sameEnergy(got.energy, whole.energy)) << got.energy << " " << whole.energy;
+        EXPECT_EQ(got.energyUnit, whole.energyUnit);
+    }
+    if (complete || !got.convergence.empty()) {
+        ASSERT_EQ(got.convergence.size(), whole.convergence.size());
+        for (std::size_t c = 0; c < got.convergence.size(); ++c) {
+            EXPECT_EQ(got.convergence[c].name, whole.convergence[c].name);
+            EXPECT_TRUE(sameEnergy(got.convergence[c].value, whole.convergence[c].value));
+            EXPECT_EQ(got.convergence[c].converged, whole.convergence[c].converged);
+        }
+    }
+    if (complete || !std::isnan(got.scanValue)) {
+        EXPECT_TRUE(sameEnergy(got.scanValue, whole.scanValue));
+    }
+}
+
+void expectSameDocument(const Molecule& got, const Molecule& whole) {
+    ASSERT_EQ(got.frames.size(), whole.frames.size());
+    EXPECT_EQ(got.frameCount, whole.frameCount);
+    for (std::size_t k = 0; k < got.frames.size(); ++k)
+        expectSameFrame(got.frames[k], whole.frames[k], k, true);
+    ASSERT_EQ(got.atoms.size(), whole.atoms.size());
+    for (std::size_t i = 0; i < got.atoms.size(); ++i) {
+        EXPECT_EQ(got.atoms[i].atomicNumber, whole.atoms[i].atomicNumber);
+        EXPECT_EQ(got.atoms[i].x, whole.atoms[i].x);
+        EXPECT_EQ(got.atoms[i].z, whole.atoms[i].z);
+        EXPECT_EQ(got.atoms[i].charge, whole.atoms[i].charge);
+    }
+    EXPECT_EQ(got.lastEnergy, whole.lastEnergy);
+    EXPECT_EQ(got.convergenceFlags, whole.convergenceFlags);
+    EXPECT_EQ(got.modes.size(), whole.modes.size());
+    EXPECT_EQ(got.forces.size(), whole.forces.size());
+    EXPECT_EQ(got.scanCoordinate, whole.scanCoordinate);
+    EXPECT_EQ(got.shownFrame, whole.shownFrame);
+}
+
+// Cut points: random ones, and one inside every geometry table and convergence table.
+std::set<std::size_t> cutPoints(const std::string& text, unsigned seed, std::size_t meanChunk) {
+    std::set<std::size_t> cuts;
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> chunk(1, 2 * meanChunk);
+    for (std::size_t at = chunk(random); at < text.size(); at += chunk(random))
+        cuts.insert(at);
+    for (const char* heading : {"orientation:", "COORDINATES OF ALL ATOMS", "CARTESIAN COORDINATES",
+                                "Item               Value", "Optimized Parameters"})
+        for (std::size_t at = text.find(heading); at != std::string::npos;
+             at = text.find(heading, at + 1))
+            for (std::size_t inside : {at + 5, at + 250, at + 600})
+                if (inside < text.size())
+                    cuts.insert(inside);
+    return cuts;
+}
+
+// `replaced`: a poorer kind of Gaussian orientation table gives frames until a better kind
+// appears and takes their place, so only the end can equal the whole-file read.
+void followInChunks(const std::string& source, unsigned seed, std::size_t meanChunk,
+                    bool replaced = false) {
+    SCOPED_TRACE(source);
+    const std::string text = fileText(source);
+    ASSERT_FALSE(text.empty());
+    const Molecule whole = wholeRead(source);
+    ASSERT_FALSE(whole.frames.empty());
+
+    const TempFile growing("growing" + fs::path(source).extension().string(), "");
+    FollowedFile followed(growing.path());
+    Molecule m;
+    EXPECT_EQ(followed.poll(m, SIZE_MAX), Change::restarted); // the first poll
+    std::size_t written = 0, appended = 0;
+    std::set<std::size_t> frameCountsSeen;
+    std::set<std::size_t> cuts = cutPoints(text, seed, meanChunk);
+    cuts.insert(text.size());
+    for (const std::size_t cut : cuts) {
+        append(growing.path(), std::string_view(text).substr(written, cut - written));
+        written = cut;
+        const Change change = followed.poll(m, SIZE_MAX);
+        ASSERT_NE(change, Change::failed) << followed.error();
+        ASSERT_NE(change, Change::restarted) << "at byte " << cut;
+        appended += change == Change::appended;
+        frameCountsSeen.insert(m.frames.size());
+        // Only whole frames, each as the whole-file read has it, and `atoms` shows the last.
+        ASSERT_LE(m.frames.size(), whole.frames.size()) << "at byte " << cut;
+        for (std::size_t k = 0; k < m.frames.size() && !replaced; ++k)
+            expectSameFrame(m.frames[k], whole.frames[k], k, false);
+        if (!m.frames.empty()) {
+            ASSERT_EQ(m.frames.back().positions.size(), m.atoms.size()) << "at byte " << cut;
+            for (std::size_t i = 0; i < m.atoms.size(); ++i)
+                ASSERT_EQ(m.atoms[i].z, m.frames.back().positions[i].z) << "at byte " << cut;
+        }
+        EXPECT_EQ(m.frameCount, static_cast<int>(m.frames.size()));
+        if (testing::Test::HasFailure())
+            return;
+    }
+    // Frames came in as the file grew, not all at the end.
+    EXPECT_GT(appended, 0u);
+    if (whole.frames.size() > 1) {
+        EXPECT_GT(frameCountsSeen.size(), 2u);
+    }
+    EXPECT_EQ(followed.poll(m, SIZE_MAX), Change::none);
+    expectSameDocument(m, whole);
+}
+
+class FollowRealOutput : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (!fs::is_directory(realDataDir))
+            GTEST_SKIP() << "no real output files in " << realDataDir;
+    }
+};
+
+TEST_P(FollowRealOutput, OnlyWholeFramesAppearAndTheEndEqualsAWholeRead) {
+    followInChunks(realDataDir + "/" + GetParam(), 7u, 2500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, FollowRealOutput,
+                         testing::Values("Gaussian/dvb_gopt.out", "Gaussian/BSL_opt_freq_DFT.out",
+                                         "Gaussian/relaxed_PES_testCO2.log",
+                                         "Gaussian/water_zmatrix_nosym.log",
+                                         "Gaussian/irc_point.log", // CR LF
+                                         "GAMESS/dvb_gopt_a.out", "GAMESS/h2o.log",
+                                         "MOPAC/dvb_gopt.out", "MOPAC/h2o.out"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             std::string name = param.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+// Our own files: frames of an XYZ trajectory with energies, and Gaussian Z-matrix frames that
+// give way to standard-orientation ones (frames leave the list while the file grows), cut in
+// chunks of a few bytes.
+TEST(FollowedFile, OwnFilesInSmallChunks) {
+    for (const char* name : {"xyz/energies.xyz", "output/gaussian_standard_only.log",
+                             "output/gamess_freq.gms", "output/mopac_opt.mop"})
+        for (unsigned seed : {1u, 2u, 3u})
+            followInChunks(std::string(TEST_DATA_DIR) + "/" + name, seed, 40,
+                           std::string(name) == "output/gaussian_standard_only.log");
+}
+
+// A budget per poll: a complete file is taken in over many polls, `pending` until the end.
+TEST(FollowedFile, ByteBudgetSpreadsTheReadOverPolls) {
+    const std::string source = std::string(TEST_DATA_DIR) + "/output/gaussian_opt.log";
+    const TempFile copy("copy.log", fileText(source));
+    FollowedFile followed(copy.path());
+    Molecule m;
+    std::size_t polls = 0;
+    Change change = followed.poll(m, 512);
+    EXPECT_EQ(change, Change::restarted);
+    while (followed.pending() && polls < 10000) {
+        change = followed.poll(m, 512);
+        ASSERT_NE(change, Change::failed);
+        ++polls;
+    }
+    EXPECT_GT(polls, fileText(source).size() / 1024);
+    EXPECT_FALSE(followed.pending());
+    expectSameDocument(m, wholeRead(source));
+}
+
+// A file that shrinks, is replaced, or is written over in place is read again from the start.
+TEST(FollowedFile, ShrunkReplacedOrRewrittenFilesAreReadAgain) {
+    const std::string text = "2\nenergy=-1 eV\nH 0 0 0\nH 0 0 0.7\n"
+                             "2\nenergy=-2 eV\nH 0 0 0\nH 0 0 0.8\n";
+    const TempFile file("run.xyz", text);
+    FollowedFile followed(file.path());
+    Molecule m;
+    ASSERT_EQ(followed.poll(m, SIZE_MAX), Change::restarted);
+    ASSERT_EQ(m.frames.size(), 2u);
+    EXPECT_EQ(followed.poll(m, SIZE_MAX), Change::none);
+
+    // Shrunk to its first frame.
+    std::filesystem::resize_file(file.path(), text.size() / 2);
+    EXPECT_EQ(followed.poll(m, SIZE_MAX), Change::restarted);
+    ASSERT_EQ(m.frames.size(), 1u);
+    EXPECT_EQ(m.frames[0].energy, -1.0);
+
+    // Replaced by another file under the same name.
+    const std::string other = file.path() + ".new";
+    {
+        std::ofstream out(other, std::ios::binary);
+        out << "1\nenergy=-5 eV\nO 1 2 3\n1\nenergy=-6 eV\nO 1 2 4\n1\nenergy=-7 eV\nO 1 2 5\n";
+    }
+    std::filesystem::rename(other, file.path());
+    EXPECT_EQ(followed.poll(m, SIZE_MAX), Change::restarted);
+    ASSERT_EQ(m.frames.size(), 3u);
+    EXPECT_EQ(m.atoms.size(), 1u);
+    EXPECT_EQ(m.atoms[0].z, 5.0);
+
+    // Written over in place, longer than before: its first bytes differ.
+    {
+        std::ofstream out(file.path(), std::ios::binary | std::ios::in);
+        out << "1\nenergy=-8 eV\nN 1 2 3\n1\nenergy=-9 eV\nN 1 2 4\n1\nenergy=-9.5 eV\nN 1 2 6\n"
+               "1\n\nN 0 0 0\n";
+    }
+    EXPECT_EQ(followed.poll(m, SIZE_MAX), Change::restarted);
+    ASSERT_EQ(m.frames.size(), 4u);
+    EXPECT_EQ(m.atoms[0].atomicNumber, 7);
+
+    // Gone: the document stays as it was.
+    std::filesystem::remove(file.path());
+    EXPECT_EQ(followed.poll(m, SIZE_MAX), Change::failed);
+    EXPECT_NE(followed.error().find(file.path()), std::string::npos);
+    EXPECT_EQ(m.frames.size(), 4u);
+}
+
+} // namespace

@@ -131,3 +131,51 @@ TEST(Inspect, ModeIntensitiesAndSpectrum) {
         EXPECT_TRUE(refused.lines.empty());
     }
 }
+
+// Without --frames: one energy (or null) per frame. With it: every frame in file order.
+TEST(Inspect, FrameEnergiesAndFrames) {
+    const TempFile file("t.xyz", "2\nenergy=-1.5 eV\nH 0 0 0\nH 0 0 0.74\n"
+                                 "2\nno energy here\nH 0 0 0\nH 0 0 0.75\n"
+                                 "2\nE=-2.25\nH 0 0 0\nH 0 0 0.76\n");
+    const InspectRun plain = inspect(file.path());
+    ASSERT_EQ(plain.lines.size(), 1u);
+    EXPECT_EQ(plain.lines[0]["frameEnergies"], nlohmann::json::parse("[-1.5, null, -2.25]"));
+    EXPECT_FALSE(plain.lines[0].contains("frames"));
+
+    const InspectRun run = inspect("--frames " + file.path());
+    ASSERT_EQ(run.lines.size(), 1u);
+    const auto& frames = run.lines[0]["frames"];
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0]["energy"].get<double>(), -1.5);
+    EXPECT_EQ(frames[0]["energyUnit"], "eV");
+    EXPECT_TRUE(frames[1]["energy"].is_null());
+    EXPECT_TRUE(frames[1]["energyUnit"].is_null());
+    EXPECT_TRUE(frames[2]["energyUnit"].is_null()); // a number without a unit
+    EXPECT_EQ(frames[1]["atoms"], nlohmann::json::parse("[[0,0,0],[0,0,0.75]]"));
+    EXPECT_EQ(frames[0]["convergence"], nlohmann::json::array());
+    EXPECT_TRUE(frames[0]["scanValue"].is_null());
+}
+
+TEST(Inspect, FramesOfAnOptimisation) {
+    const InspectRun run =
+        inspect("--frames " + std::string(TEST_DATA_DIR) + "/output/gaussian_opt.log");
+    ASSERT_EQ(run.lines.size(), 1u);
+    const auto& j = run.lines[0];
+    const auto& frames = j["frames"];
+    ASSERT_EQ(frames.size(), j["frameCount"].get<std::size_t>());
+    ASSERT_EQ(j["frameEnergies"].size(), frames.size());
+    bool sawTable = false;
+    for (const auto& frame : frames) {
+        EXPECT_EQ(frame["atoms"].size(), j["atoms"].size());
+        for (const auto& c : frame["convergence"]) {
+            sawTable = true;
+            for (const char* key : {"name", "value", "threshold", "converged"})
+                EXPECT_TRUE(c.contains(key)) << key;
+        }
+        if (!frame["energy"].is_null()) {
+            EXPECT_EQ(frame["energyUnit"], "hartree");
+        }
+    }
+    EXPECT_TRUE(sawTable);
+    EXPECT_EQ(frames.back()["atoms"][0][0].get<double>(), j["atoms"][0]["x"].get<double>());
+}

@@ -105,3 +105,33 @@ TEST(LineSource, LineStaysReadableWhenTheEndIsTested) {
     EXPECT_TRUE(source.atEnd());
     EXPECT_EQ(source.line(), "c");
 }
+
+// Following a growing file: the source ends at a byte limit as at the end of the file, goes
+// on when the limit grows, knows where each line starts, and can start again at a line.
+TEST(LineSource, LimitOffsetsAndSeek) {
+    const std::string text = "first\r\nsecond\nthird line\n";
+    const TempFile file("lines.txt", text);
+    LineSource source(file.path());
+    source.setLimit(text.find("second"));
+    ASSERT_TRUE(source.next());
+    EXPECT_EQ(source.line(), "first");
+    EXPECT_EQ(source.lineOffset(), 0u);
+    EXPECT_FALSE(source.exhausted());
+    EXPECT_FALSE(source.next());
+    EXPECT_TRUE(source.exhausted());
+
+    source.setLimit(text.size());
+    source.clearExhausted();
+    ASSERT_TRUE(source.next());
+    EXPECT_EQ(source.line(), "second");
+    EXPECT_EQ(source.lineOffset(), text.find("second"));
+    ASSERT_TRUE(source.next());
+    EXPECT_EQ(source.line(), "third line");
+    EXPECT_EQ(source.nextOffset(), text.size());
+
+    source.seek(text.find("second"));
+    source.setLimit(text.size());
+    ASSERT_TRUE(source.next());
+    EXPECT_EQ(source.line(), "second");
+    EXPECT_EQ(source.lineOffset(), text.find("second"));
+}
