@@ -117,8 +117,7 @@ void mindo3HeatOfFormation(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Atom> atoms = start;
         Mindo3Calculator c(atoms);
-        if (state.range(0) == 0)
-            c.debugFileName.clear();
+        c.writeDebugFile = state.range(0) == 1;
         benchmark::DoNotOptimize(c.HeatOfFormation());
         iterations = c.iteration;
     }
@@ -129,7 +128,6 @@ BENCHMARK(mindo3HeatOfFormation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void mindo3AnalyticGradient(benchmark::State& state) {
     std::vector<Atom> atoms = caffeine();
     Mindo3Calculator c(atoms);
-    c.debugFileName.clear();
     c.HeatOfFormation();
     Eigen::MatrixXd gradient;
     for (auto _ : state) {

@@ -38,7 +38,8 @@ std::string elementName(int z) {
 
 } // namespace
 
-Mindo3Calculator::Mindo3Calculator(std::vector<Atom>& atomVector) : HuckelCalculator(atomVector) {
+Mindo3Calculator::Mindo3Calculator(const std::vector<Atom>& atomVector)
+    : HuckelCalculator(atomVector) {
     constexpr int size = Semiempirical::maxElement + 1;
     for (int r = 0; r < size; ++r)
         for (int c = r; c < size; ++c) {
@@ -92,6 +93,14 @@ std::string Mindo3Calculator::Mindo3Error() const {
                 coincidentDistance * coincidentDistance)
                 return "atoms " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
                        " coincide";
+    const int electrons = ElectronCount(charge);
+    const std::string count =
+        std::to_string(electrons) + " valence electrons at charge " + std::to_string(charge);
+    if (electrons < 0 || electrons > 2 * basisCount)
+        return "charge " + std::to_string(charge) + " leaves an impossible number of electrons (" +
+               count + ")";
+    if (electrons % 2 != 0)
+        return "odd number of electrons (" + count + "): only closed shells are computed";
     return {};
 }
 
@@ -146,8 +155,19 @@ double Mindo3Calculator::CoreRepulsion() const {
 
 // H_mu,mu = U_mu - sum over other atoms B of Z'_B gamma_AB; H_mu,nu = beta_AB (I_mu + I_nu)
 // S_mu,nu.
+bool Mindo3Calculator::CoreHamiltonianCurrent() const {
+    if (coreHamiltonianPositions.size() != 3 * atoms.size())
+        return false;
+    for (std::size_t a = 0; a < atoms.size(); ++a)
+        if (coreHamiltonianPositions[3 * a] != atoms[a].x ||
+            coreHamiltonianPositions[3 * a + 1] != atoms[a].y ||
+            coreHamiltonianPositions[3 * a + 2] != atoms[a].z)
+            return false;
+    return true;
+}
+
 void Mindo3Calculator::BuildCoreHamiltonian() {
-    if (coreHamiltonianReady)
+    if (CoreHamiltonianCurrent())
         return;
     const Eigen::Index n = basisCount;
     coreHamiltonian = Eigen::MatrixXd::Zero(n, n);
@@ -181,7 +201,12 @@ void Mindo3Calculator::BuildCoreHamiltonian() {
             coreHamiltonian(i, j) = b * (fi.orbitalEnergy + fj.orbitalEnergy) * s(i, j);
         }
     }
-    coreHamiltonianReady = true;
+    coreHamiltonianPositions.resize(3 * atoms.size());
+    for (std::size_t a = 0; a < atoms.size(); ++a) {
+        coreHamiltonianPositions[3 * a] = atoms[a].x;
+        coreHamiltonianPositions[3 * a + 1] = atoms[a].y;
+        coreHamiltonianPositions[3 * a + 2] = atoms[a].z;
+    }
 }
 
 void Mindo3Calculator::BuildOneCentreTerms() {
@@ -232,6 +257,7 @@ double Mindo3Calculator::RunScf() {
     iteration = 0;
     if (!Mindo3Error().empty())
         return notANumber;
+    occupiedCount = ElectronCount(charge) / 2;
     BuildCoreHamiltonian();
     if (!huckelDone)
         RunHuckel();
@@ -242,7 +268,7 @@ double Mindo3Calculator::RunScf() {
         BuildOneCentreTerms();
         BuildTwoCentreTerms();
         fock = coreHamiltonian + oneCentreFock + twoCentreFock;
-        if (!debugFileName.empty()) {
+        if (writeDebugFile) {
             WriteDebug("F0:\n" + FormatMatrix(coreHamiltonian));
             WriteDebug("F0+F2:\n" + FormatMatrix(coreHamiltonian + twoCentreFock));
             WriteDebug("F=F0+F1+F2:\n" + FormatMatrix(fock));
@@ -262,7 +288,7 @@ double Mindo3Calculator::RunScf() {
         FormDensity();
         ++iteration;
     }
-    if (!debugFileName.empty()) {
+    if (writeDebugFile) {
         WriteDebug("F:\n" + FormatMatrix(fock));
         WriteDebug("D:\n" + FormatDensity());
     }
@@ -329,6 +355,39 @@ void Mindo3Calculator::Gradient(Eigen::MatrixXd& gradient) {
             const double charges = atomA.valenceElectrons * atomB.valenceElectrons;
             const bool hydrogenNitrogenOrOxygen =
                 (za == 1 && (zb == 7 || zb == 8)) || (zb == 1 && (za == 7 || za == 8));
+            // Resonance: sum over mu on A, nu on B of 2 beta (E_mu + E_nu) P dS/dA_k, one
+            // block of overlap derivatives per pair of shells.
+            double resonance[3] = {0.0, 0.0, 0.0};
+            for (int sa = firstA; sa < lastA; sa += sa == firstA ? 1 : 3) {
+                const int na = sa == firstA ? 1 : 3;
+                for (int sb = firstB; sb < lastB; sb += sb == firstB ? 1 : 3) {
+                    const int nb = sb == firstB ? 1 : 3;
+                    double derivatives[3][3][3];
+                    ShellOverlapDerivatives(basis[static_cast<std::size_t>(sa)],
+                                            basis[static_cast<std::size_t>(sb)], derivatives);
+                    for (int i = 0; i < na; ++i)
+                        for (int j = 0; j < nb; ++j) {
+                            const int mu = sa + i, nu = sb + j;
+                            const double weight =
+                                2.0 * be *
+                                (basis[static_cast<std::size_t>(mu)].orbitalEnergy +
+                                 basis[static_cast<std::size_t>(nu)].orbitalEnergy) *
+                                density(mu, nu);
+                            for (int k = 0; k < 3; ++k)
+                                resonance[k] += weight * derivatives[k][i][j];
+                        }
+                }
+            }
+            // Electron-core and electron-electron terms share the factor q_k.
+            double electronic = 0.0;
+            for (int mu = firstA; mu < lastA; ++mu) {
+                electronic += atomB.valenceElectrons * density(mu, mu);
+                for (int nu = firstB; nu < lastB; ++nu)
+                    electronic +=
+                        0.5 * Power(density(mu, nu), 2) - density(mu, mu) * density(nu, nu);
+            }
+            for (int nu = firstB; nu < lastB; ++nu)
+                electronic += atomA.valenceElectrons * density(nu, nu);
             for (int k = 0; k < 3; ++k) {
                 double term;
                 if (hydrogenNitrogenOrOxygen)
@@ -337,21 +396,7 @@ void Mindo3Calculator::Gradient(Eigen::MatrixXd& gradient) {
                 else
                     term = -(charges * e2 * d[k] / r) *
                            (w * r + std::exp(-al * r) * (al / r + 1.0 / r2 - w * r - al / rootC));
-                const double q = e2 * d[k] * w;
-                for (int mu = firstA; mu < lastA; ++mu) {
-                    const BasisFunction& fm = basis[static_cast<std::size_t>(mu)];
-                    term += atomB.valenceElectrons * density(mu, mu) * q;
-                    for (int nu = firstB; nu < lastB; ++nu) {
-                        const BasisFunction& fn = basis[static_cast<std::size_t>(nu)];
-                        term += 2.0 * be * (fm.orbitalEnergy + fn.orbitalEnergy) * density(mu, nu) *
-                                OverlapDerivative(fm, fn, k);
-                        term +=
-                            (0.5 * Power(density(mu, nu), 2) - density(mu, mu) * density(nu, nu)) *
-                            q;
-                    }
-                }
-                for (int nu = firstB; nu < lastB; ++nu)
-                    term += atomA.valenceElectrons * density(nu, nu) * q;
+                term += resonance[k] + electronic * e2 * d[k] * w;
                 gradient(a, k) += term;
                 gradient(b, k) -= term;
             }
@@ -362,7 +407,6 @@ void Mindo3Calculator::Gradient(Eigen::MatrixXd& gradient) {
 
 void Mindo3Calculator::Displace(int coordinate, double value) {
     Coordinate(atoms[static_cast<std::size_t>(coordinate / 3)], coordinate % 3) = value;
-    coreHamiltonianReady = false;
 }
 
 double Mindo3Calculator::HeatAtDisplacement(int coordinate, double offset) {
@@ -456,7 +500,6 @@ bool Mindo3Calculator::QuasiNewtonUpdate(Eigen::MatrixXd& inverseHessian, double
         atoms[a].y = start[a].y;
         atoms[a].z = start[a].z;
     }
-    coreHamiltonianReady = false;
     const Eigen::VectorXd y = flatten(g1) - gradient0;
     const double ys = y.dot(step);
     if (!(ys > 0.0))

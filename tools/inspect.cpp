@@ -98,7 +98,6 @@ void addMindo3(nlohmann::ordered_json& out, const Molecule& m, bool heat, bool g
     using json = nlohmann::ordered_json;
     std::vector<Atom> atoms = m.atoms;
     Mindo3Calculator calculator(atoms);
-    calculator.debugFileName.clear();
     const std::string error = calculator.Mindo3Error();
     if (!error.empty()) {
         if (heat)
