@@ -16,6 +16,8 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double coincidentDistance = 1e-4; // angstrom
 // Beyond this the overlap derivatives overflow; no molecule reaches it.
 constexpr double largestCoordinate = 1e6; // angstrom
+// DIIS starts once no element of F P - P F exceeds this.
+constexpr double diisStartError = 0.1; // eV
 
 // Gradient rows (atom) and columns (x, y, z) as one vector of 3N Cartesian coordinates.
 Eigen::VectorXd flatten(const Eigen::MatrixXd& gradient) {
@@ -94,14 +96,15 @@ std::string Mindo3Calculator::Mindo3Error() const {
                 return "atoms " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
                        " coincide";
     const int electrons = ElectronCount(charge);
+    const bool impossible = electrons < 0 || electrons > 2 * basisCount;
+    if (!impossible && electrons % 2 == 0)
+        return {};
     const std::string count =
         std::to_string(electrons) + " valence electrons at charge " + std::to_string(charge);
-    if (electrons < 0 || electrons > 2 * basisCount)
+    if (impossible)
         return "charge " + std::to_string(charge) + " leaves an impossible number of electrons (" +
                count + ")";
-    if (electrons % 2 != 0)
-        return "odd number of electrons (" + count + "): only closed shells are computed";
-    return {};
+    return "odd number of electrons (" + count + "): only closed shells are computed";
 }
 
 double Mindo3Calculator::OneCentreCoulomb(const BasisFunction& f, const BasisFunction& g) const {
@@ -264,6 +267,7 @@ double Mindo3Calculator::RunScf() {
     double previous = -100.0;
     double energy = 0.0;
     WriteDebug("MINDO/3\n", true);
+    std::vector<Eigen::MatrixXd> diisFocks, diisErrors;
     while (iteration < maxIterations) {
         BuildOneCentreTerms();
         BuildTwoCentreTerms();
@@ -281,7 +285,8 @@ double Mindo3Calculator::RunScf() {
         }
         previous = energy;
         if (basisCount > 0) {
-            Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(fock);
+            Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(
+                useDiis ? ExtrapolatedFock(diisFocks, diisErrors) : fock);
             orbitalEnergies = solver.eigenvalues();
             orbitals = solver.eigenvectors();
         }
@@ -293,6 +298,49 @@ double Mindo3Calculator::RunScf() {
         WriteDebug("D:\n" + FormatDensity());
     }
     return energy;
+}
+
+// Pulay's DIIS (Chem. Phys. Lett. 73, 393 (1980)): the combination sum c_i F_i with
+// sum c_i = 1 that minimises |sum c_i e_i|, with e = F P - P F (orthogonal basis), which
+// vanishes at self-consistency.
+Eigen::MatrixXd Mindo3Calculator::ExtrapolatedFock(std::vector<Eigen::MatrixXd>& focks,
+                                                   std::vector<Eigen::MatrixXd>& errors) const {
+    constexpr std::size_t kept = 8;
+    Eigen::MatrixXd error = fock * density - density * fock;
+    // Far from self-consistency an extrapolation can settle on an excited solution (NF3
+    // rearranged lands 108 kcal/mol too high): plain iterations until the error is small.
+    if (error.cwiseAbs().maxCoeff() > diisStartError) {
+        focks.clear();
+        errors.clear();
+        return fock;
+    }
+    if (focks.size() == kept) {
+        focks.erase(focks.begin());
+        errors.erase(errors.begin());
+    }
+    focks.push_back(fock);
+    errors.push_back(std::move(error));
+    const auto m = static_cast<Eigen::Index>(focks.size());
+    if (m < 2)
+        return fock;
+    Eigen::MatrixXd b = Eigen::MatrixXd::Constant(m + 1, m + 1, -1.0);
+    b(m, m) = 0.0;
+    for (Eigen::Index i = 0; i < m; ++i)
+        for (Eigen::Index j = 0; j <= i; ++j) {
+            b(i, j) = errors[static_cast<std::size_t>(i)]
+                          .cwiseProduct(errors[static_cast<std::size_t>(j)])
+                          .sum();
+            b(j, i) = b(i, j);
+        }
+    Eigen::VectorXd rhs = Eigen::VectorXd::Zero(m + 1);
+    rhs(m) = -1.0;
+    const Eigen::VectorXd c = b.colPivHouseholderQr().solve(rhs);
+    if (!c.allFinite())
+        return fock;
+    Eigen::MatrixXd combined = Eigen::MatrixXd::Zero(basisCount, basisCount);
+    for (Eigen::Index i = 0; i < m; ++i)
+        combined += c(i) * focks[static_cast<std::size_t>(i)];
+    return combined;
 }
 
 double Mindo3Calculator::AtomicHeatCorrection() const {

@@ -23,6 +23,10 @@ public:
     double convergenceThreshold = 1e-9; // eV
     double energyChange = 0.0;          // eV
     bool converged = false;             // whether the last SCF met the threshold
+    // Diagonalise a DIIS extrapolation of the Fock matrices instead of the last one: the
+    // same self-consistent solution in fewer iterations. Off by default, as in the SCF's
+    // original form; the optimiser and the frequencies turn it on.
+    bool useDiis = false;
     // Net charge of the molecule; the SCF occupies (valence electrons - charge) / 2 orbitals.
     int charge = 0;
 
@@ -76,6 +80,9 @@ private:
     // The positions F0 and atomGamma belong to (x, y, z per atom); empty before the first.
     std::vector<double> coreHamiltonianPositions;
     bool CoreHamiltonianCurrent() const;
+    // Appends F and its error to the history and returns the DIIS Fock matrix.
+    Eigen::MatrixXd ExtrapolatedFock(std::vector<Eigen::MatrixXd>& focks,
+                                     std::vector<Eigen::MatrixXd>& errors) const;
     double HeatAtDisplacement(int coordinate, double offset);
     void Displace(int coordinate, double value);
 };
