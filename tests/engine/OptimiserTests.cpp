@@ -1,5 +1,6 @@
 // MINDO/3 geometry optimisation and harmonic frequencies: agreement with an established
 // program over the shared molecules, the step and progress callbacks, limits and refusals.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -65,6 +66,21 @@ bool skipInSlowBuild(const std::string& name) {
 #endif
 }
 
+// The lengths of the bonds the viewer perceives, sorted, per pair of atomic numbers.
+std::map<std::pair<int, int>, std::vector<double>> bondLengths(Molecule& m) {
+    m.bonds.clear();
+    m.perceiveBonds();
+    std::map<std::pair<int, int>, std::vector<double>> lengths;
+    for (const Bond& bond : m.bonds) {
+        const Atom& a = m.atoms[static_cast<std::size_t>(bond.atomA - 1)];
+        const Atom& b = m.atoms[static_cast<std::size_t>(bond.atomB - 1)];
+        lengths[std::minmax(a.atomicNumber, b.atomicNumber)].push_back(distance(a, b));
+    }
+    for (auto& entry : lengths)
+        std::sort(entry.second.begin(), entry.second.end());
+    return lengths;
+}
+
 // What the reference's status column says about its optimisation.
 enum class Caveat { none, otherStationaryPoint, rearranged, notConverged };
 
@@ -126,14 +142,20 @@ TEST(Mindo3Optimiser, RelaxationAndBondLengthsAgreeWithEstablishedProgram) {
         EXPECT_NEAR(relaxation, referenceRelaxation, relaxationTolerance) << name;
         Molecule reference;
         ASSERT_EQ(reference.readXyz((optimisedDir() / (name + ".mindo3.xyz")).string()), 0);
-        reference.perceiveBonds();
-        ASSERT_EQ(reference.atoms.size(), result.atoms.size()) << name;
-        for (const Bond& bond : reference.bonds) {
-            const auto a = static_cast<std::size_t>(bond.atomA - 1);
-            const auto b = static_cast<std::size_t>(bond.atomB - 1);
-            EXPECT_NEAR(distance(result.atoms[a], result.atoms[b]),
-                        distance(reference.atoms[a], reference.atoms[b]), bondTolerance)
-                << name << " bond " << bond.atomA << "-" << bond.atomB;
+        Molecule ours;
+        ours.atoms = result.atoms;
+        // Equivalent atoms may swap roles (which hydrogen of CH3BH2 bridges depends on the
+        // path): bond lengths are compared per element pair, in ascending order.
+        const auto ourLengths = bondLengths(ours);
+        const auto referenceLengths = bondLengths(reference);
+        ASSERT_EQ(ourLengths.size(), referenceLengths.size()) << name;
+        for (const auto& [pair, lengths] : referenceLengths) {
+            const auto found = ourLengths.find(pair);
+            ASSERT_NE(found, ourLengths.end()) << name;
+            ASSERT_EQ(found->second.size(), lengths.size()) << name;
+            for (std::size_t k = 0; k < lengths.size(); ++k)
+                EXPECT_NEAR(found->second[k], lengths[k], bondTolerance)
+                    << name << " bond " << pair.first << "-" << pair.second << " #" << k;
         }
         strict += caveat == Caveat::none;
     }
