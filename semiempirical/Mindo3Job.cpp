@@ -123,6 +123,19 @@ bool Evaluator::lowestOfTwoStarts() {
     return huckelConverged;
 }
 
+HeatResult heatOfFormation(const std::vector<Atom>& atoms, const JobSettings& settings) {
+    HeatResult result;
+    result.error = jobError(atoms, settings, 1);
+    if (!result.error.empty())
+        return result;
+    Evaluator evaluator(atoms, settings);
+    result.converged = evaluator.evaluate(evaluator.positions());
+    result.error = evaluator.error;
+    result.heatOfFormation = evaluator.heat;
+    result.scfIterations = evaluator.scfIterations;
+    return result;
+}
+
 std::vector<Atom> atomsAt(const std::vector<Atom>& atoms, const Eigen::VectorXd& positions) {
     std::vector<Atom> result = atoms;
     for (std::size_t a = 0; a < result.size(); ++a) {

@@ -69,6 +69,18 @@ private:
     bool lowestOfTwoStarts();
 };
 
+struct HeatResult {
+    std::string error;            // one line when refused or the SCF failed; empty otherwise
+    double heatOfFormation = 0.0; // kcal/mol
+    int scfIterations = 0;        // diagonalisations, both start densities together
+    bool converged = false;
+};
+
+// The heat of formation as the optimiser sees its start: the lower SCF solution of the
+// Hueckel and the diagonal start densities, with DIIS. One atom is enough.
+HeatResult heatOfFormation(const std::vector<Atom>& atoms, const JobSettings& settings = {});
+
+// The atoms at the given 3N positions (x, y, z per atom), everything else as given.
 std::vector<Atom> atomsAt(const std::vector<Atom>& atoms, const Eigen::VectorXd& positions);
 
 } // namespace Mindo3

@@ -226,6 +226,13 @@ TEST(Mindo3Optimiser, ReportsEveryStepAndStopsWhenAsked) {
     EXPECT_DOUBLE_EQ(steps.back().gradientNorm, full.gradientNorm);
     EXPECT_EQ(steps.back().atoms[2].y, full.atoms[2].y);
     EXPECT_GT(full.scfIterations, full.steps);
+    // The heat command gives the start's heat, as a calculation of its own.
+    const Mindo3::HeatResult heat = Mindo3::heatOfFormation(start);
+    EXPECT_TRUE(heat.converged);
+    EXPECT_EQ(heat.error, "");
+    EXPECT_NEAR(heat.heatOfFormation, full.startHeat, 1e-9);
+    EXPECT_NEAR(heat.heatOfFormation, Mindo3Calculator(start).HeatOfFormation(), 1e-6);
+    EXPECT_GT(heat.scfIterations, 1);
 
     // Stopping after the second step keeps that step's geometry as the result.
     int calls = 0;
@@ -419,6 +426,12 @@ TEST(Mindo3Jobs, RefuseWhatTheyCannotTakeInOneLine) {
         EXPECT_FALSE(called) << c.name;
         EXPECT_EQ(optimised.error.find('\n'), std::string::npos) << c.name;
     }
+    EXPECT_EQ(Mindo3::heatOfFormation(cases[6].atoms).error, cases[6].message);
+    EXPECT_EQ(Mindo3::heatOfFormation(cases[5].atoms).error, cases[5].message);
+    // The heat alone takes a single atom.
+    const Mindo3::HeatResult carbon = Mindo3::heatOfFormation(atoms({{6, 0, 0, 0}}));
+    EXPECT_EQ(carbon.error, "");
+    EXPECT_TRUE(carbon.converged);
     // 300 atoms are taken (the check alone: the calculation would take a while here).
     EXPECT_EQ(Mindo3::jobError(hydrogenMolecules(150), {}, 2), "");
 }
