@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include "model/BondPerception.h"
+#include "semiempirical/HarmonicFrequencies.h"
 #include "semiempirical/Mindo3Calculator.h"
+#include "semiempirical/Optimiser.h"
 #include "tests/engine/Structures.h"
 
 namespace {
@@ -117,8 +119,7 @@ void mindo3HeatOfFormation(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Atom> atoms = start;
         Mindo3Calculator c(atoms);
-        if (state.range(0) == 0)
-            c.debugFileName.clear();
+        c.writeDebugFile = state.range(0) == 1;
         benchmark::DoNotOptimize(c.HeatOfFormation());
         iterations = c.iteration;
     }
@@ -129,7 +130,6 @@ BENCHMARK(mindo3HeatOfFormation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void mindo3AnalyticGradient(benchmark::State& state) {
     std::vector<Atom> atoms = caffeine();
     Mindo3Calculator c(atoms);
-    c.debugFileName.clear();
     c.HeatOfFormation();
     Eigen::MatrixXd gradient;
     for (auto _ : state) {
@@ -138,6 +138,58 @@ void mindo3AnalyticGradient(benchmark::State& state) {
     }
 }
 BENCHMARK(mindo3AnalyticGradient)->Unit(benchmark::kMillisecond);
+
+// The structure-formula geometry of caffeine that the optimisation starts from.
+std::vector<Atom> caffeineStart() {
+    Molecule m;
+    m.readXyz(SHARED_DATA_DIR "/mindo3/caffeine.xyz");
+    return m.atoms;
+}
+
+void reportTimes(benchmark::State& state, const Mindo3::JobTimes& times) {
+    state.counters["scf_s"] = times.scf;
+    state.counters["gradient_s"] = times.gradient;
+    state.counters["other_s"] = times.other;
+}
+
+// BFGS from the start geometry to a gradient norm below 0.1 kcal/mol/A.
+void mindo3OptimiseCaffeine(benchmark::State& state) {
+    const std::vector<Atom> start = caffeineStart();
+    if (start.empty()) {
+        state.SkipWithError("caffeine.xyz not found in the shared data folder");
+        return;
+    }
+    Mindo3::OptimisationResult result;
+    for (auto _ : state) {
+        result = Mindo3::optimiseGeometry(start);
+        benchmark::DoNotOptimize(result.heatOfFormation);
+    }
+    state.counters["steps"] = result.steps;
+    state.counters["evaluations"] = result.evaluations;
+    state.counters["scfIterations"] = result.scfIterations;
+    state.counters["converged"] = result.converged;
+    reportTimes(state, result.times);
+}
+BENCHMARK(mindo3OptimiseCaffeine)->Unit(benchmark::kMillisecond);
+
+// The Hessian (144 displaced SCFs and gradients) and the analysis, at the optimum.
+void mindo3FrequenciesCaffeine(benchmark::State& state) {
+    const std::vector<Atom> start = caffeineStart();
+    if (start.empty()) {
+        state.SkipWithError("caffeine.xyz not found in the shared data folder");
+        return;
+    }
+    const std::vector<Atom> optimum = Mindo3::optimiseGeometry(start).atoms;
+    Mindo3::FrequencyResult result;
+    for (auto _ : state) {
+        result = Mindo3::harmonicFrequencies(optimum);
+        benchmark::DoNotOptimize(result.modes.data());
+    }
+    state.counters["modes"] = static_cast<double>(result.modes.size());
+    state.counters["scfIterations"] = result.scfIterations;
+    reportTimes(state, result.times);
+}
+BENCHMARK(mindo3FrequenciesCaffeine)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

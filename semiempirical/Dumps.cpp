@@ -28,7 +28,7 @@ void appendFormatted(std::string& out, const char* format, Args... args) {
 } // namespace
 
 void HuckelCalculator::WriteDebug(const std::string& text, bool truncate) const {
-    if (debugFileName.empty())
+    if (!writeDebugFile || debugFileName.empty())
         return;
     std::FILE* file = std::fopen(debugFileName.c_str(), truncate ? "w" : "a");
     if (file == nullptr)

@@ -52,7 +52,7 @@ const char* atomSymbol(int atomicNumber) {
     return elementSymbols[atomicNumber - 1];
 }
 
-HuckelCalculator::HuckelCalculator(std::vector<Atom>& atomVector) : atoms(atomVector) {
+HuckelCalculator::HuckelCalculator(const std::vector<Atom>& atomVector) : atoms(atomVector) {
     BuildBasis();
 }
 
@@ -229,6 +229,64 @@ double HuckelCalculator::OverlapDerivative(const BasisFunction& f, const BasisFu
         }
     }
     return sum * toBohr;
+}
+
+// With S_ij = K e (-t d_i d_j + delta_ij / 2) for two p shells (and the s forms above),
+// dS/dd_k follows by the product rule; e carries the factor -2 t d_k.
+void HuckelCalculator::ShellOverlapDerivatives(const BasisFunction& f, const BasisFunction& g,
+                                               double result[3][3][3]) const {
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                result[k][i][j] = 0.0;
+    const std::array<double, 3> pa = Position(f.atom), pb = Position(g.atom);
+    const double toBohr = UnitConstants::angstromToBohr;
+    const double d[3] = {pa[0] * toBohr - pb[0] * toBohr, pa[1] * toBohr - pb[1] * toBohr,
+                         pa[2] * toBohr - pb[2] * toBohr};
+    const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const bool pf = f.type > 0, pg = g.type > 0;
+    auto delta = [](int a, int b) { return a == b ? 1.0 : 0.0; };
+    for (std::size_t m = 0; m < 6; ++m) {
+        const double a = f.exponents[m];
+        for (std::size_t n = 0; n < 6; ++n) {
+            const double b = g.exponents[n];
+            const double sum = a + b;
+            const double t = a * b / sum;
+            const double x = std::min(t * r2, derivativeExponentCap);
+            const double ratio = 2.0 * std::sqrt(a * b) / sum;
+            const double e =
+                f.coefficients[m] * g.coefficients[n] * ratio * std::sqrt(ratio) * std::exp(-x);
+            if (!pf && !pg) {
+                for (int k = 0; k < 3; ++k)
+                    result[k][0][0] += e * (-2.0 * t * d[k]);
+            } else if (!pf || !pg) {
+                // s on f: K = 2 sqrt(b) a / (a + b); p on f: K = -2 sqrt(a) b / (a + b).
+                const double kFactor =
+                    pf ? -2.0 * std::sqrt(a) * b / sum : 2.0 * std::sqrt(b) * a / sum;
+                for (int k = 0; k < 3; ++k)
+                    for (int p = 0; p < 3; ++p) {
+                        const double v = e * kFactor * (delta(p, k) - 2.0 * t * d[p] * d[k]);
+                        if (pf)
+                            result[k][p][0] += v;
+                        else
+                            result[k][0][p] += v;
+                    }
+            } else {
+                const double kFactor = 4.0 * std::sqrt(a * b) / sum;
+                for (int k = 0; k < 3; ++k)
+                    for (int i = 0; i < 3; ++i)
+                        for (int j = 0; j < 3; ++j)
+                            result[k][i][j] +=
+                                e * kFactor *
+                                (-t * (delta(i, k) * d[j] + delta(j, k) * d[i]) -
+                                 2.0 * t * d[k] * (-t * d[i] * d[j] + 0.5 * delta(i, j)));
+            }
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                result[k][i][j] *= toBohr;
 }
 
 double HuckelCalculator::OverlapDerivativeCentral(const BasisFunction& f, const BasisFunction& g,

@@ -27,11 +27,12 @@ double DistanceSquared(const std::array<double, 3>& a, const std::array<double, 
 
 class HuckelCalculator {
 public:
-    // Keeps a reference: the atom vector must outlive the calculator and keep its length.
-    // Writes valenceElectrons and orbitalCount into the atoms.
-    explicit HuckelCalculator(std::vector<Atom>& atomVector);
+    // Works on its own copy of the atoms (with valenceElectrons and orbitalCount filled in):
+    // the caller's vector is never written. Every result is a function of the positions in
+    // `atoms` at the time of the call; move them there to compute at another geometry.
+    explicit HuckelCalculator(const std::vector<Atom>& atomVector);
 
-    std::vector<Atom>& atoms;
+    std::vector<Atom> atoms;
     std::vector<BasisFunction> basis;
     std::vector<int> firstFunction; // per atom: index of its first basis function
     int atomCount = 0;
@@ -47,7 +48,9 @@ public:
     Eigen::MatrixXd density;         // P = 2 C_occ C_occ^T
     Eigen::MatrixXd bondOrders;      // atomCount x atomCount, symmetric
 
-    // Dumps go to this file in the working directory; empty switches them off.
+    // The diagnostic dumps go to this file in the working directory, only while
+    // writeDebugFile is set (an empty name also keeps them off).
+    bool writeDebugFile = false;
     std::string debugFileName = "debug";
 
     void BuildBasis();
@@ -89,6 +92,11 @@ protected:
     // Overlaps between the shell of f (its s, or the three p of its atom) and that of g;
     // entry [i][j] is for direction i of f's shell and j of g's (0 for an s shell).
     void ShellOverlaps(const BasisFunction& f, const BasisFunction& g, double result[3][3]) const;
+    // The derivatives of ShellOverlaps with respect to the centre of f [1/angstrom]:
+    // result[k][i][j] for direction k; the same values as OverlapDerivative, sharing the
+    // primitive exponentials between all directions and functions of the two shells.
+    void ShellOverlapDerivatives(const BasisFunction& f, const BasisFunction& g,
+                                 double result[3][3][3]) const;
     std::string BasisLabel(int function) const;
 };
 

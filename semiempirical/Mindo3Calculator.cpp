@@ -16,6 +16,8 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double coincidentDistance = 1e-4; // angstrom
 // Beyond this the overlap derivatives overflow; no molecule reaches it.
 constexpr double largestCoordinate = 1e6; // angstrom
+// DIIS starts once no element of F P - P F exceeds this.
+constexpr double diisStartError = 0.1; // eV
 
 // Gradient rows (atom) and columns (x, y, z) as one vector of 3N Cartesian coordinates.
 Eigen::VectorXd flatten(const Eigen::MatrixXd& gradient) {
@@ -38,7 +40,8 @@ std::string elementName(int z) {
 
 } // namespace
 
-Mindo3Calculator::Mindo3Calculator(std::vector<Atom>& atomVector) : HuckelCalculator(atomVector) {
+Mindo3Calculator::Mindo3Calculator(const std::vector<Atom>& atomVector)
+    : HuckelCalculator(atomVector) {
     constexpr int size = Semiempirical::maxElement + 1;
     for (int r = 0; r < size; ++r)
         for (int c = r; c < size; ++c) {
@@ -92,7 +95,16 @@ std::string Mindo3Calculator::Mindo3Error() const {
                 coincidentDistance * coincidentDistance)
                 return "atoms " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
                        " coincide";
-    return {};
+    const int electrons = ElectronCount(charge);
+    const bool impossible = electrons < 0 || electrons > 2 * basisCount;
+    if (!impossible && electrons % 2 == 0)
+        return {};
+    const std::string count =
+        std::to_string(electrons) + " valence electrons at charge " + std::to_string(charge);
+    if (impossible)
+        return "charge " + std::to_string(charge) + " leaves an impossible number of electrons (" +
+               count + ")";
+    return "odd number of electrons (" + count + "): only closed shells are computed";
 }
 
 double Mindo3Calculator::OneCentreCoulomb(const BasisFunction& f, const BasisFunction& g) const {
@@ -146,8 +158,19 @@ double Mindo3Calculator::CoreRepulsion() const {
 
 // H_mu,mu = U_mu - sum over other atoms B of Z'_B gamma_AB; H_mu,nu = beta_AB (I_mu + I_nu)
 // S_mu,nu.
+bool Mindo3Calculator::CoreHamiltonianCurrent() const {
+    if (coreHamiltonianPositions.size() != 3 * atoms.size())
+        return false;
+    for (std::size_t a = 0; a < atoms.size(); ++a)
+        if (coreHamiltonianPositions[3 * a] != atoms[a].x ||
+            coreHamiltonianPositions[3 * a + 1] != atoms[a].y ||
+            coreHamiltonianPositions[3 * a + 2] != atoms[a].z)
+            return false;
+    return true;
+}
+
 void Mindo3Calculator::BuildCoreHamiltonian() {
-    if (coreHamiltonianReady)
+    if (CoreHamiltonianCurrent())
         return;
     const Eigen::Index n = basisCount;
     coreHamiltonian = Eigen::MatrixXd::Zero(n, n);
@@ -181,7 +204,12 @@ void Mindo3Calculator::BuildCoreHamiltonian() {
             coreHamiltonian(i, j) = b * (fi.orbitalEnergy + fj.orbitalEnergy) * s(i, j);
         }
     }
-    coreHamiltonianReady = true;
+    coreHamiltonianPositions.resize(3 * atoms.size());
+    for (std::size_t a = 0; a < atoms.size(); ++a) {
+        coreHamiltonianPositions[3 * a] = atoms[a].x;
+        coreHamiltonianPositions[3 * a + 1] = atoms[a].y;
+        coreHamiltonianPositions[3 * a + 2] = atoms[a].z;
+    }
 }
 
 void Mindo3Calculator::BuildOneCentreTerms() {
@@ -232,17 +260,19 @@ double Mindo3Calculator::RunScf() {
     iteration = 0;
     if (!Mindo3Error().empty())
         return notANumber;
+    occupiedCount = ElectronCount(charge) / 2;
     BuildCoreHamiltonian();
     if (!huckelDone)
         RunHuckel();
     double previous = -100.0;
     double energy = 0.0;
     WriteDebug("MINDO/3\n", true);
+    std::vector<Eigen::MatrixXd> diisFocks, diisErrors;
     while (iteration < maxIterations) {
         BuildOneCentreTerms();
         BuildTwoCentreTerms();
         fock = coreHamiltonian + oneCentreFock + twoCentreFock;
-        if (!debugFileName.empty()) {
+        if (writeDebugFile) {
             WriteDebug("F0:\n" + FormatMatrix(coreHamiltonian));
             WriteDebug("F0+F2:\n" + FormatMatrix(coreHamiltonian + twoCentreFock));
             WriteDebug("F=F0+F1+F2:\n" + FormatMatrix(fock));
@@ -255,18 +285,62 @@ double Mindo3Calculator::RunScf() {
         }
         previous = energy;
         if (basisCount > 0) {
-            Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(fock);
+            Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(
+                useDiis ? ExtrapolatedFock(diisFocks, diisErrors) : fock);
             orbitalEnergies = solver.eigenvalues();
             orbitals = solver.eigenvectors();
         }
         FormDensity();
         ++iteration;
     }
-    if (!debugFileName.empty()) {
+    if (writeDebugFile) {
         WriteDebug("F:\n" + FormatMatrix(fock));
         WriteDebug("D:\n" + FormatDensity());
     }
     return energy;
+}
+
+// Pulay's DIIS (Chem. Phys. Lett. 73, 393 (1980)): the combination sum c_i F_i with
+// sum c_i = 1 that minimises |sum c_i e_i|, with e = F P - P F (orthogonal basis), which
+// vanishes at self-consistency.
+Eigen::MatrixXd Mindo3Calculator::ExtrapolatedFock(std::vector<Eigen::MatrixXd>& focks,
+                                                   std::vector<Eigen::MatrixXd>& errors) const {
+    constexpr std::size_t kept = 8;
+    Eigen::MatrixXd error = fock * density - density * fock;
+    // Far from self-consistency an extrapolation can settle on an excited solution (NF3
+    // rearranged lands 108 kcal/mol too high): plain iterations until the error is small.
+    if (error.cwiseAbs().maxCoeff() > diisStartError) {
+        focks.clear();
+        errors.clear();
+        return fock;
+    }
+    if (focks.size() == kept) {
+        focks.erase(focks.begin());
+        errors.erase(errors.begin());
+    }
+    focks.push_back(fock);
+    errors.push_back(std::move(error));
+    const auto m = static_cast<Eigen::Index>(focks.size());
+    if (m < 2)
+        return fock;
+    Eigen::MatrixXd b = Eigen::MatrixXd::Constant(m + 1, m + 1, -1.0);
+    b(m, m) = 0.0;
+    for (Eigen::Index i = 0; i < m; ++i)
+        for (Eigen::Index j = 0; j <= i; ++j) {
+            b(i, j) = errors[static_cast<std::size_t>(i)]
+                          .cwiseProduct(errors[static_cast<std::size_t>(j)])
+                          .sum();
+            b(j, i) = b(i, j);
+        }
+    Eigen::VectorXd rhs = Eigen::VectorXd::Zero(m + 1);
+    rhs(m) = -1.0;
+    const Eigen::VectorXd c = b.colPivHouseholderQr().solve(rhs);
+    if (!c.allFinite())
+        return fock;
+    Eigen::MatrixXd combined = Eigen::MatrixXd::Zero(basisCount, basisCount);
+    for (Eigen::Index i = 0; i < m; ++i)
+        combined += c(i) * focks[static_cast<std::size_t>(i)];
+    return combined;
 }
 
 double Mindo3Calculator::AtomicHeatCorrection() const {
@@ -329,6 +403,39 @@ void Mindo3Calculator::Gradient(Eigen::MatrixXd& gradient) {
             const double charges = atomA.valenceElectrons * atomB.valenceElectrons;
             const bool hydrogenNitrogenOrOxygen =
                 (za == 1 && (zb == 7 || zb == 8)) || (zb == 1 && (za == 7 || za == 8));
+            // Resonance: sum over mu on A, nu on B of 2 beta (E_mu + E_nu) P dS/dA_k, one
+            // block of overlap derivatives per pair of shells.
+            double resonance[3] = {0.0, 0.0, 0.0};
+            for (int sa = firstA; sa < lastA; sa += sa == firstA ? 1 : 3) {
+                const int na = sa == firstA ? 1 : 3;
+                for (int sb = firstB; sb < lastB; sb += sb == firstB ? 1 : 3) {
+                    const int nb = sb == firstB ? 1 : 3;
+                    double derivatives[3][3][3];
+                    ShellOverlapDerivatives(basis[static_cast<std::size_t>(sa)],
+                                            basis[static_cast<std::size_t>(sb)], derivatives);
+                    for (int i = 0; i < na; ++i)
+                        for (int j = 0; j < nb; ++j) {
+                            const int mu = sa + i, nu = sb + j;
+                            const double weight =
+                                2.0 * be *
+                                (basis[static_cast<std::size_t>(mu)].orbitalEnergy +
+                                 basis[static_cast<std::size_t>(nu)].orbitalEnergy) *
+                                density(mu, nu);
+                            for (int k = 0; k < 3; ++k)
+                                resonance[k] += weight * derivatives[k][i][j];
+                        }
+                }
+            }
+            // Electron-core and electron-electron terms share the factor q_k.
+            double electronic = 0.0;
+            for (int mu = firstA; mu < lastA; ++mu) {
+                electronic += atomB.valenceElectrons * density(mu, mu);
+                for (int nu = firstB; nu < lastB; ++nu)
+                    electronic +=
+                        0.5 * Power(density(mu, nu), 2) - density(mu, mu) * density(nu, nu);
+            }
+            for (int nu = firstB; nu < lastB; ++nu)
+                electronic += atomA.valenceElectrons * density(nu, nu);
             for (int k = 0; k < 3; ++k) {
                 double term;
                 if (hydrogenNitrogenOrOxygen)
@@ -337,21 +444,7 @@ void Mindo3Calculator::Gradient(Eigen::MatrixXd& gradient) {
                 else
                     term = -(charges * e2 * d[k] / r) *
                            (w * r + std::exp(-al * r) * (al / r + 1.0 / r2 - w * r - al / rootC));
-                const double q = e2 * d[k] * w;
-                for (int mu = firstA; mu < lastA; ++mu) {
-                    const BasisFunction& fm = basis[static_cast<std::size_t>(mu)];
-                    term += atomB.valenceElectrons * density(mu, mu) * q;
-                    for (int nu = firstB; nu < lastB; ++nu) {
-                        const BasisFunction& fn = basis[static_cast<std::size_t>(nu)];
-                        term += 2.0 * be * (fm.orbitalEnergy + fn.orbitalEnergy) * density(mu, nu) *
-                                OverlapDerivative(fm, fn, k);
-                        term +=
-                            (0.5 * Power(density(mu, nu), 2) - density(mu, mu) * density(nu, nu)) *
-                            q;
-                    }
-                }
-                for (int nu = firstB; nu < lastB; ++nu)
-                    term += atomA.valenceElectrons * density(nu, nu) * q;
+                term += resonance[k] + electronic * e2 * d[k] * w;
                 gradient(a, k) += term;
                 gradient(b, k) -= term;
             }
@@ -362,7 +455,6 @@ void Mindo3Calculator::Gradient(Eigen::MatrixXd& gradient) {
 
 void Mindo3Calculator::Displace(int coordinate, double value) {
     Coordinate(atoms[static_cast<std::size_t>(coordinate / 3)], coordinate % 3) = value;
-    coreHamiltonianReady = false;
 }
 
 double Mindo3Calculator::HeatAtDisplacement(int coordinate, double offset) {
@@ -456,7 +548,6 @@ bool Mindo3Calculator::QuasiNewtonUpdate(Eigen::MatrixXd& inverseHessian, double
         atoms[a].y = start[a].y;
         atoms[a].z = start[a].z;
     }
-    coreHamiltonianReady = false;
     const Eigen::VectorXd y = flatten(g1) - gradient0;
     const double ys = y.dot(step);
     if (!(ys > 0.0))

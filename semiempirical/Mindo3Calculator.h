@@ -11,7 +11,7 @@
 
 class Mindo3Calculator : public HuckelCalculator {
 public:
-    explicit Mindo3Calculator(std::vector<Atom>& atomVector);
+    explicit Mindo3Calculator(const std::vector<Atom>& atomVector);
 
     using PairTable = std::array<std::array<double, Semiempirical::maxElement + 1>,
                                  Semiempirical::maxElement + 1>;
@@ -23,15 +23,21 @@ public:
     double convergenceThreshold = 1e-9; // eV
     double energyChange = 0.0;          // eV
     bool converged = false;             // whether the last SCF met the threshold
-    bool coreHamiltonianReady = false;
+    // Diagonalise a DIIS extrapolation of the Fock matrices instead of the last one: the
+    // same self-consistent solution in fewer iterations. Off by default, as in the SCF's
+    // original form; the optimiser and the frequencies turn it on.
+    bool useDiis = false;
+    // Net charge of the molecule; the SCF occupies (valence electrons - charge) / 2 orbitals.
+    int charge = 0;
 
     Eigen::MatrixXd coreHamiltonian; // F0
     Eigen::MatrixXd oneCentreFock;   // F1
     Eigen::MatrixXd twoCentreFock;   // F2
     Eigen::MatrixXd fock;            // F
 
-    // Empty when MINDO/3 is defined for this molecule at its current geometry; otherwise the
-    // reason (an element or a pair without parameters, coincident atoms, bad coordinates).
+    // Empty when MINDO/3 is defined for this molecule at its current geometry and charge;
+    // otherwise the reason (an element or a pair without parameters, coincident atoms, bad
+    // coordinates, an odd or impossible number of electrons).
     // The energy operations then return NaN and the gradients fill with NaN.
     std::string Mindo3Error() const;
 
@@ -41,6 +47,7 @@ public:
     double CoreScale(int za, int zb, double r) const;
     double CoreRepulsion() const;
 
+    // Rebuilds F0 whenever the positions differ from those it was built for.
     void BuildCoreHamiltonian();
     void BuildOneCentreTerms();
     void BuildTwoCentreTerms();
@@ -70,6 +77,12 @@ public:
 private:
     std::string parameterError; // fixed at construction
     Eigen::MatrixXd atomGamma;  // gamma of every atom pair at the current geometry
+    // The positions F0 and atomGamma belong to (x, y, z per atom); empty before the first.
+    std::vector<double> coreHamiltonianPositions;
+    bool CoreHamiltonianCurrent() const;
+    // Appends F and its error to the history and returns the DIIS Fock matrix.
+    Eigen::MatrixXd ExtrapolatedFock(std::vector<Eigen::MatrixXd>& focks,
+                                     std::vector<Eigen::MatrixXd>& errors) const;
     double HeatAtDisplacement(int coordinate, double offset);
     void Displace(int coordinate, double value);
 };

@@ -2,6 +2,7 @@
 // one JSON object per file and line, for scripts and regression tests.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -15,12 +16,15 @@
 #include "model/Spectrum.h"
 #include "model/Vibrations.h"
 #include "readers/FormatDispatch.h"
+#include "semiempirical/HarmonicFrequencies.h"
 #include "semiempirical/Mindo3Calculator.h"
+#include "semiempirical/Optimiser.h"
 
 namespace {
 
 const char* const usage =
-    R"usage(Usage: quilleron-inspect [--frames] [--mindo3] [--gradient] [--spectrum[=SHAPE][:FWHM]] [FILE...]
+    R"usage(Usage: quilleron-inspect [--frames] [--mindo3] [--gradient] [--optimise] [--frequencies]
+                         [--charge Q] [--debug-file] [--spectrum[=SHAPE][:FWHM]] [FILE...]
 
 Reads each FILE through the viewer's format dispatch (by the ending of its name: xyz, mol,
 out, gms, log, mop), perceives bonds as the viewer does when the file gives none, and writes
@@ -60,7 +64,25 @@ Options:
               SHAPE is lorentzian (the default) or gaussian; FWHM, the full width at half
               maximum, is 1 to 200 cm-1 (default 30). Imaginary modes and translations or
               rotations are not plotted. Example: --spectrum=gaussian:20
-The MINDO/3 options write no "debug" file.
+  --optimise  minimise the MINDO/3 heat of formation (BFGS with the analytic gradient) until
+              the gradient norm is below 0.1 kcal/mol/A, and add "optimised":
+              {"heatOfFormation" (kcal/mol), "steps", "converged", "gradientNorm"
+              (kcal/mol/A), "atoms": [[x,y,z], ...] (A)}, or {"error": "..."} when the
+              molecule is refused (also: one atom, more than 300 atoms, an odd number of
+              electrons) or an SCF fails on the way.
+  --frequencies
+              add "harmonic": {"frequencies": [...] (cm-1, ascending, imaginary ones as
+              negative numbers), "modes": [[[dx,dy,dz], ...], ...] (Cartesian displacements
+              of each mode, normalised to unit length over all atoms), "stationary" (false
+              when the gradient norm is above 0.1 kcal/mol/A: not a stationary point)}, or
+              {"error": "..."}. The Hessian comes from central differences of the analytic
+              gradient; translations and rotations are projected out. With --optimise the
+              frequencies are computed at the optimised geometry.
+  --charge Q  the molecule's net charge (an integer, default 0) for all MINDO/3 options.
+  --debug-file
+              let the engine write its "debug" file (matrices of the last SCF) into the
+              working directory.
+The MINDO/3 options write no "debug" file unless --debug-file is given.
 Numbers read back to the same double. A file that cannot be read, or whose ending no reader
 takes, still gets its line (dispatch 0) and a message on standard error.
 Exit status: 1 when any file failed, 2 for a malformed option, else 0.
@@ -158,12 +180,22 @@ void addFrames(nlohmann::ordered_json& out, const Molecule& m) {
     out["frames"] = frames;
 }
 
+// What the MINDO/3 options ask for.
+struct EngineOptions {
+    bool heat = false;
+    bool gradient = false;
+    bool optimise = false;
+    bool frequencies = false;
+    Mindo3::JobSettings settings;
+};
+
 // Adds the MINDO/3 results that the options ask for; the engine works on its own copies.
-void addMindo3(nlohmann::ordered_json& out, const Molecule& m, bool heat, bool gradient) {
+void addMindo3(nlohmann::ordered_json& out, const Molecule& m, const EngineOptions& options) {
     using json = nlohmann::ordered_json;
-    std::vector<Atom> atoms = m.atoms;
-    Mindo3Calculator calculator(atoms);
-    calculator.debugFileName.clear();
+    const bool heat = options.heat, gradient = options.gradient;
+    Mindo3Calculator calculator(m.atoms);
+    calculator.charge = options.settings.charge;
+    calculator.writeDebugFile = options.settings.writeDebugFile;
     const std::string error = calculator.Mindo3Error();
     if (!error.empty()) {
         if (heat)
@@ -245,25 +277,76 @@ void addSpectrum(nlohmann::ordered_json& out, const Molecule& m, const SpectrumS
                            {"points", points}};
 }
 
+// Adds "optimised" and returns the geometry the optimisation ended with (the given one when
+// it was refused).
+std::vector<Atom> addOptimised(nlohmann::ordered_json& out, const std::vector<Atom>& atoms,
+                               const Mindo3::JobSettings& settings) {
+    using json = nlohmann::ordered_json;
+    const Mindo3::OptimisationResult result = Mindo3::optimiseGeometry(atoms, settings);
+    if (!result.error.empty()) {
+        out["optimised"] = json{{"error", result.error}};
+        return result.atoms;
+    }
+    json positions = json::array();
+    for (const Atom& a : result.atoms)
+        positions.push_back({a.x, a.y, a.z});
+    out["optimised"] = json{{"heatOfFormation", result.heatOfFormation},
+                            {"steps", result.steps},
+                            {"converged", result.converged},
+                            {"gradientNorm", result.gradientNorm},
+                            {"atoms", positions}};
+    return result.atoms;
+}
+
+void addHarmonic(nlohmann::ordered_json& out, const std::vector<Atom>& atoms,
+                 const Mindo3::JobSettings& settings) {
+    using json = nlohmann::ordered_json;
+    const Mindo3::FrequencyResult result = Mindo3::harmonicFrequencies(atoms, settings);
+    if (!result.error.empty()) {
+        out["harmonic"] = json{{"error", result.error}};
+        return;
+    }
+    json frequencies = json::array();
+    json modes = json::array();
+    for (const Mindo3::HarmonicMode& mode : result.modes) {
+        frequencies.push_back(mode.frequency);
+        json displacements = json::array();
+        for (const auto& d : mode.displacements)
+            displacements.push_back({d[0], d[1], d[2]});
+        modes.push_back(displacements);
+    }
+    out["harmonic"] =
+        json{{"frequencies", frequencies}, {"modes", modes}, {"stationary", result.stationary}};
+}
+
+// The integer after --charge; false when there is none.
+bool parseCharge(const char* text, int& charge) {
+    if (text == nullptr)
+        return false;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < -1000 || value > 1000)
+        return false;
+    charge = static_cast<int>(value);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int status = 0;
-    bool mindo3 = false, gradient = false, frames = false, spectrum = false;
+    bool frames = false, spectrum = false;
     SpectrumSettings spectrumSettings;
+    EngineOptions engine;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--frames") == 0)
+        if (std::strcmp(argv[i], "--frames") == 0) {
             frames = true;
-        else if (std::strcmp(argv[i], "--mindo3") == 0)
-            mindo3 = true;
-        else if (std::strcmp(argv[i], "--gradient") == 0)
-            gradient = true;
-        else if (std::strncmp(argv[i], "--spectrum", std::strlen("--spectrum")) == 0) {
+        } else if (std::strncmp(argv[i], "--spectrum", std::strlen("--spectrum")) == 0) {
             spectrum = true;
             if (!parseSpectrumOption(argv[i], spectrumSettings)) {
                 std::fprintf(stderr,
@@ -272,8 +355,25 @@ int main(int argc, char** argv) {
                              argv[i]);
                 return 2;
             }
-        } else
+        } else if (std::strcmp(argv[i], "--mindo3") == 0) {
+            engine.heat = true;
+        } else if (std::strcmp(argv[i], "--gradient") == 0) {
+            engine.gradient = true;
+        } else if (std::strcmp(argv[i], "--optimise") == 0) {
+            engine.optimise = true;
+        } else if (std::strcmp(argv[i], "--frequencies") == 0) {
+            engine.frequencies = true;
+        } else if (std::strcmp(argv[i], "--debug-file") == 0) {
+            engine.settings.writeDebugFile = true;
+        } else if (std::strcmp(argv[i], "--charge") == 0) {
+            if (!parseCharge(i + 1 < argc ? argv[i + 1] : nullptr, engine.settings.charge)) {
+                std::fputs("quilleron-inspect: --charge needs an integer\n", stderr);
+                return 2;
+            }
+            ++i;
+        } else {
             files.emplace_back(argv[i]);
+        }
     }
     for (const std::string& file : files) {
         OpenedFile opened = openMoleculeFile(file);
@@ -290,8 +390,13 @@ int main(int argc, char** argv) {
             addFrames(line, *molecule);
         if (spectrum)
             addSpectrum(line, *molecule, spectrumSettings);
-        if (mindo3 || gradient)
-            addMindo3(line, *molecule, mindo3, gradient);
+        if (engine.heat || engine.gradient)
+            addMindo3(line, *molecule, engine);
+        std::vector<Atom> geometry = molecule->atoms;
+        if (engine.optimise)
+            geometry = addOptimised(line, geometry, engine.settings);
+        if (engine.frequencies)
+            addHarmonic(line, geometry, engine.settings);
         std::cout << line.dump() << '\n';
     }
     return status;

@@ -94,6 +94,7 @@ TEST(Dumps, ScfWritesItsMatricesToTheDebugFile) {
     TestMolecules::ScratchDirectory scratch("scf");
     auto water = atoms({{8, 0, 0, 0}, {1, 0.9572, 0, 0}, {1, -0.24, 0.927, 0}});
     Mindo3Calculator c(water);
+    c.writeDebugFile = true;
     c.HeatOfFormation();
     ASSERT_TRUE(c.converged);
     const std::string text = readFile("debug");
@@ -125,11 +126,24 @@ TEST(Dumps, ScfWritesItsMatricesToTheDebugFile) {
     EXPECT_EQ(count(readFile("debug"), "MINDO/3\n"), 1u);
 }
 
+TEST(Dumps, NoDebugFileUnlessAskedFor) {
+    TestMolecules::ScratchDirectory scratch("quiet");
+    auto water = atoms({{8, 0, 0, 0}, {1, 0.9572, 0, 0}, {1, -0.24, 0.927, 0}});
+    Mindo3Calculator c(water);
+    c.HeatOfFormation();
+    c.DumpOverlapAnalysis();
+    c.DumpDensity();
+    EXPECT_TRUE(c.converged);
+    EXPECT_FALSE(std::filesystem::exists("debug"));
+}
+
 TEST(Dumps, UnwritableDebugFileDoesNotStopTheCalculation) {
     TestMolecules::ScratchDirectory scratch("unwritable");
     auto water = atoms({{8, 0, 0, 0}, {1, 0.9572, 0, 0}, {1, -0.24, 0.927, 0}});
     auto copy = water;
     Mindo3Calculator writing(water), blocked(copy);
+    writing.writeDebugFile = true;
+    blocked.writeDebugFile = true;
     blocked.debugFileName = "no-such-folder/debug";
     EXPECT_DOUBLE_EQ(blocked.HeatOfFormation(), writing.HeatOfFormation());
     EXPECT_FALSE(std::filesystem::exists("no-such-folder"));
@@ -139,6 +153,7 @@ TEST(Dumps, OverlapAnalysisShowsEachStep) {
     TestMolecules::ScratchDirectory scratch("analysis");
     auto water = atoms({{8, 0, 0, 0}, {1, 0.9572, 0, 0}, {1, -0.24, 0.927, 0}});
     HuckelCalculator c(water);
+    c.writeDebugFile = true;
     c.RunHuckel();
     const Eigen::MatrixXd loewdin = c.orbitals;
     c.DumpOverlapAnalysis();

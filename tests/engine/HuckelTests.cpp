@@ -50,9 +50,11 @@ TEST(Basis, WaterIsOrderedByAtomThenSPxPyPz) {
     EXPECT_DOUBLE_EQ(c.basis[1].orbitalEnergy, -17.91);
     // Primitive exponents are zeta^2 times the 2s expansion exponents.
     EXPECT_DOUBLE_EQ(c.basis[0].exponents[0], 3.640575 * 27.68496241 * 3.640575);
-    EXPECT_EQ(water[0].valenceElectrons, 6);
-    EXPECT_EQ(water[0].orbitalCount, 4);
-    EXPECT_EQ(water[1].orbitalCount, 1);
+    EXPECT_EQ(c.atoms[0].valenceElectrons, 6);
+    EXPECT_EQ(c.atoms[0].orbitalCount, 4);
+    EXPECT_EQ(c.atoms[1].orbitalCount, 1);
+    // The caller's atoms are left as they were.
+    EXPECT_EQ(water[0].orbitalCount, 0);
 }
 
 struct CountCase {
@@ -164,9 +166,9 @@ TEST(OverlapDerivative, AnalyticAgreesWithDifferences) {
     EXPECT_GT(compared, 500);
     // The numerical variants put the coordinates back exactly.
     for (std::size_t a = 0; a < sample.size(); ++a) {
-        EXPECT_EQ(sample[a].x, before[a].x);
-        EXPECT_EQ(sample[a].y, before[a].y);
-        EXPECT_EQ(sample[a].z, before[a].z);
+        EXPECT_EQ(c.atoms[a].x, before[a].x);
+        EXPECT_EQ(c.atoms[a].y, before[a].y);
+        EXPECT_EQ(c.atoms[a].z, before[a].z);
     }
 }
 

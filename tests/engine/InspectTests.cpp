@@ -1,5 +1,6 @@
 // quilleron-inspect with the engine options: MINDO/3 heat, refusal message and gradient.
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestMolecules.h"
+#include "semiempirical/Mindo3Calculator.h"
 
 namespace {
 
@@ -74,10 +76,86 @@ TEST(Inspect, RefusedAndOddMoleculesStillGetTheirLine) {
     EXPECT_TRUE(results[2]["mindo3"].contains("error"));
 }
 
+std::vector<nlohmann::json> jsonLines(const std::string& out) {
+    std::vector<nlohmann::json> results;
+    std::size_t start = 0;
+    for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+        results.push_back(nlohmann::json::parse(out.substr(start, end - start)));
+    return results;
+}
+
+TEST(Inspect, OptimisedGeometryAndItsFrequencies) {
+    TestMolecules::ScratchDirectory scratch("inspect-optimise");
+    writeFile("water.xyz", "3\nbent a little off\nO 0.02 -0.01 0.03\nH 1.01 0.05 -0.02\n"
+                           "H -0.3 0.9 0.1\n");
+    writeFile("carbon.xyz", "1\none atom\nC 0 0 0\n");
+    const auto results = jsonLines(run("--optimise --frequencies water.xyz carbon.xyz"));
+    ASSERT_EQ(results.size(), 2u);
+    const auto& optimised = results[0]["optimised"];
+    EXPECT_TRUE(optimised["converged"].get<bool>());
+    EXPECT_GT(optimised["steps"].get<int>(), 2);
+    EXPECT_LT(optimised["gradientNorm"].get<double>(), 0.1);
+    EXPECT_NEAR(optimised["heatOfFormation"].get<double>(), -53.6, 0.1);
+    ASSERT_EQ(optimised["atoms"].size(), 3u);
+    const auto& o = optimised["atoms"][0];
+    const auto& h = optimised["atoms"][1];
+    const double oh =
+        std::hypot(h[0].get<double>() - o[0].get<double>(), h[1].get<double>() - o[1].get<double>(),
+                   h[2].get<double>() - o[2].get<double>());
+    EXPECT_NEAR(oh, 0.949, 0.005); // the MINDO/3 O-H bond
+    // At the optimum: three real frequencies, each mode a unit vector over the three atoms.
+    const auto& harmonic = results[0]["harmonic"];
+    EXPECT_TRUE(harmonic["stationary"].get<bool>());
+    ASSERT_EQ(harmonic["frequencies"].size(), 3u);
+    EXPECT_NEAR(harmonic["frequencies"][0].get<double>(), 1577.6, 20.0);
+    EXPECT_NEAR(harmonic["frequencies"][2].get<double>(), 4023.2, 80.0);
+    ASSERT_EQ(harmonic["modes"].size(), 3u);
+    for (const auto& mode : harmonic["modes"]) {
+        ASSERT_EQ(mode.size(), 3u);
+        double squared = 0.0;
+        for (const auto& d : mode)
+            for (const auto& component : d)
+                squared += component.get<double>() * component.get<double>();
+        EXPECT_NEAR(squared, 1.0, 1e-9);
+    }
+    EXPECT_EQ(results[1]["optimised"]["error"], "this needs at least 2 atoms; the molecule has 1");
+    EXPECT_EQ(results[1]["harmonic"]["error"], "this needs at least 2 atoms; the molecule has 1");
+    EXPECT_FALSE(std::filesystem::exists("debug"));
+}
+
+TEST(Inspect, ChargeAndDebugFile) {
+    TestMolecules::ScratchDirectory scratch("inspect-charge");
+    writeFile("hydroxyl.xyz", "2\nOH\nO 0 0 0\nH 0.97 0 0\n");
+    // OH is a radical; OH- is a closed shell.
+    auto radical = jsonLines(run("--mindo3 --optimise --frequencies hydroxyl.xyz"));
+    ASSERT_EQ(radical.size(), 1u);
+    const std::string odd =
+        "odd number of electrons (7 valence electrons at charge 0): only closed shells are "
+        "computed";
+    EXPECT_EQ(radical[0]["mindo3"]["error"], odd);
+    EXPECT_EQ(radical[0]["optimised"]["error"], odd);
+    EXPECT_EQ(radical[0]["harmonic"]["error"], odd);
+    auto anion = jsonLines(run("--charge -1 --mindo3 --frequencies --debug-file hydroxyl.xyz"));
+    ASSERT_EQ(anion.size(), 1u);
+    EXPECT_TRUE(anion[0]["mindo3"]["converged"].get<bool>());
+    Mindo3Calculator direct(TestMolecules::atoms({{8, 0, 0, 0}, {1, 0.97, 0, 0}}));
+    direct.charge = -1;
+    EXPECT_NEAR(anion[0]["mindo3"]["heatOfFormation"].get<double>(), direct.HeatOfFormation(),
+                1e-9);
+    EXPECT_EQ(anion[0]["harmonic"]["frequencies"].size(), 1u);
+    // Asked for, the debug file holds the matrices of the last SCF.
+    std::ifstream debug("debug");
+    std::string first;
+    std::getline(debug, first);
+    EXPECT_EQ(first, "MINDO/3");
+    EXPECT_EQ(run("--charge one hydroxyl.xyz"), "");
+}
+
 TEST(Inspect, HelpNamesTheEngineOptions) {
     const std::string help = run("--help");
-    EXPECT_NE(help.find("--mindo3"), std::string::npos);
-    EXPECT_NE(help.find("--gradient"), std::string::npos);
+    for (const char* option :
+         {"--mindo3", "--gradient", "--optimise", "--frequencies", "--charge", "--debug-file"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
 } // namespace

@@ -13,11 +13,9 @@ using TestMolecules::atoms;
 
 namespace {
 
-// A calculator that writes no debug file (the dump tests cover it).
+// The atoms a calculator was made from, and the calculator (which works on its own copy).
 struct Quiet {
-    explicit Quiet(std::vector<Atom> a) : atomVector(std::move(a)), calc(atomVector) {
-        calc.debugFileName.clear();
-    }
+    explicit Quiet(std::vector<Atom> a) : atomVector(std::move(a)), calc(atomVector) {}
     std::vector<Atom> atomVector;
     Mindo3Calculator calc;
 };
@@ -105,23 +103,25 @@ TEST(Mindo3Scf, HydrogenIsSelfConsistentAfterOneStep) {
     EXPECT_NEAR(first, second, 1e-7);
 }
 
-TEST(Mindo3Scf, CoreHamiltonianIsReusedUntilTheFlagIsCleared) {
+TEST(Mindo3Scf, MovingAtomsGivesTheHeatOfTheNewGeometry) {
     const auto water = atoms({{8, 0, 0, 0}, {1, 0.9572, 0, 0}, {1, -0.24, 0.927, 0}});
     Quiet q(water);
     const double start = q.calc.HeatOfFormation();
-    q.atomVector[1].x = 1.05;
-    const double stale = q.calc.HeatOfFormation(); // old F0, new core repulsion
-    q.calc.coreHamiltonianReady = false;
+    q.calc.atoms[1].x = 1.05;
     const double moved = q.calc.HeatOfFormation();
     auto shifted = water;
     shifted[1].x = 1.05;
     Quiet fresh(shifted);
     EXPECT_NEAR(moved, fresh.calc.HeatOfFormation(), 1e-6);
-    EXPECT_GT(std::fabs(stale - moved), 0.1);
     EXPECT_GT(std::fabs(moved - start), 0.1);
     // A second SCF at the same geometry starts converged: one diagonalisation.
     q.calc.HeatOfFormation();
     EXPECT_EQ(q.calc.iteration, 1);
+    // Back at the start, the start's heat again; the caller's atoms never moved.
+    q.calc.atoms[1].x = water[1].x;
+    EXPECT_NEAR(q.calc.HeatOfFormation(), start, 1e-6);
+    EXPECT_EQ(q.atomVector[1].x, water[1].x);
+    EXPECT_EQ(q.atomVector[0].valenceElectrons, 0);
 }
 
 TEST(Mindo3Scf, NonConvergenceIsVisible) {
@@ -156,6 +156,9 @@ TEST(Mindo3Refusal, MoleculesWithoutParametersOrGeometry) {
          "atoms 2 and 3 coincide"},
         {"NaN", atoms({{6, 0, 0, 0}, {1, 0, std::nan(""), 0}}), "atom 2 are not finite"},
         {"huge", atoms({{6, 0, 0, 0}, {1, 0, 0, 1e300}}), "atom 2 are not finite or too large"},
+        {"CH3 radical",
+         atoms({{6, 0, 0, 0}, {1, 1.08, 0, 0}, {1, -0.54, 0.93, 0}, {1, -0.54, -0.93, 0}}),
+         "odd number of electrons (7 valence electrons at charge 0)"},
     };
     for (const RefusalCase& c : cases) {
         Quiet q(c.atoms);
@@ -170,8 +173,25 @@ TEST(Mindo3Refusal, MoleculesWithoutParametersOrGeometry) {
         Eigen::MatrixXd h;
         EXPECT_FALSE(q.calc.QuasiNewtonUpdate(h, 0.01)) << c.name;
     }
-    Quiet ok(atoms({{14, 0, 0, 0}, {1, 1.48, 0, 0}}));
+    Quiet ok(atoms({{14, 0, 0, 0}, {1, 1.48, 0, 0}, {1, -0.3, 1.45, 0}}));
     EXPECT_EQ(ok.calc.Mindo3Error(), "");
+
+    // The charge decides the electron count: CH3+ and CH3- are closed shells.
+    Quiet methyl(atoms({{6, 0, 0, 0}, {1, 1.08, 0, 0}, {1, -0.54, 0.93, 0}, {1, -0.54, -0.93, 0}}));
+    methyl.calc.charge = 1;
+    const double cation = methyl.calc.HeatOfFormation();
+    EXPECT_TRUE(methyl.calc.converged);
+    EXPECT_EQ(methyl.calc.occupiedCount, 3);
+    methyl.calc.charge = -1;
+    const double anion = methyl.calc.HeatOfFormation();
+    EXPECT_TRUE(methyl.calc.converged);
+    EXPECT_EQ(methyl.calc.occupiedCount, 4);
+    // Removing an electron costs far more than adding one (ionisation against affinity).
+    EXPECT_GT(cation - anion, 150.0);
+    methyl.calc.charge = 9;
+    EXPECT_EQ(methyl.calc.Mindo3Error(), "charge 9 leaves an impossible number of electrons "
+                                         "(-2 valence electrons at charge 9)");
+    EXPECT_TRUE(std::isnan(methyl.calc.HeatOfFormation()));
 }
 
 // Geometries a little off their minima, so that every gradient component is sizeable.
@@ -211,8 +231,8 @@ TEST(Mindo3Gradient, AnalyticAgreesWithFourPointDifferences) {
         EXPECT_LT(numeric.colwise().sum().cwiseAbs().maxCoeff(), 1e-3);
         // The coordinates are back where they were, and the energy with them.
         for (std::size_t a = 0; a < sample.size(); ++a) {
-            EXPECT_EQ(q.atomVector[a].x, sample[a].x);
-            EXPECT_EQ(q.atomVector[a].z, sample[a].z);
+            EXPECT_EQ(q.calc.atoms[a].x, sample[a].x);
+            EXPECT_EQ(q.calc.atoms[a].z, sample[a].z);
         }
         EXPECT_NEAR(q.calc.HeatOfFormation(), heat, 1e-6);
 
@@ -253,10 +273,9 @@ TEST(Mindo3Hessian, TranslationLeavesGradientsUnchanged) {
                 << c << ", " << k;
     // The numerical second derivative agrees with differences of the heat itself.
     const double h = 1e-3;
-    const double x0 = q.atomVector[1].x;
+    const double x0 = q.calc.atoms[1].x;
     auto heatAt = [&](double x) {
-        q.atomVector[1].x = x;
-        q.calc.coreHamiltonianReady = false;
+        q.calc.atoms[1].x = x;
         return q.calc.HeatOfFormation();
     };
     const double second = (heatAt(x0 + h) - 2.0 * heatAt(x0) + heatAt(x0 - h)) / (h * h);
@@ -271,7 +290,7 @@ TEST(Mindo3QuasiNewton, UpdateSatisfiesTheSecantCondition) {
     const double h = 0.01;
     ASSERT_TRUE(q.calc.QuasiNewtonUpdate(inverse, h));
     for (std::size_t a = 0; a < sample.size(); ++a)
-        EXPECT_EQ(q.atomVector[a].y, sample[a].y);
+        EXPECT_EQ(q.calc.atoms[a].y, sample[a].y);
 
     // Repeat the step independently: s along minus the gradient, of length h.
     Quiet check(sample);
@@ -283,10 +302,9 @@ TEST(Mindo3QuasiNewton, UpdateSatisfiesTheSecantCondition) {
         v0(c) = g0(c / 3, c % 3);
     const Eigen::VectorXd s = -h * v0 / v0.norm();
     for (int c = 0; c < 9; ++c) {
-        Atom& a = check.atomVector[static_cast<std::size_t>(c / 3)];
+        Atom& a = check.calc.atoms[static_cast<std::size_t>(c / 3)];
         (c % 3 == 0 ? a.x : (c % 3 == 1 ? a.y : a.z)) += s(c);
     }
-    check.calc.coreHamiltonianReady = false;
     check.calc.HeatOfFormation();
     check.calc.Gradient(g1);
     for (int c = 0; c < 9; ++c)
