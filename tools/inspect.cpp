@@ -17,9 +17,11 @@ namespace {
 const char* const usage =
     R"(Usage: quilleron-inspect [--mindo3] [--gradient] [FILE...]
 
-Reads each FILE through the viewer's format dispatch (by the ending of its name: xyz, mol,
-out, gms, log, mop), perceives bonds as the viewer does when the file gives none, and writes
-one JSON object per file on one line (JSON Lines) to standard output:
+Reads each FILE through the viewer's format dispatch (by the ending of its name: xyz; mol
+(an MDL V2000 molfile, or else Alchemy MOL), mdl, alc; out, log, gms, mop, g92, g94, g98,
+g03, gal, gam, gamout, moo for Gaussian, GAMESS and MOPAC output), perceives bonds as the
+viewer does when the file gives none, and writes one JSON object per file on one line (JSON
+Lines) to standard output:
   {"file", "dispatch" (1 when a reader took the file and succeeded, else 0), "frameCount",
    "hasGeometry", "bondsFromFile", "atoms": [{"atomicNumber","x","y","z","charge"}],
    "bonds": [{"atomA","atomB","radius"}], "lastEnergy", "convergenceFlags",
@@ -27,6 +29,7 @@ one JSON object per file on one line (JSON Lines) to standard output:
    "modes": [{"imaginary","frequency","intensity","displacements"}], "hasForces",
    "forces": [{"atomicNumber","x","y","z"}]}
 Options:
+  -h, --help  show this text and end.
   --mindo3    also run a MINDO/3 calculation on the geometry and add
               "mindo3": {"heatOfFormation" (kcal/mol), "iterations", "converged",
               "energyChange" (eV)}, or "mindo3": {"error": "..."} when MINDO/3 refuses the
@@ -144,14 +147,18 @@ int main(int argc, char** argv) {
     for (const std::string& file : files) {
         auto molecule = std::make_unique<Molecule>();
         int bondsOff = 0;
-        const int dispatch = readMoleculeFile(*molecule, file, bondsOff);
+        std::string message;
+        const int dispatch = readMoleculeFile(*molecule, file, bondsOff, &message);
         if (molecule->bondsFromFile == 0)
             molecule->perceiveBonds();
         if (dispatch == 0) {
-            std::fprintf(stderr,
-                         "quilleron-inspect: %s: could not be read (unreadable file, "
-                         "unknown ending or no geometry)\n",
-                         file.c_str());
+            if (!message.empty())
+                std::fprintf(stderr, "quilleron-inspect: %s\n", message.c_str());
+            else
+                std::fprintf(stderr,
+                             "quilleron-inspect: %s: could not be read (unreadable file, "
+                             "unknown ending or no geometry)\n",
+                             file.c_str());
             status = 1;
         }
         nlohmann::ordered_json line = describe(file, *molecule, dispatch);
