@@ -16,6 +16,7 @@
 
 #include "app/AppState.h"
 #include "app/InfoPanel.h"
+#include "app/RecentFiles.h"
 #include "model/Measurements.h"
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
@@ -23,7 +24,9 @@
 
 namespace {
 
-constexpr const char* openFilter = "XYZ Files (*.{xyz,mol})\tOUT Files (*.{out,log,gms,mop})";
+// The third filter shows the endings of the desktop's chemical types as well.
+constexpr const char* openFilter = "XYZ Files (*.{xyz,mol})\tOUT Files (*.{out,log,gms,mop})\t"
+                                   "Other Endings (*.{mdl,alc,g92,g94,g98,g03,gal,gam,gamout,moo})";
 constexpr const char* bondsOffEntry = "&Bonds/&Off";
 
 // The smallest zoom the roller may set: at 0 the orthographic volume would be empty.
@@ -104,7 +107,11 @@ void releaseMolecule() {
 int loadInitialMolecule(const std::string& fileName) {
     appState.molecule = new Molecule;
     appState.fileName = fileName;
-    const int read = readMoleculeFile(*appState.molecule, appState.fileName, appState.bondsOff);
+    std::string message;
+    const int read =
+        readMoleculeFile(*appState.molecule, appState.fileName, appState.bondsOff, &message);
+    if (!message.empty())
+        InfoPanel::note(message + "\n");
     if (appState.molecule->bondsFromFile == 0)
         appState.molecule->perceiveBonds();
     return read;
@@ -119,7 +126,10 @@ bool openFile(const std::string& path) {
     releaseMolecule();
     appState.molecule = new Molecule;
     appState.fileName = path;
-    readMoleculeFile(*appState.molecule, appState.fileName, appState.bondsOff);
+    std::string message;
+    readMoleculeFile(*appState.molecule, appState.fileName, appState.bondsOff, &message);
+    if (!message.empty())
+        InfoPanel::append(message + "\n");
     if (appState.molecule->bondsFromFile == 0)
         appState.molecule->perceiveBonds();
     syncBondsOffMark();
@@ -142,7 +152,9 @@ void applyQuality() {
 void openCallback(Fl_Widget*, void*) {
     std::string chosen;
     {
-        Fl_File_Chooser chooser(".", openFilter, Fl_File_Chooser::SINGLE, "Open File");
+        // It starts in the folder of the file opened last.
+        const std::string folder = recentFiles.openFolder();
+        Fl_File_Chooser chooser(folder.c_str(), openFilter, Fl_File_Chooser::SINGLE, "Open File");
         chooser.show();
         while (chooser.shown())
             Fl::wait();
@@ -150,7 +162,7 @@ void openCallback(Fl_Widget*, void*) {
             chosen = name;
     }
     if (!chosen.empty())
-        openFile(chosen);
+        openAndRemember(chosen);
 }
 
 void quitCallback(Fl_Widget*, void*) {

@@ -17,6 +17,10 @@
 
 #include "app/AppState.h"
 #include "app/Commands.h"
+#include "app/DefaultMolecule.h"
+#include "app/FileDrop.h"
+#include "app/InfoPanel.h"
+#include "app/RecentFiles.h"
 #include "view/MoleculeView.h"
 
 namespace {
@@ -30,6 +34,7 @@ struct MenuEntry {
 // clang-format off
 const MenuEntry menuEntries[] = {
     {"&File/&Open",             openCallback,                0},
+    {"&File/Open &Recent",      nullptr,                     FL_SUBMENU},
     {"&File/&Quit",             quitCallback,                0},
     {"&Render/&Perspective",    perspectiveCallback,         FL_MENU_TOGGLE},
     {"&Render/&Quality",        qualityCallback,             0},
@@ -75,13 +80,33 @@ void closeMainWindow(Fl_Widget* window, void*) {
 }
 
 constexpr const char* usage = "usage: quilleron [FILE]\n";
+// The manual page (docs/quilleron.1) says the same.
+constexpr const char* help = R"(
+Shows the molecule in FILE as a 3D model to turn, zoom, click and measure. The ending of
+FILE's name chooses how it is read:
+  xyz          XYZ coordinates, one frame or many
+  mol          an MDL molfile when its fourth line ends in V2000 (V3000 files are not
+               read), else a Tripos Alchemy MOL file
+  mdl          an MDL molfile (V2000)
+  alc          a Tripos Alchemy MOL file
+  out, log, gms, mop, g92, g94, g98, g03, gal, gam, gamout, moo
+               the output of Gaussian, GAMESS or MOPAC: the last geometry it prints
+Without FILE it opens caffeine.mindo3.xyz from the working folder, else from the
+program's own folder, else from the installed share/quilleron folder.
+Files dropped on the window open as File > Open opens them. File > Open Recent lists the
+last 10 files opened, kept in the FLTK preferences (~/.fltk/quilleron/).
+Options:
+  -h, --help   show this text and end
+It needs an X display. Exit status: 0 when the window is closed or File > Quit is
+chosen, 1 without an X display, 2 for a mistake on the command line.
+)";
 
 } // namespace
 
 MainWindow createMainWindow() {
     constexpr int W = mainWindowWidth, H = mainWindowHeight;
     MainWindow main;
-    main.window = new Fl_Window(W, H);
+    main.window = new FileDropWindow(W, H);
     main.window->callback(closeMainWindow);
     // Resizing the main window scales every child; the view keeps itself square.
     main.window->resizable(main.window);
@@ -94,6 +119,7 @@ MainWindow createMainWindow() {
     for (const MenuEntry& entry : menuEntries)
         main.menuBar->add(entry.path, 0, entry.command, nullptr, entry.flags);
     appState.menuBar = main.menuBar;
+    addFileMenuExtras(main.menuBar);
 
     main.xRotation = rotationSlider<Fl_Hor_Slider>(
         15, H - 30, W - 425, 25, "X:", appState.rotationX, FL_WHEN_RELEASE, xRotationCallback);
@@ -151,6 +177,7 @@ int runViewer(int argc, char** argv) {
     if (argc == 2) {
         if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
             std::fputs(usage, stdout);
+            std::fputs(help, stdout);
             return 0;
         }
         fileName = argv[1];
@@ -164,10 +191,23 @@ int runViewer(int argc, char** argv) {
     if (!openDisplay())
         return 1;
 
-    if (loadInitialMolecule(fileName) == 0 && argc == 2)
+    if (argc == 1) {
+        const std::string program = programPath();
+        const std::string found = findDefaultMolecule(program, defaultFileName);
+        if (found.empty())
+            InfoPanel::note(missingDefaultMoleculeText(program, defaultFileName));
+        else
+            fileName = found;
+    }
+
+    const int read = loadInitialMolecule(fileName);
+    if (read == 0 && argc == 2)
         std::fprintf(stderr, "quilleron: could not read %s\n", fileName.c_str());
 
     MainWindow main = createMainWindow();
+    if (read == 1 && argc == 2)
+        recentFiles.add(fileName);
+    showRecentFiles();
     main.window->show();
     const int result = Fl::run();
     destroyMainWindow(main);

@@ -230,10 +230,10 @@ int MoleculeView::handle(int event) {
     case FL_KEYBOARD:
         if (Fl::event_key() == FL_Escape)
             std::exit(0);
-        return 1;
+        // Other keys go on to the menu's shortcuts (Ctrl+O, Ctrl+Q) and the buttons'.
+        return 0;
     case FL_FOCUS:
     case FL_UNFOCUS:
-    case FL_SHORTCUT:
         return 1;
     default:
         return Fl_Gl_Window::handle(event);

@@ -73,6 +73,8 @@ protected:
                                          (options && *options ? ":" : "") + "detect_leaks=0";
         setenv("ASAN_OPTIONS", childOptions.c_str(), 1);
     }
+
+    RecentFilesFolder preferences; // the files the children open are listed there
 };
 
 TEST_F(ProgramExitDeathTest, FileQuitEndsWithStatusZero) {
