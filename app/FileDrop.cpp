@@ -56,14 +56,18 @@ DroppedFiles readDroppedText(std::string_view text) {
             line.remove_suffix(1);
         if (line.empty() || line.front() == '#')
             continue;
-        constexpr std::string_view fileScheme = "file://";
+        constexpr std::string_view fileScheme = "file:";
         if (startsWith(line, fileScheme)) {
-            // file:///path, or file://host/path with the host named (localhost, our own).
+            // file:///path, file://host/path with the host named (localhost, our own), or
+            // the short file:/path.
             std::string_view rest = line.substr(fileScheme.size());
-            const std::size_t slash = rest.find('/');
-            if (slash == std::string_view::npos)
-                continue;
-            dropped.paths.push_back(percentDecoded(rest.substr(slash)));
+            if (startsWith(rest, "//")) {
+                rest.remove_prefix(2);
+                const std::size_t slash = rest.find('/');
+                rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+            }
+            if (!rest.empty() && rest.front() == '/')
+                dropped.paths.push_back(percentDecoded(rest));
         } else if (line.find("://") != std::string_view::npos) {
             dropped.other.emplace_back(line);
         } else {
