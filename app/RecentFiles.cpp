@@ -92,6 +92,9 @@ RecentFiles::RecentFiles(std::string folderName) : folder(std::move(folderName))
 void RecentFiles::load() {
     files.clear();
     const std::unique_ptr<Fl_Preferences> root = openPreferences(folder);
+    // Opening a group that is not there would create it, and the file with it.
+    if (!root->groupExists(recentGroup))
+        return;
     Fl_Preferences group(*root, recentGroup);
     for (std::size_t i = 0; i < capacity; ++i) {
         char* value = nullptr;

@@ -349,6 +349,7 @@ TEST(RecentFilesList, RoundTripThroughThePreferencesNewestFirstTenAtMost) {
     list.load();
     EXPECT_TRUE(list.files.empty());
     EXPECT_EQ(list.openFolder(), ".");
+    EXPECT_TRUE(fs::is_empty(folder.path())) << "reading an empty list writes nothing";
 
     std::vector<std::string> names;
     for (int i = 1; i <= 12; ++i)
