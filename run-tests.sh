@@ -7,25 +7,56 @@ cd "$(dirname "$0")"
 root=$(pwd)
 shared_data=${SHARED_DATA_DIR:-$root/../shared/data}
 
-# One X server for the whole run when no display is set: GUI tests open real windows.
+# One X server for the whole run when no display is set: GUI tests open real windows. The
+# server picks a free display itself and reports its number only once it listens there, so no
+# other server that starts at the same moment can take the number from under us. It is then
+# marked with a root-window property that only this run knows (-noreset keeps it when the
+# last client leaves).
 start_display() {
     [ -z "${DISPLAY:-}" ] || return 0
-    local n=99
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    local report
+    report=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$report" >/dev/null 2>&1 &
     xvfb_pid=$!
     trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-    export DISPLAY=":$n"
-    for _ in $(seq 100); do
-        xdpyinfo >/dev/null 2>&1 && return 0
+    local n=""
+    for _ in $(seq 300); do
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        # The number is complete once its line end has been written.
+        if [ "$(wc -l <"$report")" -ge 1 ]; then
+            n=$(head -n 1 "$report")
+            break
+        fi
         sleep 0.1
     done
-    echo "Xvfb did not start on $DISPLAY" >&2
-    exit 1
+    rm -f "$report"
+    if [ -z "$n" ]; then
+        echo "Xvfb did not report a display" >&2
+        exit 1
+    fi
+    export DISPLAY=":$n"
+    display_mark="run-$$-$RANDOM$RANDOM"
+    xprop -root -f QUILLERON_TEST_RUN 8s -set QUILLERON_TEST_RUN "$display_mark"
+    check_display
+}
+
+# The server answering on DISPLAY must be the one started above: still alive, and carrying
+# this run's mark.
+check_display() {
+    [ -n "${xvfb_pid:-}" ] || return 0
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        echo "Xvfb (process $xvfb_pid) has ended" >&2
+        exit 1
+    fi
+    if ! xprop -root QUILLERON_TEST_RUN 2>/dev/null | grep -qF "\"$display_mark\""; then
+        echo "the X server answering on $DISPLAY is not the Xvfb this run started" >&2
+        exit 1
+    fi
 }
 
 echo "== set-up and build"
-tools/setup.sh build -DWARNINGS_AS_ERRORS=ON
+tools/setup.sh viewer,display,tests build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DWARNINGS_AS_ERRORS=ON -DSANITIZE=OFF -DBUILD_GUI=ON -DBUILD_FUZZERS=OFF -DBUILD_TESTING=ON
 
 start_display
 
@@ -33,18 +64,21 @@ echo "== format check"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 echo "== tests"
-ctest --test-dir build -j 2 --output-on-failure --timeout 600
+check_display
+ctest --test-dir build-tests -j 2 --output-on-failure --timeout 600
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-tools/setup.sh build-asan -DWARNINGS_AS_ERRORS=ON -DSANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+tools/setup.sh viewer,display,tests build-asan -DCMAKE_BUILD_TYPE=Debug -DWARNINGS_AS_ERRORS=ON \
+    -DSANITIZE=ON -DBUILD_GUI=ON -DBUILD_FUZZERS=OFF -DBUILD_TESTING=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+check_display
 ctest --test-dir build-asan -j 2 --output-on-failure --timeout 1200
 
 echo "== fuzz seed corpora"
-CC=clang CXX=clang++ BUILD_TARGETS=fuzzers tools/setup.sh build-fuzz -DBUILD_FUZZERS=ON -DBUILD_GUI=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CC=clang CXX=clang++ BUILD_TARGETS=fuzzers tools/setup.sh viewer,display,tests build-fuzz \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_FUZZERS=ON -DBUILD_GUI=OFF
 for fuzzer in build-fuzz/fuzz/*_fuzzer; do
     name=$(basename "$fuzzer" _fuzzer)
     seeds=("fuzz/corpus/$name")

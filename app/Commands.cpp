@@ -20,6 +20,7 @@
 #include "app/AppState.h"
 #include "app/Frames.h"
 #include "app/InfoPanel.h"
+#include "app/RecentFiles.h"
 #include "model/Measurements.h"
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
@@ -28,7 +29,9 @@
 
 namespace {
 
-constexpr const char* openFilter = "XYZ Files (*.{xyz,mol})\tOUT Files (*.{out,log,gms,mop})";
+// The third filter shows the endings of the desktop's chemical types as well.
+constexpr const char* openFilter = "XYZ Files (*.{xyz,mol})\tOUT Files (*.{out,log,gms,mop})\t"
+                                   "Other Endings (*.{mdl,alc,g92,g94,g98,g03,gal,gam,gamout,moo})";
 constexpr const char* bondsOffEntry = "&Bonds/&Off";
 
 // The smallest zoom the roller may set: at 0 the orthographic volume would be empty.
@@ -108,14 +111,19 @@ void releaseMolecule() {
 
 namespace {
 
-// Makes `opened` the current document; a failure is said in the information panel.
-void adopt(OpenedFile opened, const std::string& path) {
+// Makes `opened` the current document; a failure is said in the information panel (at start,
+// under the report of the view's first paint).
+void adopt(OpenedFile opened, const std::string& path, bool atStart) {
     releaseMolecule();
     appState.molecule = opened.molecule.release();
     appState.fileName = path;
     if (opened.bondsOffCleared)
         appState.bondsOff = 0;
-    if (!opened.error.empty())
+    if (opened.error.empty())
+        return;
+    if (atStart)
+        InfoPanel::note(opened.error + "\n");
+    else
         InfoPanel::append(opened.error + "\n");
 }
 
@@ -124,14 +132,21 @@ void adopt(OpenedFile opened, const std::string& path) {
 int loadInitialMolecule(const std::string& fileName) {
     OpenedFile opened = openMoleculeFile(fileName);
     const int read = opened.dispatch;
-    adopt(std::move(opened), fileName);
+    adopt(std::move(opened), fileName, true);
     return read;
+}
+
+int startEmpty(const std::string& fileName) {
+    releaseMolecule();
+    appState.molecule = new Molecule;
+    appState.fileName = fileName;
+    return 0;
 }
 
 bool openFile(const std::string& path) {
     OpenedFile opened = openMoleculeFile(path);
     const bool read = opened.dispatch != 0;
-    adopt(std::move(opened), path);
+    adopt(std::move(opened), path, false);
     syncBondsOffMark();
     documentChanged();
     // Following goes on with the file now open.
@@ -156,7 +171,9 @@ void applyQuality() {
 void openCallback(Fl_Widget*, void*) {
     std::string chosen;
     {
-        Fl_File_Chooser chooser(".", openFilter, Fl_File_Chooser::SINGLE, "Open File");
+        // It starts in the folder of the file opened last.
+        const std::string folder = recentFiles.openFolder();
+        Fl_File_Chooser chooser(folder.c_str(), openFilter, Fl_File_Chooser::SINGLE, "Open File");
         chooser.show();
         while (chooser.shown())
             Fl::wait();
@@ -164,7 +181,7 @@ void openCallback(Fl_Widget*, void*) {
             chosen = name;
     }
     if (!chosen.empty())
-        openFile(chosen);
+        openAndRemember(chosen);
 }
 
 namespace {

@@ -9,6 +9,9 @@ class Fl_Widget;
 // Returns the dispatch's result (1 when a reader took the file).
 int loadInitialMolecule(const std::string& fileName);
 
+// An empty document named `fileName`; returns 0, as a read that found nothing.
+int startEmpty(const std::string& fileName);
+
 // Deletes the current molecule, if any.
 void releaseMolecule();
 

@@ -5,8 +5,16 @@
 #include <FL/Fl_Text_Display.H>
 
 #include "app/AppState.h"
+#include "view/MoleculeView.h"
 
 AppState appState;
+
+namespace {
+
+// Lines noted before the view's first paint, waiting for the report they must follow.
+std::string pendingNotes;
+
+} // namespace
 
 namespace InfoPanel {
 
@@ -18,8 +26,17 @@ void append(const std::string& text) {
 }
 
 void setText(const std::string& text) {
-    if (appState.infoBuffer)
-        appState.infoBuffer->text(text.c_str());
+    if (!appState.infoBuffer)
+        return;
+    appState.infoBuffer->text((text + pendingNotes).c_str());
+    pendingNotes.clear();
+}
+
+void note(const std::string& text) {
+    if (appState.view && appState.view->shown() && appState.view->valid() && appState.infoBuffer)
+        append(text);
+    else
+        pendingNotes += text;
 }
 
 } // namespace InfoPanel

@@ -8,4 +8,7 @@ namespace InfoPanel {
 void append(const std::string& text);
 // Replaces the whole text.
 void setText(const std::string& text);
+// Adds text once the panel shows the view's OpenGL report, which replaces the whole text at
+// the view's first paint: at once when that has happened, else right after the report.
+void note(const std::string& text);
 } // namespace InfoPanel

@@ -20,7 +20,11 @@
 
 #include "app/AppState.h"
 #include "app/Commands.h"
+#include "app/DefaultMolecule.h"
+#include "app/FileDrop.h"
 #include "app/Frames.h"
+#include "app/InfoPanel.h"
+#include "app/RecentFiles.h"
 #include "app/ViewBinding.h"
 #include "view/MoleculeView.h"
 
@@ -35,6 +39,7 @@ struct MenuEntry {
 // clang-format off
 const MenuEntry menuEntries[] = {
     {"&File/&Open",             openCallback,                0},
+    {"&File/Open &Recent",      nullptr,                     FL_SUBMENU},
     {"&File/Save &Geometry As", saveGeometryCallback,        0},
     {"&File/Save &Frames As",   saveFramesCallback,          0},
     {"&File/F&ollow",           followCallback,              FL_MENU_TOGGLE},
@@ -82,17 +87,36 @@ void closeMainWindow(Fl_Widget* window, void*) {
     window->hide();
 }
 
-constexpr const char* usage =
-    "usage: quilleron [--follow] [FILE]\n"
-    "  FILE      an XYZ or Alchemy MOL file, or a Gaussian, GAMESS or MOPAC output\n"
-    "  --follow  keep reading FILE while a running calculation writes it\n";
+constexpr const char* usage = "usage: quilleron [--follow] [FILE]\n";
+// The manual page (docs/quilleron.1) says the same.
+constexpr const char* help = R"(
+Shows the molecule in FILE as a 3D model to turn, zoom, click and measure. The ending of
+FILE's name chooses how it is read:
+  xyz          XYZ coordinates, one frame or many
+  mol          an MDL molfile when its fourth line ends in V2000 (V3000 files are not
+               read), else a Tripos Alchemy MOL file
+  mdl          an MDL molfile (V2000)
+  alc          a Tripos Alchemy MOL file
+  out, log, gms, mop, g92, g94, g98, g03, gal, gam, gamout, moo
+               the output of Gaussian, GAMESS or MOPAC: the last geometry it prints
+Without FILE it opens caffeine.mindo3.xyz from the working folder, else from the
+program's own folder, else from the installed share/quilleron folder.
+Files dropped on the window open as File > Open opens them. File > Open Recent lists the
+last 10 files opened, kept in the FLTK preferences (~/.fltk/quilleron/).
+Options:
+  --follow     keep reading FILE while a running calculation writes it: new frames
+               appear as they are written (File > Follow)
+  -h, --help   show this text and end
+It needs an X display. Exit status: 0 when the window is closed or File > Quit is
+chosen, 1 without an X display, 2 for a mistake on the command line.
+)";
 
 } // namespace
 
 MainWindow createMainWindow() {
     constexpr int W = mainWindowWidth, H = mainWindowHeight;
     MainWindow main;
-    main.window = new Fl_Window(W, H);
+    main.window = new FileDropWindow(W, H);
     main.window->callback(closeMainWindow);
     // Resizing the main window scales every child; the view keeps itself square.
     main.window->resizable(main.window);
@@ -108,6 +132,7 @@ MainWindow createMainWindow() {
     for (const MenuEntry& entry : menuEntries)
         main.menuBar->add(entry.path, 0, entry.command, nullptr, entry.flags);
     appState.menuBar = main.menuBar;
+    addFileMenuExtras(main.menuBar);
 
     // Every label beside or above its control, where nothing else stands.
     main.xRotation = rotationSlider<Fl_Hor_Slider>(
@@ -175,6 +200,7 @@ int runViewer(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "-h" || argument == "--help") {
             std::fputs(usage, stdout);
+            std::fputs(help, stdout);
             return 0;
         }
         if (argument == "--follow") {
@@ -191,15 +217,31 @@ int runViewer(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
-    const std::string fileName = files.empty() ? defaultFileName : files.front();
+    std::string fileName = files.empty() ? defaultFileName : files.front();
 
     if (!openDisplay())
         return 1;
 
-    if (loadInitialMolecule(fileName) == 0 && !files.empty())
+    bool missingDefault = false;
+    if (files.empty()) {
+        const std::string program = programPath();
+        const std::string found = findDefaultMolecule(program, defaultFileName);
+        missingDefault = found.empty();
+        if (missingDefault)
+            InfoPanel::note(missingDefaultMoleculeText(program, defaultFileName));
+        else
+            fileName = found;
+    }
+
+    // Without its default molecule the viewer starts empty; the line above says why.
+    const int read = missingDefault ? startEmpty(fileName) : loadInitialMolecule(fileName);
+    if (read == 0 && !files.empty())
         std::fprintf(stderr, "quilleron: could not read %s\n", fileName.c_str());
 
     MainWindow main = createMainWindow();
+    if (read == 1 && !files.empty())
+        recentFiles.add(fileName);
+    showRecentFiles();
     if (follow) {
         setFollowing(true);
         if (auto* item = const_cast<Fl_Menu_Item*>(main.menuBar->find_item("&File/F&ollow")))

@@ -128,6 +128,7 @@ public:
     // Readers: 0 on success, -1 on failure (what was stored so far stays).
     int readXyz(const std::string& path);
     int readAlchemyMol(const std::string& path);
+    int readMdlMol(const std::string& path); // V2000 molfiles
     int readOutputFile(const std::string& path);
 
     // Appends bonds found from the geometry (bond index or distance rule).

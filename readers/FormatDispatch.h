@@ -1,5 +1,5 @@
-// Chooses the reader for a file by the ending of its name, and opens a file as every part of
-// the program does: read, then bonds perceived unless the file gave them.
+// Chooses the reader for a file by the last three characters of its name, and opens a file as
+// every part of the program does: read, then bonds perceived unless the file gave them.
 #pragma once
 
 #include <memory>
@@ -7,15 +7,26 @@
 
 class Molecule;
 
-enum class FileFormat { unknown, output, alchemyMol, xyz };
-// The format a file name's ending names.
-FileFormat formatOfName(const std::string& fileName);
+// Reads `fileName` into `molecule` with the reader its ending names (case-sensitive):
+//   "out", "gms", "log", "mop", and the endings of the desktop's chemical types "g92", "g94",
+//   "g98", "g03", "gal" (Gaussian), "gam" (GAMESS; "gamout" ends in "out"), "moo" (MOPAC):
+//   output files;
+//   "mol": an MDL molfile when its counts line ends in V2000 or V3000, else Alchemy MOL;
+//   "mdl": MDL molfile; "alc": Alchemy MOL; "xyz": XYZ.
+// Returns 1 when a reader was chosen and succeeded, else 0. After a successful XYZ, MOL or
+// MDL read `bondsOff` is cleared, so bonds are drawn as cylinders again. When the file is
+// refused for a reason the user can act on (an MDL V3000 molfile), `message`, if given,
+// receives one line saying so, without a line end; otherwise it is left empty.
+int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bondsOff,
+                     std::string* message = nullptr);
 
-// Reads `fileName` into `molecule` with the reader its ending names ("out", "gms", "log",
-// "mop": output files; "mol": Alchemy MOL; "xyz": XYZ; case-sensitive). Returns 1 when a
-// reader was chosen and succeeded, else 0. After a successful XYZ or MOL read `bondsOff` is
-// cleared, so bonds are drawn as cylinders again.
-int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bondsOff);
+// Whether some reader takes files with this name's ending.
+bool hasReaderFor(const std::string& fileName);
+
+// The kind of file a name's ending names: output files and XYZ files can be followed while
+// they grow; the others are read whole.
+enum class FileFormat { unknown, output, molfile, xyz };
+FileFormat formatOfName(const std::string& fileName);
 
 // A file opened: the document, whether a reader took it, and when not, one line that says
 // what failed for which file.

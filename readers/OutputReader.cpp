@@ -236,8 +236,7 @@ public:
                 end += distance;
                 continue;
             }
-            for (MarkerSet candidates = endsWith_[key]; candidates;
-                 candidates &= candidates - 1) {
+            for (MarkerSet candidates = endsWith_[key]; candidates; candidates &= candidates - 1) {
                 const auto m = static_cast<std::size_t>(lowestBit(candidates));
                 const std::string_view text = markers[m].text;
                 const std::size_t windowStart = end + 1 - window;

@@ -26,9 +26,11 @@ const char* const usage =
     R"usage(Usage: quilleron-inspect [--frames] [--mindo3] [--gradient] [--optimise] [--frequencies]
                          [--charge Q] [--debug-file] [--spectrum[=SHAPE][:FWHM]] [FILE...]
 
-Reads each FILE through the viewer's format dispatch (by the ending of its name: xyz, mol,
-out, gms, log, mop), perceives bonds as the viewer does when the file gives none, and writes
-one JSON object per file on one line (JSON Lines) to standard output:
+Reads each FILE through the viewer's format dispatch (by the ending of its name: xyz; mol
+(an MDL V2000 molfile, or else Alchemy MOL), mdl, alc; out, log, gms, mop, g92, g94, g98,
+g03, gal, gam, gamout, moo for Gaussian, GAMESS and MOPAC output), perceives bonds as the
+viewer does when the file gives none, and writes one JSON object per file on one line (JSON
+Lines) to standard output:
   {"file", "dispatch" (1 when a reader took the file and succeeded, else 0), "frameCount",
    "hasGeometry", "bondsFromFile", "atoms": [{"atomicNumber","x","y","z","charge"}],
    "bonds": [{"atomA","atomB","radius"}], "lastEnergy", "convergenceFlags",
@@ -49,6 +51,7 @@ Options:
               table for the frame), "scanValue" (number or null), "jobStep" (from 0),
               "atoms": [[x,y,z], ...]}] in file order, and "scanCoordinate" (the name of the
               coordinate a relaxed scan steps, or null).
+  -h, --help  show this text and end.
   --mindo3    also run a MINDO/3 calculation on the geometry and add
               "mindo3": {"heatOfFormation" (kcal/mol), "iterations", "converged",
               "energyChange" (eV)}, or "mindo3": {"error": "..."} when MINDO/3 refuses the

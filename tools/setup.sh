@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs (only those missing) and builds it.
-# Usage: tools/setup.sh [BUILD_DIR [extra cmake arguments...]]
+# Installs the Debian packages of the named lists (only those missing) and builds the project.
+# Usage: tools/setup.sh LISTS BUILD_DIR [extra cmake arguments...]
+#   LISTS   comma-separated names of package lists in tools/packages/ (viewer, display, tests)
+# BUILD_TARGETS, when set, names the targets to build instead of everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(
-    g++ cmake ninja-build pkg-config
-    libfltk1.3-dev libeigen3-dev libglu1-mesa-dev libgl1-mesa-dri
-    xvfb xauth xdotool imagemagick x11-utils
-    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-    clang clang-format libclang-rt-14-dev
-)
+if [ $# -lt 2 ]; then
+    echo "usage: tools/setup.sh LISTS BUILD_DIR [cmake arguments...]" >&2
+    exit 2
+fi
+lists=$1
+build_dir=$2
+shift 2
+
+packages=()
+IFS=, read -r -a names <<<"$lists"
+for name in "${names[@]}"; do
+    list="tools/packages/$name.txt"
+    if [ ! -f "$list" ]; then
+        echo "tools/setup.sh: no package list $list" >&2
+        exit 2
+    fi
+    # One package per line; '#' starts a comment.
+    while read -r package _; do
+        [ -n "$package" ] && packages+=("$package")
+    done < <(sed -e 's/#.*//' "$list")
+done
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -23,9 +40,6 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-build_dir=${1:-build}
-shift || true
 cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
-# BUILD_TARGETS, when set, names the targets to build instead of everything.
 # shellcheck disable=SC2086
 cmake --build "$build_dir" -j "$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}

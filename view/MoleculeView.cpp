@@ -189,7 +189,7 @@ int MoleculeView::handle(int event) {
     case FL_KEYBOARD:
         if (Fl::event_key() == FL_Escape)
             std::exit(0);
-        // Keys the view does not use reach the menu bar's shortcuts (Alt+F ...).
+        // Keys the view does not use go on to the menu's shortcuts (Alt+F, Ctrl+O, Ctrl+Q).
         return onKey && onKey(Fl::event_key()) ? 1 : 0;
     case FL_FOCUS:
     case FL_UNFOCUS:

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "app/AppState.h"
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "app/RecentFiles.h"
 
 // Without DISPLAY the GUI tests are skipped; a display that is named but cannot be opened is
 // a failure, not a reason to skip.
@@ -42,6 +45,28 @@ inline std::string panelText() {
     return copy;
 }
 
+// A fresh folder for the recent-files list, so that no test reads or writes the user's own.
+class RecentFilesFolder {
+public:
+    RecentFilesFolder() {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() /
+                ("quilleron-prefs-" + std::to_string(random()) + std::to_string(random()));
+        std::filesystem::create_directories(path_);
+        recentFiles = RecentFiles(path_.string());
+    }
+    ~RecentFilesFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    RecentFilesFolder(const RecentFilesFolder&) = delete;
+    RecentFilesFolder& operator=(const RecentFilesFolder&) = delete;
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,5 +91,6 @@ protected:
         return now.substr(before.size());
     }
 
+    RecentFilesFolder preferences;
     MainWindow main;
 };

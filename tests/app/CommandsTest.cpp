@@ -135,7 +135,7 @@ TEST_F(MainWindowTest, AFileThatGivesNoMoleculeSaysWhyInOnePanelLine) {
          "Could not read '" + noGeometry.path() + "': no geometry found in it.\n"},
         {noReader.path(), "Could not open '" + noReader.path() +
                               "': its ending names no format Quilleron reads (xyz, mol, out, log, "
-                              "gms, mop).\n"},
+                              "gms, mop, ...).\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

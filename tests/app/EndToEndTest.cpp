@@ -83,22 +83,30 @@ Image screenshot() {
 
 class Program {
 public:
-    Program(const std::string& directory, const std::vector<std::string>& arguments) {
+    Program(const std::string& directory, const std::vector<std::string>& arguments,
+            const std::string& executable = QUILLERON_EXE) {
+        // A home of its own, so that the recent-files list it keeps is not the user's.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quilleron-home-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            home_ = pattern;
         pid_ = fork();
         if (pid_ == 0) {
             if (chdir(directory.c_str()) != 0)
                 _exit(126);
+            if (!home_.empty())
+                setenv("HOME", home_.c_str(), 1);
             // Escape ends the program without releasing anything, so a leak check at exit has
             // nothing to find (and, in a sanitizer build, can crash on the renderer's threads).
             const char* options = std::getenv("ASAN_OPTIONS");
             const std::string childOptions = std::string(options ? options : "") +
                                              (options && *options ? ":" : "") + "detect_leaks=0";
             setenv("ASAN_OPTIONS", childOptions.c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>(QUILLERON_EXE)};
+            std::vector<char*> argv{const_cast<char*>(executable.c_str())};
             for (const std::string& a : arguments)
                 argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(QUILLERON_EXE, argv.data());
+            execv(executable.c_str(), argv.data());
             _exit(127);
         }
     }
@@ -107,6 +115,9 @@ public:
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        std::error_code ignored;
+        if (!home_.empty())
+            std::filesystem::remove_all(home_, ignored);
     }
     pid_t pid() const { return pid_; }
 
@@ -126,6 +137,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    std::string home_;
 };
 
 struct Point {
@@ -407,6 +419,67 @@ TEST_F(EndToEndTest, FileFromTheCommandLineAtomPickedMarkedAndMeasured) {
 
     EXPECT_FALSE(program.exitStatus(0ms)) << "still running";
     rmdir(directory.c_str());
+}
+
+// A temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    explicit TempFolder(const char* stem) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Started without a file in a folder that holds none, the program in the build folder and
+// the one installed into a prefix each find the default molecule (beside themselves, and in
+// the prefix's share/quilleron) and show it.
+TEST_F(EndToEndTest, BuiltAndInstalledViewersStartedElsewhereShowTheDefaultMolecule) {
+    const TempFolder prefix("quilleron-e2e-prefix");
+    ASSERT_FALSE(prefix.path().empty());
+    const std::string install = std::string(CMAKE_COMMAND) + " --install '" + BUILD_DIR +
+                                "' --prefix '" + prefix.path() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << install;
+    const TempFolder elsewhere("quilleron-e2e-work");
+    const Molecule caffeine = read(SOURCE_DIR "/caffeine.mindo3.xyz");
+
+    for (const std::string& executable :
+         {std::string(QUILLERON_EXE), prefix.path() + "/bin/quilleron"}) {
+        SCOPED_TRACE(executable);
+        Program program(elsewhere.path(), {}, executable);
+        std::string windowId;
+        const std::optional<Point> window = mainWindowOrigin(program.pid(), windowId);
+        ASSERT_TRUE(window) << "no main window appeared";
+        const std::vector<ProjectedAtom> atoms = project(caffeine, *window);
+        const auto shown = [&](const Image& shot) {
+            return viewPainted(shot, *window) &&
+                   std::all_of(atoms.begin(), atoms.end(), [&](const ProjectedAtom& a) {
+                       const Rgb c = shot.at(a.pixel.x, a.pixel.y);
+                       return a.hidden || std::max({c.r, c.g, c.b}) >= 60;
+                   });
+        };
+        const Image image = screenWhen(shown);
+        ASSERT_FALSE(image.data.empty()) << "no screenshot";
+        EXPECT_TRUE(shown(image)) << "caffeine's atoms where the camera puts them";
+        int matching = 0;
+        for (const ProjectedAtom& a : atoms)
+            if (!a.hidden && looksLike(image.at(a.pixel.x, a.pixel.y),
+                                       ElementTable::elementColour(a.atomicNumber)))
+                ++matching;
+        EXPECT_GE(matching, 20) << "most of the 24 atoms in their element colours";
+    }
 }
 
 } // namespace

@@ -151,15 +151,18 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
     struct Entry {
         const char* label;
         bool toggle;
+        int shortcut = 0;
+        bool emptySubmenu = false; // Open Recent, before any file was opened
     };
     // Walked in the menu's own order: submenu titles, their items, and the ends of submenus.
     const std::vector<std::vector<Entry>> groups = {
         {{"&File", false},
-         {"&Open", false},
+         {"&Open", false, FL_CTRL + 'o'},
+         {"Open &Recent", false, 0, true},
          {"Save &Geometry As", false},
          {"Save &Frames As", false},
          {"F&ollow", true},
-         {"&Quit", false}},
+         {"&Quit", false, FL_CTRL + 'q'}},
         {{"&Render", false}, {"&Perspective", true}, {"&Quality", false}, {"&Axes", true}},
         {{"&Atoms", false}, {"&Off", true}, {"&CPK", true}, {"&Numbers", true}, {"&Marked", true}},
         {{"&Bonds", false}, {"&Off", true}, {"&Color", true}},
@@ -172,10 +175,17 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
         for (std::size_t i = 0; i < group.size(); ++i, ++item) {
             ASSERT_NE(item->label(), nullptr);
             EXPECT_STREQ(item->label(), group[i].label);
-            EXPECT_EQ(item->shortcut(), 0) << group[i].label;
+            EXPECT_EQ(item->shortcut(), group[i].shortcut) << group[i].label;
             EXPECT_EQ(item->user_data(), nullptr) << group[i].label;
             if (i == 0) {
                 EXPECT_TRUE(item->submenu()) << group[i].label;
+                continue;
+            }
+            if (group[i].emptySubmenu) {
+                EXPECT_TRUE(item->submenu()) << group[i].label;
+                EXPECT_FALSE(item->active()) << "nothing to list yet";
+                ++item;
+                EXPECT_EQ(item->label(), nullptr) << "the empty submenu's end";
                 continue;
             }
             ++commands;

@@ -49,6 +49,17 @@ void pressEscapeInTheView() {
     appState.view->handle(FL_KEYBOARD);
 }
 
+// Ctrl+Q as the toolkit delivers it, with the keyboard focus in the view as at start.
+void pressCtrlQ() {
+    Fl::e_keysym = 'q';
+    Fl::e_state = FL_CTRL;
+    Fl::e_text = const_cast<char*>("\x11");
+    Fl::e_length = 1;
+    Fl::focus(appState.view);
+    Fl::handle(FL_KEYBOARD, appState.view->window());
+    std::exit(98); // still here: the shortcut did nothing
+}
+
 void closeTheMainWindow() {
     // What the window manager's close button does: the window's callback.
     Fl_Window* window = appState.view->window();
@@ -73,6 +84,8 @@ protected:
                                          (options && *options ? ":" : "") + "detect_leaks=0";
         setenv("ASAN_OPTIONS", childOptions.c_str(), 1);
     }
+
+    RecentFilesFolder preferences; // the files the children open are listed there
 };
 
 TEST_F(ProgramExitDeathTest, FileQuitEndsWithStatusZero) {
@@ -80,6 +93,17 @@ TEST_F(ProgramExitDeathTest, FileQuitEndsWithStatusZero) {
     EXPECT_EXIT(
         {
             whenShown(chooseQuit);
+            runProgram({TEST_DATA_DIR "/water.xyz"});
+            std::exit(99);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ProgramExitDeathTest, CtrlQEndsWithStatusZero) {
+    REQUIRE_DISPLAY();
+    EXPECT_EXIT(
+        {
+            whenShown(pressCtrlQ);
             runProgram({TEST_DATA_DIR "/water.xyz"});
             std::exit(99);
         },

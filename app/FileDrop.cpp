@@ -1,0 +1,116 @@
+// Drag-and-drop onto the main window. The toolkit announces a drag with FL_DND_ENTER and
+// FL_DND_DRAG, the drop with FL_DND_RELEASE, and then delivers the dropped text with FL_PASTE
+// to the widget that accepted the drag.
+#include "app/FileDrop.h"
+
+#include <algorithm>
+
+#include <FL/Fl.H>
+
+#include "app/InfoPanel.h"
+#include "app/RecentFiles.h"
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "%20" becomes a blank; a "%" not followed by two hex digits stays as it is, and so does
+// "%00", which no file name can hold.
+std::string percentDecoded(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            const int high = hexValue(s[i + 1]), low = hexValue(s[i + 2]);
+            if (high >= 0 && low >= 0 && (high | low) != 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+} // namespace
+
+DroppedFiles readDroppedText(std::string_view text) {
+    DroppedFiles dropped;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\0'))
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        constexpr std::string_view fileScheme = "file:";
+        if (startsWith(line, fileScheme)) {
+            // file:///path, file://host/path with the host named (localhost, our own), or
+            // the short file:/path.
+            std::string_view rest = line.substr(fileScheme.size());
+            if (startsWith(rest, "//")) {
+                rest.remove_prefix(2);
+                const std::size_t slash = rest.find('/');
+                rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+            }
+            if (!rest.empty() && rest.front() == '/')
+                dropped.paths.push_back(percentDecoded(rest));
+        } else if (line.find("://") != std::string_view::npos) {
+            dropped.other.emplace_back(line);
+        } else {
+            dropped.paths.emplace_back(line);
+        }
+    }
+    return dropped;
+}
+
+void openDroppedFiles(const DroppedFiles& dropped) {
+    for (const std::string& uri : dropped.other)
+        InfoPanel::append("Not a local file, not opened: " + uri + "\n");
+    if (dropped.paths.empty())
+        return;
+    // The later files first, so that the list ends up in the order they were dropped.
+    for (std::size_t i = dropped.paths.size(); i-- > 1;)
+        recentFiles.add(dropped.paths[i]);
+    showRecentFiles();
+    openAndRemember(dropped.paths.front());
+}
+
+int FileDropWindow::handle(int event) {
+    switch (event) {
+    case FL_DND_ENTER:
+    case FL_DND_DRAG:
+        // The window answers for every child, so the release and the paste come here too.
+        Fl::belowmouse(this);
+        return 1;
+    case FL_DND_LEAVE:
+        return 1;
+    case FL_DND_RELEASE:
+        dropPending_ = true;
+        return 1;
+    case FL_PASTE:
+        if (!dropPending_)
+            break;
+        dropPending_ = false;
+        if (Fl::event_text())
+            openDroppedFiles(readDroppedText(std::string_view(
+                Fl::event_text(), static_cast<std::size_t>(std::max(0, Fl::event_length())))));
+        return 1;
+    default:
+        break;
+    }
+    return Fl_Window::handle(event);
+}

@@ -1,0 +1,185 @@
+// The recent-files list with its storage in Fl_Preferences, the Open Recent submenu, and the
+// File menu's shortcuts.
+#include "app/RecentFiles.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Preferences.H>
+
+#include "app/AppState.h"
+#include "app/Commands.h"
+#include "app/InfoPanel.h"
+
+namespace fs = std::filesystem;
+
+RecentFiles recentFiles;
+
+namespace {
+
+constexpr const char* preferencesVendor = "quilleron";
+constexpr const char* preferencesApplication = "quilleron";
+constexpr const char* recentGroup = "recent";
+constexpr const char* openEntry = "&File/&Open";
+constexpr const char* quitEntry = "&File/&Quit";
+constexpr const char* recentEntry = "&File/Open &Recent";
+
+// A fresh handle on the stored preferences each time: the file is read when it is opened
+// and written when it is flushed.
+std::unique_ptr<Fl_Preferences> openPreferences(const std::string& folder) {
+    if (folder.empty())
+        return std::make_unique<Fl_Preferences>(Fl_Preferences::USER, preferencesVendor,
+                                                preferencesApplication);
+    return std::make_unique<Fl_Preferences>(folder.c_str(), preferencesVendor,
+                                            preferencesApplication);
+}
+
+std::string entryName(std::size_t index) {
+    return "file" + std::to_string(index + 1);
+}
+
+// The same file reached by different names counts once.
+std::string absolutePath(const std::string& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+// Menu labels: "/" and "\" would be read as submenu separators and escapes, "&" as the mark
+// of the underlined letter.
+std::string menuLabelText(const std::string& path) {
+    std::string label;
+    for (const char c : path) {
+        if (c == '/' || c == '\\')
+            label += '\\';
+        if (c == '&')
+            label += '&';
+        label += c;
+    }
+    return label;
+}
+
+int indexOfRecentEntry(Fl_Menu_Bar* menuBar) {
+    const Fl_Menu_Item* item = menuBar->find_item(recentEntry);
+    return item ? menuBar->find_index(item) : -1;
+}
+
+void openRecentCallback(Fl_Widget*, void* data) {
+    const auto index = static_cast<std::size_t>(reinterpret_cast<std::intptr_t>(data));
+    if (index >= recentFiles.files.size())
+        return;
+    const std::string path = recentFiles.files[index];
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        recentFiles.remove(path);
+        showRecentFiles();
+        InfoPanel::append("Not found: " + path + " (taken off the recent files).\n");
+        return;
+    }
+    openAndRemember(path);
+}
+
+} // namespace
+
+RecentFiles::RecentFiles(std::string folderName) : folder(std::move(folderName)) {}
+
+void RecentFiles::load() {
+    files.clear();
+    const std::unique_ptr<Fl_Preferences> root = openPreferences(folder);
+    // Opening a group that is not there would create it, and the file with it.
+    if (!root->groupExists(recentGroup))
+        return;
+    Fl_Preferences group(*root, recentGroup);
+    for (std::size_t i = 0; i < capacity; ++i) {
+        char* value = nullptr;
+        group.get(entryName(i).c_str(), value, "");
+        if (value && *value)
+            files.emplace_back(value);
+        std::free(value);
+    }
+}
+
+void RecentFiles::save() const {
+    const std::unique_ptr<Fl_Preferences> root = openPreferences(folder);
+    Fl_Preferences group(*root, recentGroup);
+    group.clear();
+    for (std::size_t i = 0; i < files.size(); ++i)
+        group.set(entryName(i).c_str(), files[i].c_str());
+    root->flush();
+}
+
+void RecentFiles::add(const std::string& path) {
+    const std::string absolute = absolutePath(path);
+    files.erase(std::remove(files.begin(), files.end(), absolute), files.end());
+    files.insert(files.begin(), absolute);
+    if (files.size() > capacity)
+        files.resize(capacity);
+    save();
+}
+
+bool RecentFiles::remove(const std::string& path) {
+    const auto found = std::find(files.begin(), files.end(), path);
+    if (found == files.end())
+        return false;
+    files.erase(found);
+    save();
+    return true;
+}
+
+std::string RecentFiles::openFolder() const {
+    if (files.empty())
+        return ".";
+    const fs::path parent = fs::path(files.front()).parent_path();
+    std::error_code error;
+    return fs::is_directory(parent, error) ? parent.string() : ".";
+}
+
+void addFileMenuExtras(Fl_Menu_Bar* menuBar) {
+    for (const auto& [entry, shortcut] :
+         {std::pair{openEntry, FL_CTRL + 'o'}, std::pair{quitEntry, FL_CTRL + 'q'}})
+        if (const Fl_Menu_Item* item = menuBar->find_item(entry))
+            menuBar->shortcut(menuBar->find_index(item), shortcut);
+    recentFiles.load();
+    showRecentFiles();
+}
+
+void showRecentFiles() {
+    Fl_Menu_Bar* menuBar = appState.menuBar;
+    if (!menuBar)
+        return;
+    int index = indexOfRecentEntry(menuBar);
+    if (index < 0)
+        return;
+    menuBar->clear_submenu(index);
+    for (std::size_t i = 0; i < recentFiles.files.size(); ++i) {
+        const std::string label =
+            "&" + std::to_string((i + 1) % 10) + " " + menuLabelText(recentFiles.files[i]);
+        const std::string path = std::string(recentEntry) + "/" + label;
+        menuBar->add(path.c_str(), 0, openRecentCallback,
+                     reinterpret_cast<void*>(static_cast<std::intptr_t>(i)));
+    }
+    // Adding may have moved the items to a new array.
+    index = indexOfRecentEntry(menuBar);
+    auto* title = const_cast<Fl_Menu_Item*>(menuBar->menu() + index);
+    if (recentFiles.files.empty())
+        title->deactivate();
+    else
+        title->activate();
+}
+
+bool openAndRemember(const std::string& path) {
+    if (!openFile(path))
+        return false;
+    std::error_code error;
+    if (fs::is_regular_file(path, error)) {
+        recentFiles.add(path);
+        showRecentFiles();
+    }
+    return true;
+}

@@ -1,0 +1,45 @@
+// The files opened last, kept across runs in the toolkit's preferences, and the File menu's
+// extras around them: the Open Recent submenu and the Ctrl+O and Ctrl+Q shortcuts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class Fl_Menu_Bar;
+
+class RecentFiles {
+public:
+    static constexpr std::size_t capacity = 10;
+
+    // Kept in the toolkit's per-user preferences, or, when `folder` is given, in that folder.
+    explicit RecentFiles(std::string folder = {});
+
+    std::string folder;
+    std::vector<std::string> files; // absolute paths, newest first
+
+    // Reads the list that was saved last; an empty list when there is none.
+    void load();
+    // Puts `path` first (once; the oldest beyond the capacity go) and saves the list.
+    void add(const std::string& path);
+    // Takes `path` out and saves the list; false when it was not there.
+    bool remove(const std::string& path);
+    // Where File/Open starts: the folder of the file opened last, while it exists; else ".".
+    std::string openFolder() const;
+
+private:
+    void save() const;
+};
+
+// The shell's list.
+extern RecentFiles recentFiles;
+
+// Gives File/Open and File/Quit their shortcuts, Ctrl+O and Ctrl+Q, which the menu shows
+// beside them, loads `recentFiles` and fills the menu's "&File/Open &Recent" submenu.
+void addFileMenuExtras(Fl_Menu_Bar* menuBar);
+
+// Rebuilds the Open Recent submenu of the application's menu bar from `recentFiles`.
+void showRecentFiles();
+
+// Opens `path` as File/Open does and, when the file was taken, puts it first in the list.
+bool openAndRemember(const std::string& path);

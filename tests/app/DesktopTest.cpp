@@ -1,0 +1,475 @@
+// The viewer among the user's files: the default molecule's search, files dropped on the
+// window, the recent-files list with its submenu, the File menu's shortcuts, and the line
+// for a molfile that is not read.
+#include "AppTestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Text_Display.H>
+
+#include "MoleculeProbe.h"
+#include "app/DefaultMolecule.h"
+#include "app/FileDrop.h"
+#include "app/InfoPanel.h"
+#include "view/MoleculeView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string waterFile = TEST_DATA_DIR "/water.xyz";
+const std::string measureFile = TEST_DATA_DIR "/measure.xyz";
+
+// A fresh temporary folder, removed with the object.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "quilleron-desk-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& path() const { return path_; }
+    // A copy of `source` named `name` (folders created as needed).
+    std::string copy(const std::string& source, const std::string& name) const {
+        const fs::path target = path_ / name;
+        fs::create_directories(target.parent_path());
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+        return target.string();
+    }
+
+private:
+    fs::path path_;
+};
+
+// Works in another folder for its lifetime.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& folder) : previous_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~WorkingFolder() { fs::current_path(previous_); }
+
+private:
+    fs::path previous_;
+};
+
+// One spelling for each folder, so that "." and its full name compare equal.
+std::string sameFolderName(const fs::path& path) {
+    return fs::weakly_canonical(fs::absolute(path)).string();
+}
+
+// A file:// URL with every byte outside the unreserved set percent-encoded, as file
+// managers write them.
+std::string fileUrl(const std::string& path) {
+    std::string url = "file://";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            url += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            url += escaped;
+        }
+    }
+    return url;
+}
+
+// What the toolkit does on a drop at (x, y) of `window`: FL_DND_ENTER and FL_DND_DRAG to the
+// window, FL_DND_RELEASE to the widget that took the drag, then the dropped text as FL_PASTE
+// to that widget. The text travels as our own selection, which the toolkit hands over
+// without a round trip through the X server. False when the drop is refused.
+bool dropOnto(Fl_Window* window, int x, int y, const std::string& text) {
+    Fl::e_x = x;
+    Fl::e_y = y;
+    Fl::e_x_root = window->x_root() + x;
+    Fl::e_y_root = window->y_root() + y;
+    if (!Fl::handle(FL_DND_ENTER, window) || !Fl::handle(FL_DND_DRAG, window) ||
+        !Fl::handle(FL_DND_RELEASE, window))
+        return false;
+    Fl_Widget* target = Fl::belowmouse();
+    if (!target)
+        return false;
+    Fl::copy(text.c_str(), static_cast<int>(text.size()), 0);
+    Fl::paste(*target, 0);
+    return true;
+}
+
+// The labels of the Open Recent submenu, in order.
+std::vector<std::string> recentLabels(Fl_Menu_Bar* menuBar) {
+    std::vector<std::string> labels;
+    const Fl_Menu_Item* title = menuBar->find_item("&File/Open &Recent");
+    if (!title)
+        return labels;
+    for (const Fl_Menu_Item* item = title + 1; item->label(); item = item->next())
+        labels.emplace_back(item->label());
+    return labels;
+}
+
+void pickRecent(Fl_Menu_Bar* menuBar, std::size_t index) {
+    const Fl_Menu_Item* title = menuBar->find_item("&File/Open &Recent");
+    ASSERT_NE(title, nullptr);
+    const Fl_Menu_Item* item = title + 1;
+    for (std::size_t i = 0; i < index; ++i)
+        item = item->next();
+    ASSERT_NE(item->label(), nullptr);
+    menuBar->picked(item);
+}
+
+// Runs `step` from inside the nested event loop of the file chooser, once it is shown.
+struct ChooserDriver {
+    std::function<void(Fl_File_Chooser&)> step;
+    int attempts = 0;
+    bool done = false;
+
+    static void fire(void* data) {
+        auto* driver = static_cast<ChooserDriver*>(data);
+        for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+            if (w->label() && std::strcmp(w->label(), "Open File") == 0) {
+                // The chooser keeps itself as its window's user data.
+                driver->step(*static_cast<Fl_File_Chooser*>(w->user_data()));
+                driver->done = true;
+                return;
+            }
+        if (++driver->attempts < 300)
+            Fl::repeat_timeout(0.01, fire, data);
+    }
+    void arm() { Fl::add_timeout(0.01, fire, this); }
+};
+
+} // namespace
+
+// --- The default molecule -----------------------------------------------------------------
+
+TEST(DefaultMolecule, WorkingFolderThenBesideTheProgramThenTheInstalledDataFolder) {
+    TempFolder root;
+    const fs::path prefix = root.path() / "prefix";
+    const std::string program = (prefix / "bin" / "quilleron").string();
+    const fs::path work = root.path() / "work";
+    fs::create_directories(work);
+    fs::create_directories(prefix / "bin");
+    const std::string name = "caffeine.mindo3.xyz";
+
+    const std::vector<std::string> places = defaultMoleculePlaces(program, name);
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[0], name);
+    EXPECT_EQ(places[1], (prefix / "bin" / name).string());
+    EXPECT_EQ(places[2], (prefix / "share" / "quilleron" / name).string());
+    EXPECT_EQ(defaultMoleculePlaces("", name), std::vector<std::string>{name});
+
+    const WorkingFolder inWork(work);
+    EXPECT_EQ(findDefaultMolecule(program, name), "") << "nowhere yet";
+    EXPECT_EQ(missingDefaultMoleculeText(program, name),
+              "Default molecule caffeine.mindo3.xyz not found (looked in the working folder, " +
+                  (prefix / "bin").string() + ", " + (prefix / "share" / "quilleron").string() +
+                  ").\n");
+
+    // Each place found in turn, the earlier ones winning.
+    root.copy(SOURCE_DIR "/caffeine.mindo3.xyz", "prefix/share/quilleron/" + name);
+    EXPECT_EQ(findDefaultMolecule(program, name), places[2]);
+    root.copy(SOURCE_DIR "/caffeine.mindo3.xyz", "prefix/bin/" + name);
+    EXPECT_EQ(findDefaultMolecule(program, name), places[1]);
+    root.copy(SOURCE_DIR "/caffeine.mindo3.xyz", "work/" + name);
+    EXPECT_EQ(findDefaultMolecule(program, name), name) << "kept relative, as it always was";
+
+    // A folder of that name is no molecule.
+    fs::remove(work / name);
+    fs::create_directories(work / name);
+    EXPECT_EQ(findDefaultMolecule(program, name), places[1]);
+}
+
+// The whole program without a file, started in `folder`; once the view has painted, the
+// child ends with 42 when the panel ends in the line for a missing default molecule, below
+// the OpenGL report, and the molecule is empty.
+void runWithoutArguments(const fs::path& folder) {
+    fs::current_path(folder);
+    struct Check {
+        static void run(void*) {
+            if (!appState.view || !appState.view->valid()) {
+                Fl::repeat_timeout(0.02, run);
+                return;
+            }
+            const std::string text = panelText();
+            const std::string expected = missingDefaultMoleculeText(programPath(), defaultFileName);
+            const bool afterReport =
+                text.size() > expected.size() &&
+                text.compare(text.size() - expected.size(), expected.size(), expected) == 0 &&
+                text.find("OpenGL") != std::string::npos;
+            std::exit(afterReport && currentAtomCount() == 0 ? 42 : 43);
+        }
+    };
+    Fl::add_timeout(0.02, Check::run);
+    char name[] = "quilleron";
+    char* argv[] = {name, nullptr};
+    runViewer(1, argv);
+    std::exit(44);
+}
+
+// The whole program in a child, started in a folder without the default molecule: the panel
+// shows the OpenGL report and, below it, the one line that says where it looked.
+TEST(DefaultMoleculeDeathTest, MissingDefaultGivesOneLineBelowTheOpenGLReport) {
+    REQUIRE_DISPLAY();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string childOptions =
+        std::string(options ? options : "") + (options && *options ? ":" : "") + "detect_leaks=0";
+    setenv("ASAN_OPTIONS", childOptions.c_str(), 1);
+    TempFolder work;
+    RecentFilesFolder preferences;
+    EXPECT_EXIT(runWithoutArguments(work.path()), ::testing::ExitedWithCode(42), "");
+}
+
+// --- A molfile that is not read ---------------------------------------------------------------
+
+TEST_F(MainWindowTest, AV3000MolfileGivesOneLineAndAnEmptyMolecule) {
+    const std::string file = TEST_DATA_DIR "/mdl/chloropropynal.v3000.mol";
+    const std::string before = panelText();
+    EXPECT_FALSE(openFile(file));
+    EXPECT_EQ(appendedSince(before),
+              "Not read: " + file + " is an MDL V3000 molfile; save it as V2000 to open it.\n");
+    EXPECT_EQ(currentAtomCount(), 0u);
+
+    ASSERT_TRUE(openFile(TEST_DATA_DIR "/mdl/chloropropynal.v2000.mol"));
+    EXPECT_EQ(currentAtomCount(), 6u);
+}
+
+// --- Drag-and-drop ------------------------------------------------------------------------------
+
+TEST(DroppedText, UriListsAndPlainPathsBecomeFilePaths) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> paths;
+        std::vector<std::string> other;
+    } const cases[] = {
+        {"uri-list with CR LF, a comment and percent-encoding",
+         "# dropped\r\nfile:///home/ann/my%20water.xyz\r\nfile:///tmp/a%25b%2Fc.log\r\n",
+         {"/home/ann/my water.xyz", "/tmp/a%b/c.log"},
+         {}},
+        {"host named, and the short form",
+         "file://localhost/data/x.mol\nfile:/data/y%20z.log\n",
+         {"/data/x.mol", "/data/y z.log"},
+         {}},
+        {"plain paths, one per line, kept as they are",
+         "/data/100%20.xyz\nrel/b.out",
+         {"/data/100%20.xyz", "rel/b.out"},
+         {}},
+        {"broken escapes stay", "file:///a%2/b%zz%00c.xyz\n", {"/a%2/b%zz%00c.xyz"}, {}},
+        {"escape at the very end", "file:///a%4", {"/a%4"}, {}},
+        {"upper and lower hex", "file:///%c3%A9t%C3%a9.xyz", {"/\xc3\xa9t\xc3\xa9.xyz"}, {}},
+        {"other schemes",
+         "https://example.org/x.xyz\nsftp://host/y.log\n",
+         {},
+         {"https://example.org/x.xyz", "sftp://host/y.log"}},
+        {"a file URL without a path, a trailing NUL, empty lines",
+         std::string("file://host\n\n\nfile:///z.xyz\0", 28),
+         {"/z.xyz"},
+         {}},
+        {"nothing", "", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DroppedFiles dropped = readDroppedText(c.text);
+        EXPECT_EQ(dropped.paths, c.paths);
+        EXPECT_EQ(dropped.other, c.other);
+    }
+}
+
+TEST_F(MainWindowTest, AFileDroppedOnTheViewOpensAsFileOpenWould) {
+    TempFolder folder;
+    const std::string file = folder.copy(measureFile, "dropped here/my water & co.xyz");
+    // Over the view, which would otherwise see the drag first.
+    ASSERT_TRUE(dropOnto(main.window, 300, 300, fileUrl(file) + "\r\n"));
+    EXPECT_EQ(Fl::belowmouse(), main.window);
+    EXPECT_EQ(appState.fileName, file);
+    EXPECT_EQ(currentAtomCount(), 5u);
+    EXPECT_EQ(recentFiles.files, std::vector<std::string>{file});
+    EXPECT_EQ(recentLabels(main.menuBar),
+              std::vector<std::string>{"&1 " +
+                                       [&] {
+                                           std::string label;
+                                           for (char c : file)
+                                               label +=
+                                                   c == '&' ? std::string("&&") : std::string(1, c);
+                                           return label;
+                                       }()})
+        << "a literal ampersand in the menu";
+    settle();
+}
+
+TEST_F(MainWindowTest, SeveralFilesDroppedOnThePanelOpenTheFirstAndListTheOthers) {
+    TempFolder folder;
+    const std::string first = folder.copy(waterFile, "a.xyz");
+    const std::string second = folder.copy(measureFile, "b.xyz");
+    const std::string third = folder.copy(waterFile, "c.xyz");
+    const std::string before = panelText();
+    ASSERT_TRUE(dropOnto(main.window, 800, 300,
+                         fileUrl(first) + "\r\n" + fileUrl(second) + "\r\n" + third + "\r\n"));
+    EXPECT_EQ(appState.fileName, first);
+    EXPECT_EQ(currentAtomCount(), 3u);
+    EXPECT_EQ(recentFiles.files, (std::vector<std::string>{first, second, third}));
+    EXPECT_EQ(recentLabels(main.menuBar).size(), 3u);
+    EXPECT_EQ(appendedSince(before), "");
+
+    // What is no local file says so and opens nothing.
+    const std::string then = panelText();
+    ASSERT_TRUE(dropOnto(main.window, 620, 200, "https://example.org/x.xyz\r\n"));
+    EXPECT_EQ(appendedSince(then), "Not a local file, not opened: https://example.org/x.xyz\n");
+    EXPECT_EQ(appState.fileName, first);
+
+    // A paste that no drop announced opens nothing.
+    Fl::copy(second.c_str(), static_cast<int>(second.size()), 0);
+    Fl::paste(*main.window, 0);
+    EXPECT_EQ(appState.fileName, first);
+    settle();
+}
+
+// --- Recent files
+// ---------------------------------------------------------------------------------
+
+TEST(RecentFilesList, RoundTripThroughThePreferencesNewestFirstTenAtMost) {
+    RecentFilesFolder folder;
+    RecentFiles list(folder.path());
+    list.load();
+    EXPECT_TRUE(list.files.empty());
+    EXPECT_EQ(list.openFolder(), ".");
+    EXPECT_TRUE(fs::is_empty(folder.path())) << "reading an empty list writes nothing";
+
+    std::vector<std::string> names;
+    for (int i = 1; i <= 12; ++i)
+        names.push_back("/data/run " + std::to_string(i) + "/out&put=" + std::to_string(i) +
+                        ".log");
+    for (const std::string& name : names)
+        list.add(name);
+    ASSERT_EQ(list.files.size(), RecentFiles::capacity);
+    EXPECT_EQ(list.files.front(), names[11]);
+    EXPECT_EQ(list.files.back(), names[2]) << "the two oldest are gone";
+
+    list.add(names[5]); // opened again: first, and listed once
+    EXPECT_EQ(list.files.front(), names[5]);
+    EXPECT_EQ(std::count(list.files.begin(), list.files.end(), names[5]), 1);
+    EXPECT_EQ(list.files.size(), RecentFiles::capacity);
+
+    {
+        const WorkingFolder inTemp(fs::temp_directory_path());
+        list.add("relative/../name.xyz");
+    }
+    EXPECT_EQ(list.files.front(), (fs::temp_directory_path() / "name.xyz").string());
+
+    EXPECT_TRUE(list.remove(names[7]));
+    EXPECT_FALSE(list.remove("/not/listed.xyz"));
+
+    RecentFiles again(folder.path());
+    again.load();
+    EXPECT_EQ(again.files, list.files) << "read back as saved";
+    EXPECT_EQ(std::find(again.files.begin(), again.files.end(), names[7]), again.files.end());
+
+    // The list lives in the folder given, nowhere else.
+    bool stored = false;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+        stored = stored || entry.path().extension() == ".prefs";
+    EXPECT_TRUE(stored);
+}
+
+TEST_F(MainWindowTest, OpenRecentReopensAFileAndDropsOneThatIsGoneWithALine) {
+    TempFolder folder;
+    const std::string first = folder.copy(waterFile, "first.xyz");
+    const std::string second = folder.copy(measureFile, "second.xyz");
+    ASSERT_FALSE(main.menuBar->find_item("&File/Open &Recent")->active());
+    ASSERT_TRUE(openAndRemember(first));
+    ASSERT_TRUE(openAndRemember(second));
+    EXPECT_TRUE(main.menuBar->find_item("&File/Open &Recent")->active());
+    EXPECT_EQ(recentLabels(main.menuBar).size(), 2u);
+    EXPECT_EQ(recentLabels(main.menuBar)[0], "&1 " + second);
+
+    pickRecent(main.menuBar, 1);
+    EXPECT_EQ(appState.fileName, first);
+    EXPECT_EQ(currentAtomCount(), 3u);
+    EXPECT_EQ(recentFiles.files, (std::vector<std::string>{first, second}));
+
+    fs::remove(second);
+    const std::string before = panelText();
+    const void* shown = appState.molecule;
+    pickRecent(main.menuBar, 1);
+    EXPECT_EQ(appendedSince(before), "Not found: " + second + " (taken off the recent files).\n");
+    EXPECT_EQ(appState.molecule, shown) << "nothing else changes";
+    EXPECT_EQ(recentFiles.files, std::vector<std::string>{first});
+    EXPECT_EQ(recentLabels(main.menuBar), std::vector<std::string>{"&1 " + first});
+
+    // The next run finds the list as this one left it.
+    RecentFiles nextRun(preferences.path());
+    nextRun.load();
+    EXPECT_EQ(nextRun.files, std::vector<std::string>{first});
+}
+
+TEST_F(MainWindowTest, FileOpenStartsInTheFolderOfTheLastFileOpened) {
+    TempFolder folder;
+    const std::string file = folder.copy(waterFile, "deep/inside/w.xyz");
+    std::string startedIn;
+    ChooserDriver cancel{[&](Fl_File_Chooser& chooser) {
+        startedIn = chooser.directory() ? chooser.directory() : "";
+        chooser.hide();
+    }};
+
+    cancel.arm();
+    main.menuBar->picked(main.menuBar->find_item("&File/&Open"));
+    ASSERT_TRUE(cancel.done);
+    EXPECT_EQ(sameFolderName(startedIn), sameFolderName(".")) << "nothing opened yet";
+
+    ASSERT_TRUE(openAndRemember(file));
+    cancel.done = false;
+    cancel.attempts = 0;
+    cancel.arm();
+    main.menuBar->picked(main.menuBar->find_item("&File/&Open"));
+    ASSERT_TRUE(cancel.done);
+    EXPECT_EQ(sameFolderName(startedIn), sameFolderName(folder.path() / "deep" / "inside"));
+
+    // Once that folder is gone, the chooser starts in the working folder again.
+    fs::remove_all(folder.path() / "deep");
+    cancel.done = false;
+    cancel.attempts = 0;
+    cancel.arm();
+    main.menuBar->picked(main.menuBar->find_item("&File/&Open"));
+    ASSERT_TRUE(cancel.done);
+    EXPECT_EQ(sameFolderName(startedIn), sameFolderName("."));
+}
+
+// --- Shortcuts
+// -------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, CtrlOOpensTheChooserWhileTheViewHasTheFocus) {
+    TempFolder folder;
+    const std::string file = folder.copy(measureFile, "m.xyz");
+    ChooserDriver choose{[&](Fl_File_Chooser& chooser) {
+        chooser.value(file.c_str());
+        chooser.hide();
+    }};
+    choose.arm();
+    Fl::focus(main.view);
+    Fl::e_keysym = 'o';
+    Fl::e_state = FL_CTRL;
+    Fl::e_text = const_cast<char*>("\x0f");
+    Fl::e_length = 1;
+    Fl::handle(FL_KEYBOARD, main.window);
+    Fl::e_state = 0;
+    ASSERT_TRUE(choose.done) << "the chooser never showed";
+    EXPECT_EQ(appState.fileName, file);
+    EXPECT_EQ(currentAtomCount(), 5u);
+    EXPECT_EQ(recentFiles.files, std::vector<std::string>{file});
+}
