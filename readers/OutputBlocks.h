@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "model/Molecule.h"
 #include "readers/LineSource.h"
@@ -52,6 +53,12 @@ public:
 
     // Charge of atom `index`, when there is such an atom.
     void storeCharge(std::size_t index, double printedCharge);
+
+    // Modes `first` to `last` (as the file numbers them) of the next GAMESS frequency table
+    // are what the program takes as translations and rotations; 0, 0 when it said nothing.
+    int rigidModesFirst = 0, rigidModesLast = 0;
+    // The geometry of a MOPAC force calculation, in the axes its normal modes are printed in.
+    std::vector<Atom> forceOrientation;
 
 private:
     LineSource& source_;
@@ -112,6 +119,7 @@ void readScanPoint(OutputScan& scan);
 void readMullikenCharges(OutputScan& scan);
 void readMopacCharges(OutputScan& scan);
 void readTotalAtomicCharges(OutputScan& scan);
+void readMopacNetCharges(OutputScan& scan);
 void readGraphRow(OutputScan& scan);
 
 // Vibration modes, gradients, forces (OutputVibrations.cpp)
@@ -119,5 +127,9 @@ void readGamessModes(OutputScan& scan);
 void readGaussianModes(OutputScan& scan);
 void readGamessGradient(OutputScan& scan);
 void readGaussianForces(OutputScan& scan);
+void readGamessRigidModes(OutputScan& scan);
+void readMopacForceOrientation(OutputScan& scan);
+void readMopacModes(OutputScan& scan);
+void readMopacVibrationDescriptions(OutputScan& scan);
 
 } // namespace output

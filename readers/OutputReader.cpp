@@ -57,7 +57,7 @@ struct Marker {
 // Tested in this order on every line; a handler leaves the buffer at the last line it read,
 // and the markers after it are tested on that line.
 // clang-format off
-constexpr std::array<Marker, 19> markers{{
+constexpr std::array<Marker, 27> markers{{
     {"ATOM      ATOMIC                      COORDINATES (BOHR)", readBohrGeometry},
     {"COORDINATES OF ALL ATOMS ARE (ANGS)", readAngstromGeometry},
     {"SCF Done:", readScfEnergy},
@@ -70,9 +70,18 @@ constexpr std::array<Marker, 19> markers{{
     {"TOTAL MULLIKEN", readMullikenCharges},
     {"MOPAC CHARGES", readMopacCharges},
     {"Total atomic charges:", readTotalAtomicCharges},
+    // Gaussian 03 and later print the same table under these headings.
+    {"Mulliken charges:", readTotalAtomicCharges},
+    {"Mulliken atomic charges:", readTotalAtomicCharges},
+    {"Mulliken charges and spin densities:", readTotalAtomicCharges},
+    {"NET ATOMIC CHARGES AND DIPOLE CONTRIBUTIONS", readMopacNetCharges},
+    {"ARE TAKEN AS ROTATIONS AND TRANSLATIONS", readGamessRigidModes},
     {"FREQUENCIES IN CM**-1, IR INTENSITIES IN DEBYE**2/AMU-ANGSTROM**2", readGamessModes},
     {"reduced masses (AMU), force constants (mDyne/A) and normal coordinates:", readGaussianModes},
     {"and normal coordinates:", readGaussianModes},
+    {"ORIENTATION OF MOLECULE IN FORCE CALCULATION", readMopacForceOrientation},
+    {"NORMAL COORDINATE ANALYSIS", readMopacModes},
+    {"DESCRIPTION OF VIBRATIONS", readMopacVibrationDescriptions},
     {"GRADIENT (HARTREE/BOHR)", readGamessGradient},
     {"Forces (Hartrees/Bohr)", readGaussianForces},
     {"CARTESIAN COORDINATES", readCartesianCoordinates},

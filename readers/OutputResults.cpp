@@ -95,12 +95,31 @@ void readMopacCharges(OutputScan& scan) {
     readChargeRows(scan, 2, 0, 2);
 }
 
-//  Total atomic charges:
-//               1
+//  Total atomic charges:         (also "Mulliken charges:", "Mulliken atomic charges:", and
+//               1               "Mulliken charges and spin densities:" with a second column)
 //   1  N   -0.418390
 //  Sum of Mulliken charges=   0.00000
 void readTotalAtomicCharges(OutputScan& scan) {
     readChargeRows(scan, 1, 0, 2, "Sum of Mulliken charges");
+}
+
+//               NET ATOMIC CHARGES AND DIPOLE CONTRIBUTIONS
+//  (blank line)
+//   ATOM NO.   TYPE          CHARGE      No. of ELECS.   s-Pop       p-Pop
+//     1          O          -0.648660        6.6487     1.81402     4.83464
+//     2          H           0.324465        0.6755     0.67554
+//  DIPOLE           X         Y         Z       TOTAL
+// The rows end at the first line that does not start with an atom number: the dipole table
+// follows without a blank line.
+void readMopacNetCharges(OutputScan& scan) {
+    bool haveRow = false;
+    for (int k = 0; k < 3 && !haveRow && scan.next(tableLineLimit); ++k)
+        haveRow = isInteger(text::Fields(scan.line())[0]);
+    for (std::size_t index = 0; haveRow; ++index) {
+        const text::Fields f(scan.line());
+        scan.storeCharge(index, realField(f[2]));
+        haveRow = scan.next(tableLineLimit) && isInteger(text::Fields(scan.line())[0]);
+    }
 }
 
 } // namespace output
