@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <FL/Fl.H>
@@ -18,6 +19,7 @@
 #include "app/AppState.h"
 #include "app/Commands.h"
 #include "app/Frames.h"
+#include "app/Vibrations.h"
 #include "app/ViewBinding.h"
 #include "view/MoleculeView.h"
 
@@ -40,6 +42,8 @@ const MenuEntry menuEntries[] = {
     {"&Atoms/&CPK",             cpkAtomsCallback,            FL_MENU_TOGGLE},
     {"&Atoms/&Numbers",         numbersCallback,             FL_MENU_TOGGLE},
     {"&Atoms/&Marked",          markedCallback,              FL_MENU_TOGGLE},
+    {"&Atoms/C&harges",         chargesCallback,             FL_MENU_TOGGLE},
+    {"&Atoms/Charge co&lours",  chargeColoursCallback,       FL_MENU_TOGGLE},
     {"&Bonds/&Off",             bondsOffCallback,            FL_MENU_TOGGLE},
     {"&Bonds/&Color",           colourBondsCallback,         FL_MENU_TOGGLE},
     {"&Orientation/&Standard",  standardOrientationCallback, 0},
@@ -76,7 +80,17 @@ void closeMainWindow(Fl_Widget* window, void*) {
     window->hide();
 }
 
-constexpr const char* usage = "usage: quilleron [FILE]\n";
+constexpr const char* usage = "usage: quilleron [FILE]\n"
+                              "       quilleron --mode M FILE\n";
+
+// The mode number of "--mode M": a whole number from 1; 0 when the text is not one.
+int modeArgument(const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 1 || value > 1000000)
+        return 0;
+    return static_cast<int>(value);
+}
 
 } // namespace
 
@@ -160,26 +174,40 @@ void destroyMainWindow(MainWindow& main) {
 }
 
 int runViewer(int argc, char** argv) {
-    if (argc > 2) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
     std::string fileName = defaultFileName;
-    if (argc == 2) {
-        if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+    bool fileGiven = false;
+    int mode = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
             std::fputs(usage, stdout);
             return 0;
         }
-        fileName = argv[1];
+        if (std::strcmp(argv[i], "--mode") == 0 && !mode && i + 1 < argc &&
+            (mode = modeArgument(argv[i + 1])) != 0) {
+            ++i;
+            continue;
+        }
+        if (fileGiven || std::strcmp(argv[i], "--mode") == 0) {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+        fileName = argv[i];
+        fileGiven = true;
+    }
+    if (mode && !fileGiven) {
+        std::fputs(usage, stderr);
+        return 2;
     }
 
     if (!openDisplay())
         return 1;
 
-    if (loadInitialMolecule(fileName) == 0 && argc == 2)
+    if (loadInitialMolecule(fileName) == 0 && fileGiven)
         std::fprintf(stderr, "quilleron: could not read %s\n", fileName.c_str());
 
     MainWindow main = createMainWindow();
+    if (mode && !selectModeNumber(mode))
+        std::fprintf(stderr, "quilleron: %s has no mode %d\n", fileName.c_str(), mode);
     main.window->show();
     const int result = Fl::run();
     destroyMainWindow(main);

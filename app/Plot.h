@@ -21,6 +21,7 @@ struct PlotSeries {
     Style style = Style::pointsJoined;
     Fl_Color colour = FL_BLUE;
     bool pickable = true; // a click may pick one of its points
+    double base = 0.0;    // sticks run from this y to their points
 };
 
 class Plot : public Fl_Widget {

@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, ControlsCarryTheirRangesStepsAndCallbackTimes) {
     EXPECT_EQ(main.view->mode(), FL_RGB | FL_DOUBLE | FL_DEPTH);
 }
 
-TEST_F(MainWindowTest, MenuHoldsTheFourteenEntriesInOrderWithToggleMarksCleared) {
+TEST_F(MainWindowTest, MenuHoldsTheSixteenEntriesInOrderWithToggleMarksCleared) {
     struct Entry {
         const char* label;
         bool toggle;
@@ -156,7 +156,13 @@ TEST_F(MainWindowTest, MenuHoldsTheFourteenEntriesInOrderWithToggleMarksCleared)
     const std::vector<std::vector<Entry>> groups = {
         {{"&File", false}, {"&Open", false}, {"&Quit", false}},
         {{"&Render", false}, {"&Perspective", true}, {"&Quality", false}, {"&Axes", true}},
-        {{"&Atoms", false}, {"&Off", true}, {"&CPK", true}, {"&Numbers", true}, {"&Marked", true}},
+        {{"&Atoms", false},
+         {"&Off", true},
+         {"&CPK", true},
+         {"&Numbers", true},
+         {"&Marked", true},
+         {"C&harges", true},
+         {"Charge co&lours", true}},
         {{"&Bonds", false}, {"&Off", true}, {"&Color", true}},
         {{"&Orientation", false}, {"&Standard", false}, {"&Z-Matrix", false}},
     };
@@ -186,7 +192,7 @@ TEST_F(MainWindowTest, MenuHoldsTheFourteenEntriesInOrderWithToggleMarksCleared)
     EXPECT_FALSE(item->submenu());
     EXPECT_NE(item->callback(), nullptr);
     ++commands;
-    EXPECT_EQ(commands, 14);
+    EXPECT_EQ(commands, 16);
     EXPECT_EQ((++item)->label(), nullptr) << "nothing after About";
 }
 
