@@ -143,7 +143,7 @@ void animationTick(void*) {
 
 // --- the mode table ------------------------------------------------------------------------
 
-int tableColumns[] = {52, 120, 0};
+int tableColumns[] = {52, 90, 0};
 
 std::string tableLine(const VibrationMode& mode, std::size_t index, double intensity) {
     // Rigid-body modes greyed; imaginary vibrations bold red.
@@ -238,10 +238,9 @@ void refreshSpectrum() {
     const Molecule* m = document();
     const bool transmittance = panel.transmittance && panel.transmittance->value();
     const std::string unit = m ? intensityUnitLabel(m->modes) : "km/mol";
-    // Per cm-1: each band's area is its intensity.
-    plot->yLabel = transmittance      ? "transmittance (%)"
-                   : unit == "km/mol" ? "absorbance (km/mol/cm-1)"
-                                      : "absorbance, " + unit;
+    // Per cm-1: each band's area is its intensity. A for absorbance: the axis is too short for
+    // the whole word with its unit.
+    plot->yLabel = transmittance ? "transmittance (%)" : "A (" + unit + "/cm-1)";
     plot->yDecreasing = false;
     if (m && !m->modes.empty()) {
         const SpectrumSettings settings = spectrumSettings();
@@ -381,7 +380,7 @@ void createVibrationTabs(int left, int top, int width, int height) {
                                  startModeAnimation();
                          });
     panel.amplitude =
-        compact(new Fl_Hor_Value_Slider(x + 126, y, 110, row, "Amplitude:"),
+        compact(new Fl_Hor_Value_Slider(x + 130, y, 110, row, "Amplitude:"),
                 "Largest atom displacement of the animation, in angstrom", [](Fl_Widget*, void*) {
                     if (animating)
                         updateAnimatedPositions();
@@ -429,7 +428,7 @@ void createVibrationTabs(int left, int top, int width, int height) {
     panel.transmittance =
         compact(new Fl_Check_Button(x, y, 104, row, "Transmittance"),
                 "Peaks down, as transmittance; off: absorbance, peaks up", spectrumControlCallback);
-    panel.lineShape = compact(new Fl_Choice(x + 148, y, 92, row, "Shape:"),
+    panel.lineShape = compact(new Fl_Choice(x + 154, y, 90, row, "Shape:"),
                               "Line shape of each band", spectrumControlCallback);
     panel.lineShape->add("Lorentzian");
     panel.lineShape->add("Gaussian");

@@ -17,6 +17,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Hor_Value_Slider.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Spinner.H>
@@ -219,6 +220,36 @@ TEST_F(VibrationsWindowTest, SelectingAModeAnimatesTheDrawnPositionsNotTheDocume
     EXPECT_EQ(std::string(main.window->label()).find("mode"), std::string::npos);
 }
 
+// A vibration of each program's file moves the drawn atoms by up to the amplitude, on the
+// geometry the modes belong to.
+TEST_F(VibrationsWindowTest, EachProgramsModesAnimate) {
+    for (const std::string& file : {gaussianFile, gamessFile, mopacFile}) {
+        SCOPED_TRACE(file);
+        REQUIRE_FILE(file);
+        open(file);
+        const Molecule& m = *appState.molecule;
+        const auto vibration = std::find_if(m.modes.begin(), m.modes.end(), [](const auto& mode) {
+            return !mode.translationOrRotation && !mode.imaginary;
+        });
+        ASSERT_NE(vibration, m.modes.end());
+        vibrationPanel().amplitude->value(0.5);
+        selectMode(static_cast<std::size_t>(vibration - m.modes.begin()));
+        if (!m.frames.empty()) {
+            EXPECT_EQ(m.shownFrame, m.frames.size() - 1);
+        }
+        const std::vector<Position> before = atomPositions(m);
+        double largest = 0.0;
+        for (int k = 0; k < 12; ++k) {
+            waitSeconds(0.05);
+            largest = std::max(largest, largestShift(drawnPositions(), before));
+        }
+        EXPECT_GT(largest, 0.2);
+        EXPECT_LE(largest, 0.5 + 1e-9);
+        EXPECT_EQ(largestShift(atomPositions(m), before), 0.0);
+        vibrationPanel().amplitude->value(0.25);
+    }
+}
+
 TEST_F(VibrationsWindowTest, ModeArrowsAppearOnScreenOnlyWhenSwitchedOn) {
     REQUIRE_FILE(gaussianFile);
     open(gaussianFile);
@@ -249,7 +280,7 @@ TEST_F(VibrationsWindowTest, ClickOnASpectrumStickSelectsItsModeAndTheTableMarks
     EXPECT_EQ(plot.xLow, 0.0);
     EXPECT_GE(plot.xHigh, 4000.0);
     EXPECT_EQ(plot.xLabel, "wavenumber (cm-1)");
-    EXPECT_EQ(plot.yLabel, "absorbance (km/mol/cm-1)");
+    EXPECT_EQ(plot.yLabel, "A (km/mol/cm-1)");
     const std::vector<PlotPoint>& sticks = plot.series[0].points;
     ASSERT_FALSE(sticks.empty());
     // The strongest stick: a click just below its top.
