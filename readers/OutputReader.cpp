@@ -1,6 +1,7 @@
 // Output files of quantum-chemistry programs (Gaussian, GAMESS, MOPAC): one pass over the
 // file, every line tested against one ordered table of markers; a marker that is found runs
 // the handler of its block, which reads the block's lines itself and stores what it finds.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -106,12 +107,16 @@ public:
             const std::string_view text = markers[m].text;
             // The window whose last run of blanks lies farthest from its end: blanks fill
             // most lines of an output, and a pair near the window's end allows short jumps.
-            std::size_t offset = 0, bestRun = 0;
+            // Among equal ones, the window whose pairs near its end are rarest in text.
+            std::size_t offset = 0, bestRun = 0, bestCommonness = 0;
             for (std::size_t o = 0; o + window <= text.size(); ++o) {
-                const std::size_t run = text.substr(o, window).rfind("  ");
+                const std::string_view w = text.substr(o, window);
+                const std::size_t run = w.rfind("  ");
                 const std::size_t fromEnd = run == std::string_view::npos ? window : window - run;
-                if (fromEnd > bestRun) {
+                const std::size_t commonness = windowCommonness(w);
+                if (fromEnd > bestRun || (fromEnd == bestRun && commonness < bestCommonness)) {
                     bestRun = fromEnd;
+                    bestCommonness = commonness;
                     offset = o;
                 }
             }
@@ -155,6 +160,22 @@ public:
     }
 
 private:
+    // How often a window's pairs of characters can be expected in the lines of an output,
+    // weighted towards the window's end, where a pair allows only short jumps: blanks and
+    // small letters make up most text, punctuation little.
+    static std::size_t windowCommonness(std::string_view w) {
+        const auto common = [](char c) -> std::size_t {
+            if (c == ' ')
+                return 3;
+            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+                return 2;
+            return c >= 'A' && c <= 'Z' ? 1 : 0;
+        };
+        std::size_t sum = 0;
+        for (std::size_t q = 1; q < w.size(); ++q)
+            sum += std::min(common(w[q - 1]), common(w[q])) * q;
+        return sum;
+    }
     // Pairs of characters share table entries; a shared entry only shortens the jumps.
     static unsigned pairKey(char a, char b) {
         return (static_cast<unsigned>(static_cast<unsigned char>(a)) ^

@@ -121,8 +121,8 @@ int modeNumber(const text::Fields& numbers, std::size_t column, int modesBefore)
     return modesBefore + static_cast<int>(column) + 1;
 }
 
-// The line of mode numbers that GAMESS and Gaussian print above a block's frequencies, kept
-// while the lines between are read.
+// The mode numbers that the tables print above a block's frequencies (on a line of their
+// own, or after MOPAC's "Root No."), kept while the lines between are read.
 class ModeNumbersLine {
 public:
     // Keeps the line when it holds integers and nothing else.
@@ -512,7 +512,7 @@ void readMopacModes(OutputScan& scan) {
                 continue;
             }
             const auto coordinate = text::parseInt(f[0]);
-            if (!isInteger(f[0]) || !coordinate || f.size() != block.size() + 1) {
+            if (!isInteger(f[0]) || !coordinate || f.size() < block.size() + 1) {
                 pending = true;
                 break;
             }
