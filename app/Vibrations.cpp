@@ -475,11 +475,14 @@ void vibrationsDocumentChanged() {
     refreshSpectrum();
     refreshStopButton();
     refreshChargeData();
-    // A frequency job opens on its modes.
+    // A frequency job opens on its modes; a file without modes on its energies.
     const Molecule* m = document();
     Fl_Tabs* tabs = framePanel().tabs;
     if (tabs && panel.vibrationsTab && m && !m->modes.empty())
         tabs->value(panel.vibrationsTab);
+    else if (tabs && framePanel().energyTab &&
+             (tabs->value() == panel.vibrationsTab || tabs->value() == panel.spectrumTab))
+        tabs->value(framePanel().energyTab);
 }
 
 void selectMode(std::size_t index) {
