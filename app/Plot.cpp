@@ -201,6 +201,8 @@ void Plot::draw() {
     fl_line_style(FL_SOLID, 1);
 
     for (const PlotSeries& s : series) {
+        if (!s.drawn)
+            continue;
         fl_color(s.colour);
         int lastX = 0, lastY = 0;
         bool haveLast = false;

@@ -257,12 +257,19 @@ void refreshSpectrum() {
         const double stickFactor = stickMax > 0.0 && curveMax > 0.0 ? curveMax / stickMax : 1.0;
         PlotSeries stickSeries{{}, PlotSeries::Style::sticks, FL_BLUE, true};
         PlotSeries curveSeries{{}, PlotSeries::Style::curve, FL_DARK_RED, false};
+        // Where bands overlap the curve stands above the sticks: a click on its peak picks too.
+        PlotSeries peakSeries{{}, PlotSeries::Style::sticks, FL_DARK_RED, true};
+        peakSeries.drawn = false;
         for (const SpectrumStick& s : sticks) {
             double y = s.intensity * stickFactor;
             if (transmittance)
                 y = curveMax > 0.0 ? 100.0 * (1.0 - y / curveMax) : 100.0;
             stickSeries.points.push_back({s.wavenumber, y});
             stickModes.push_back(s.mode);
+            double peak = spectrumValue(sticks, settings, s.wavenumber);
+            if (transmittance)
+                peak = curveMax > 0.0 ? 100.0 * (1.0 - peak / curveMax) : 100.0;
+            peakSeries.points.push_back({s.wavenumber, peak});
         }
         for (const SpectrumPoint& p : curve) {
             double y = p[1];
@@ -272,6 +279,7 @@ void refreshSpectrum() {
         }
         if (transmittance) {
             stickSeries.base = 100.0;
+            peakSeries.base = 100.0;
             plot->yLow = 0.0;
             plot->yHigh = 105.0;
         } else {
@@ -280,6 +288,7 @@ void refreshSpectrum() {
         if (!sticks.empty()) {
             plot->series.push_back(std::move(stickSeries));
             plot->series.push_back(std::move(curveSeries));
+            plot->series.push_back(std::move(peakSeries));
         }
     }
     markSelectedStick();
@@ -421,7 +430,7 @@ void createVibrationTabs(int left, int top, int width, int height) {
     panel.spectrum->xDecreasing = true;
     panel.spectrum->emptyText = "no vibrations in this file";
     panel.spectrum->onPick = [](std::size_t series, std::size_t point) {
-        if (series == 0 && point < stickModes.size())
+        if ((series == 0 || series == 2) && point < stickModes.size())
             selectMode(stickModes[point]);
     };
     y = controlsTop;
@@ -584,6 +593,9 @@ void addVibrationScene(Scene& scene) {
         scene.atomLabels = &chargeTexts;
     if (chargeColours)
         scene.atomColours = &chargeColourValues;
+    // Blue labels vanish on blue atoms; dark ones read on every charge colour.
+    if (chargeColours && (chargeLabels || scene.display.showNumbers))
+        scene.labelColour = {0.05f, 0.05f, 0.05f, 1.0f};
 }
 
 bool exportModeAnimation(const std::string& path) {

@@ -29,7 +29,9 @@ struct VibrationPanel {
     Fl_Spinner* forceScale = nullptr; // angstrom per hartree/bohr
 
     Fl_Group* spectrumTab = nullptr;
-    Plot* spectrum = nullptr; // series 0: the sticks, series 1: the curve
+    // Series 0: the sticks; 1: the curve; 2: undrawn sticks up to the curve at each stick, so
+    // that a click on a peak above its stick picks it too.
+    Plot* spectrum = nullptr;
     Fl_Check_Button* transmittance = nullptr;
     Fl_Choice* lineShape = nullptr; // Lorentzian, Gaussian
     Fl_Spinner* fwhm = nullptr;

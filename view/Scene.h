@@ -52,6 +52,7 @@ struct Scene {
     TextPainter paintText = nullptr;      // atom numbers are left out without one
     // Per-atom texts drawn instead of the atom numbers, whether numbers are on or not.
     const std::vector<std::string>* atomLabels = nullptr;
+    std::array<float, 4> labelColour{0.0f, 0.0f, 1.0f, 1.0f}; // of atom numbers and labels
     // Per-atom colours drawn instead of the element colours.
     const std::vector<std::array<float, 4>>* atomColours = nullptr;
     ArrowField modeArrows;

@@ -181,7 +181,7 @@ void drawAtomNumbers(const Scene& scene, const Camera& camera) {
     if (size < smallestFontSize)
         size = smallestFontSize;
     const int fontSize = static_cast<int>(size);
-    diffuse(blue);
+    diffuse(scene.labelColour);
 
     // Lit like a surface that faces the viewer.
     float towardsViewer[3] = {0.0f, 0.0f, 1.0f};

@@ -275,7 +275,7 @@ TEST_F(VibrationsWindowTest, ClickOnASpectrumStickSelectsItsModeAndTheTableMarks
     open(gaussianFile);
     const Molecule& m = *appState.molecule;
     Plot& plot = *vibrationPanel().spectrum;
-    ASSERT_EQ(plot.series.size(), 2u);
+    ASSERT_EQ(plot.series.size(), 3u);
     EXPECT_TRUE(plot.xDecreasing);
     EXPECT_EQ(plot.xLow, 0.0);
     EXPECT_GE(plot.xHigh, 4000.0);
@@ -301,6 +301,27 @@ TEST_F(VibrationsWindowTest, ClickOnASpectrumStickSelectsItsModeAndTheTableMarks
     EXPECT_EQ(vibrationPanel().table->value(), selectedMode() + 2);
     EXPECT_EQ(plot.markedSeries, 0);
     EXPECT_EQ(plot.markedPoint, strongest);
+
+    // Where bands overlap, the curve's peak stands above the sticks: a click on the peak picks
+    // a mode drawn at that place.
+    const std::vector<PlotPoint>& peaks = plot.series[2].points;
+    ASSERT_EQ(peaks.size(), sticks.size());
+    EXPECT_FALSE(plot.series[2].drawn);
+    std::size_t overlapped = 0;
+    for (std::size_t k = 0; k < sticks.size(); ++k)
+        if (peaks[k].y - sticks[k].y > peaks[overlapped].y - sticks[overlapped].y)
+            overlapped = k;
+    int peakX = 0, peakY = 0, stickX = 0, stickY = 0;
+    ASSERT_TRUE(plot.pixelOf(peaks[overlapped], peakX, peakY));
+    ASSERT_TRUE(plot.pixelOf(sticks[overlapped], stickX, stickY));
+    ASSERT_GT(stickY - peakY, 10) << "a peak well above its stick";
+    Fl::e_x = peakX;
+    Fl::e_y = peakY + 1;
+    plot.handle(FL_PUSH);
+    plot.handle(FL_RELEASE);
+    int selectedX = 0, unused = 0;
+    ASSERT_TRUE(plot.pixelOf(sticks[plot.markedPoint], selectedX, unused));
+    EXPECT_LE(std::abs(selectedX - peakX), 1);
 
     // The table's choice marks its stick.
     Fl_Hold_Browser& table = *vibrationPanel().table;
