@@ -240,7 +240,9 @@ void refreshSpectrum() {
     const std::string unit = m ? intensityUnitLabel(m->modes) : "km/mol";
     // Per cm-1: each band's area is its intensity. A for absorbance: the axis is too short for
     // the whole word with its unit.
-    plot->yLabel = transmittance ? "transmittance (%)" : "A (" + unit + "/cm-1)";
+    plot->yLabel = transmittance      ? "transmittance (%)"
+                   : unit == "km/mol" ? "A (km/mol/cm-1)"
+                                      : "A, " + unit;
     plot->yDecreasing = false;
     if (m && !m->modes.empty()) {
         const SpectrumSettings settings = spectrumSettings();

@@ -122,6 +122,8 @@ TEST_F(VibrationsWindowTest, TableListsEveryModeWithNumberFrequencyAndIntensityU
         open(c.file);
         const Molecule& m = *appState.molecule;
         ASSERT_FALSE(m.modes.empty());
+        EXPECT_EQ(vibrationPanel().spectrum->yLabel,
+                  std::string(c.unit) == "km/mol" ? "A (km/mol/cm-1)" : "A, relative (MOPAC)");
         Fl_Hold_Browser& table = *vibrationPanel().table;
         ASSERT_EQ(table.size(), static_cast<int>(m.modes.size()) + 1);
         EXPECT_NE(std::string(table.text(1)).find(std::string("(") + c.unit + ")"),
