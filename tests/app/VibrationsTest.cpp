@@ -252,6 +252,35 @@ TEST_F(VibrationsWindowTest, EachProgramsModesAnimate) {
     }
 }
 
+// An optimisation followed by a frequency job: the mode is shown on the frequency step's
+// geometry (the last frame), and showing another frame stops the animation, since the mode
+// does not belong there. The frames are made here: two geometries of the file's molecule.
+TEST_F(VibrationsWindowTest, ModeShownOnItsFrameAndStoppedOnAnother) {
+    REQUIRE_FILE(gaussianFile);
+    open(gaussianFile);
+    Molecule& m = *appState.molecule;
+    ASSERT_FALSE(m.modes.empty());
+    Frame optimisationStep, frequencyStep;
+    frequencyStep.positions = atomPositions(m);
+    optimisationStep.positions = frequencyStep.positions;
+    for (Position& p : optimisationStep.positions)
+        p.x += 0.3;
+    m.frames = {optimisationStep, frequencyStep};
+    showFrame(0);
+    EXPECT_NEAR(m.atoms[0].x, frequencyStep.positions[0].x + 0.3, 1e-12);
+
+    selectMode(0);
+    EXPECT_EQ(m.shownFrame, 1u);
+    EXPECT_TRUE(isAnimatingMode());
+    EXPECT_NE(std::string(main.window->label()).find("frame 2/2 - mode "), std::string::npos)
+        << main.window->label();
+    showFrame(0);
+    waitSeconds(0.1);
+    EXPECT_FALSE(isAnimatingMode());
+    EXPECT_EQ(currentScene().positions, nullptr);
+    EXPECT_EQ(selectedMode(), 0) << "the selection stays";
+}
+
 TEST_F(VibrationsWindowTest, ModeArrowsAppearOnScreenOnlyWhenSwitchedOn) {
     REQUIRE_FILE(gaussianFile);
     open(gaussianFile);
