@@ -6,6 +6,26 @@
 
 #include "model/Molecule.h"
 
+namespace {
+
+// The mode displacements and the forces are vectors given in the atoms' axes: they turn with
+// the atoms (no shift), or the animation and the arrows would move the atoms the wrong way.
+void turnVectors(Molecule& m, const Eigen::Matrix3d& rotation) {
+    const auto turn = [&rotation](double& x, double& y, double& z) {
+        const Eigen::Vector3d r = rotation * Eigen::Vector3d(x, y, z);
+        x = r.x();
+        y = r.y();
+        z = r.z();
+    };
+    for (VibrationMode& mode : m.modes)
+        for (Atom& d : mode.displacements)
+            turn(d.x, d.y, d.z);
+    for (AtomForce& f : m.forces)
+        turn(f.x, f.y, f.z);
+}
+
+} // namespace
+
 void Molecule::standardOrientation() {
     if (!hasGeometry || atoms.empty())
         return;
@@ -53,6 +73,7 @@ void Molecule::standardOrientation() {
         a.y = r.y();
         a.z = r.z();
     }
+    turnVectors(*this, axes.transpose());
 }
 
 namespace {
@@ -107,4 +128,5 @@ void Molecule::zMatrixOrientation(int originAtom, int axisAtom, int planeAtom) {
         a.y = r.y();
         a.z = r.z();
     }
+    turnVectors(*this, total);
 }
