@@ -21,6 +21,7 @@
 
 #include "app/AppState.h"
 #include "app/Plot.h"
+#include "app/Vibrations.h"
 #include "model/Molecule.h"
 #include "readers/FollowedFile.h"
 #include "view/MoleculeView.h"
@@ -263,10 +264,12 @@ FramePanel& framePanel() {
 std::string windowTitle() {
     const std::string name = fileNameOnly(appState.fileName);
     const std::size_t n = frameCountOf(appState.molecule);
+    const std::string mode = selectedModeTitle();
+    const std::string tail = (mode.empty() ? "" : " - " + mode) + " - Quilleron";
     if (n > 1)
         return name + " - frame " + std::to_string(appState.molecule->shownFrame + 1) + "/" +
-               std::to_string(n) + " - Quilleron";
-    return name + " - Quilleron";
+               std::to_string(n) + tail;
+    return name + tail;
 }
 
 int createFramePanel(int left, int top, int width) {
@@ -337,6 +340,7 @@ int createFramePanel(int left, int top, int width) {
             showFrame(scanFrames[point]);
     };
     panel.scanTab->end();
+    createVibrationTabs(left, inner, width, innerHeight);
     panel.tabs->end();
     panel.tabs->resizable(panel.energyTab);
 
@@ -347,11 +351,13 @@ int createFramePanel(int left, int top, int width) {
 void releaseFramePanel() {
     setFollowing(false);
     stopPlaying();
+    releaseVibrationTabs();
     panel = FramePanel{};
 }
 
 void documentChanged() {
     stopPlaying();
+    vibrationsDocumentChanged();
     refreshControls();
     refreshPlots();
     refreshTitle();

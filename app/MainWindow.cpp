@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "app/Frames.h"
 #include "app/InfoPanel.h"
 #include "app/RecentFiles.h"
+#include "app/Vibrations.h"
 #include "app/ViewBinding.h"
 #include "view/MoleculeView.h"
 
@@ -51,6 +53,8 @@ const MenuEntry menuEntries[] = {
     {"&Atoms/&CPK",             cpkAtomsCallback,            FL_MENU_TOGGLE},
     {"&Atoms/&Numbers",         numbersCallback,             FL_MENU_TOGGLE},
     {"&Atoms/&Marked",          markedCallback,              FL_MENU_TOGGLE},
+    {"&Atoms/C&harges",         chargesCallback,             FL_MENU_TOGGLE},
+    {"&Atoms/Charge co&lours",  chargeColoursCallback,       FL_MENU_TOGGLE},
     {"&Bonds/&Off",             bondsOffCallback,            FL_MENU_TOGGLE},
     {"&Bonds/&Color",           colourBondsCallback,         FL_MENU_TOGGLE},
     {"&Orientation/&Standard",  standardOrientationCallback, 0},
@@ -87,7 +91,7 @@ void closeMainWindow(Fl_Widget* window, void*) {
     window->hide();
 }
 
-constexpr const char* usage = "usage: quilleron [--follow] [FILE]\n";
+constexpr const char* usage = "usage: quilleron [--follow] [--mode M] [FILE]\n";
 // The manual page (docs/quilleron.1) says the same.
 constexpr const char* help = R"(
 Shows the molecule in FILE as a 3D model to turn, zoom, click and measure. The ending of
@@ -106,10 +110,21 @@ last 10 files opened, kept in the FLTK preferences (~/.fltk/quilleron/).
 Options:
   --follow     keep reading FILE while a running calculation writes it: new frames
                appear as they are written (File > Follow)
+  --mode M     open FILE with its vibration mode M (as the file numbers its modes)
+               selected and animating
   -h, --help   show this text and end
 It needs an X display. Exit status: 0 when the window is closed or File > Quit is
 chosen, 1 without an X display, 2 for a mistake on the command line.
 )";
+
+// The mode number of "--mode M": a whole number from 1; 0 when the text is not one.
+int modeArgument(const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 1 || value > 1000000)
+        return 0;
+    return static_cast<int>(value);
+}
 
 } // namespace
 
@@ -195,6 +210,7 @@ void destroyMainWindow(MainWindow& main) {
 
 int runViewer(int argc, char** argv) {
     bool follow = false;
+    int mode = 0;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -205,6 +221,13 @@ int runViewer(int argc, char** argv) {
         }
         if (argument == "--follow") {
             follow = true;
+        } else if (argument == "--mode") {
+            mode = i + 1 < argc ? modeArgument(argv[++i]) : 0;
+            if (mode == 0) {
+                std::fputs("quilleron: --mode needs a mode number from 1\n", stderr);
+                std::fputs(usage, stderr);
+                return 2;
+            }
         } else if (argument.size() > 1 && argument[0] == '-') {
             std::fprintf(stderr, "quilleron: unknown option %s\n", argument.c_str());
             std::fputs(usage, stderr);
@@ -213,7 +236,7 @@ int runViewer(int argc, char** argv) {
             files.push_back(argument);
         }
     }
-    if (files.size() > 1) {
+    if (files.size() > 1 || (mode && files.empty())) {
         std::fputs(usage, stderr);
         return 2;
     }
@@ -247,6 +270,8 @@ int runViewer(int argc, char** argv) {
         if (auto* item = const_cast<Fl_Menu_Item*>(main.menuBar->find_item("&File/F&ollow")))
             item->set();
     }
+    if (mode && !selectModeNumber(mode))
+        std::fprintf(stderr, "quilleron: %s has no mode %d\n", fileName.c_str(), mode);
     main.window->show();
     const int result = Fl::run();
     destroyMainWindow(main);

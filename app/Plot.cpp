@@ -67,8 +67,10 @@ bool Plot::frame(Frame& f) const {
     if (!any)
         return false;
     for (const PlotSeries& s : series)
-        if (s.style == PlotSeries::Style::sticks)
-            yMin = std::min(yMin, 0.0);
+        if (s.style == PlotSeries::Style::sticks && !s.points.empty()) {
+            yMin = std::min(yMin, s.base);
+            yMax = std::max(yMax, s.base);
+        }
     if (xLow < xHigh) {
         xMin = xLow;
         xMax = xHigh;
@@ -123,7 +125,7 @@ bool Plot::nearestPoint(int px, int py, int radius, std::size_t& seriesIndex,
             // A stick is picked anywhere along its height.
             if (series[s].style == PlotSeries::Style::sticks) {
                 int bx = 0, by = 0;
-                pixelOf({series[s].points[i].x, 0.0}, bx, by);
+                pixelOf({series[s].points[i].x, series[s].base}, bx, by);
                 const int lo = std::min(qy, by), hi = std::max(qy, by);
                 dy = py < lo ? lo - py : py > hi ? py - hi : 0;
             }
@@ -200,6 +202,8 @@ void Plot::draw() {
     fl_line_style(FL_SOLID, 1);
 
     for (const PlotSeries& s : series) {
+        if (!s.drawn)
+            continue;
         fl_color(s.colour);
         int lastX = 0, lastY = 0;
         bool haveLast = false;
@@ -213,7 +217,7 @@ void Plot::draw() {
             switch (s.style) {
             case PlotSeries::Style::sticks: {
                 int bx = 0, by = 0;
-                toPixel(p.x, 0.0, bx, by);
+                toPixel(p.x, s.base, bx, by);
                 fl_line(px, by, px, py);
                 break;
             }
@@ -240,7 +244,7 @@ void Plot::draw() {
                 fl_arc(px - 5, py - 5, 11, 11, 0, 360);
                 if (s.style == PlotSeries::Style::sticks) {
                     int bx = 0, by = 0;
-                    pixelOf({s.points[markedPoint].x, 0.0}, bx, by);
+                    pixelOf({s.points[markedPoint].x, s.base}, bx, by);
                     fl_line(px, by, px, py);
                 }
                 fl_line_style(FL_SOLID, 1);

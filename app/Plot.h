@@ -21,6 +21,8 @@ struct PlotSeries {
     Style style = Style::pointsJoined;
     Fl_Color colour = FL_BLUE;
     bool pickable = true; // a click may pick one of its points
+    double base = 0.0;    // sticks run from this y to their points
+    bool drawn = true;    // false: the series only widens what a click can pick
 };
 
 class Plot : public Fl_Widget {

@@ -7,6 +7,7 @@
 #include "app/AppState.h"
 #include "app/Frames.h"
 #include "app/InfoPanel.h"
+#include "app/Vibrations.h"
 #include "model/Measurements.h"
 #include "model/Molecule.h"
 #include "view/MoleculeView.h"
@@ -61,6 +62,7 @@ Scene currentScene() {
     }
     scene.display = displaySettings();
     scene.marks = appState.pickedAtoms;
+    addVibrationScene(scene);
     return scene;
 }
 

@@ -108,6 +108,8 @@ public:
     std::vector<Bond> bonds;
     std::vector<VibrationMode> modes;
     std::vector<AtomForce> forces;
+    // The last table held the energy gradient (GAMESS), not the force (Gaussian).
+    int forcesAreGradients = 0;
     double bondRadiusFactor = 0.08;
     double bondLimitOffset = -1.4; // angstrom
     // Translation vectors ("Tv" rows) of a periodic Gaussian run, from its last orientation

@@ -20,6 +20,22 @@ void moveFrames(std::vector<Frame>& frames, const Eigen::Vector3d& origin,
         }
 }
 
+// The mode displacements and the forces are vectors given in the atoms' axes: they turn with
+// the atoms (no shift), or the animation and the arrows would move the atoms the wrong way.
+void turnVectors(Molecule& m, const Eigen::Matrix3d& rotation) {
+    const auto turn = [&rotation](double& x, double& y, double& z) {
+        const Eigen::Vector3d r = rotation * Eigen::Vector3d(x, y, z);
+        x = r.x();
+        y = r.y();
+        z = r.z();
+    };
+    for (VibrationMode& mode : m.modes)
+        for (Atom& d : mode.displacements)
+            turn(d.x, d.y, d.z);
+    for (AtomForce& f : m.forces)
+        turn(f.x, f.y, f.z);
+}
+
 } // namespace
 
 void Molecule::standardOrientation() {
@@ -72,6 +88,7 @@ void Molecule::standardOrientation() {
         a.z = r.z();
     }
     moveFrames(frames, centre, axes.transpose());
+    turnVectors(*this, axes.transpose());
 }
 
 namespace {
@@ -127,4 +144,5 @@ void Molecule::zMatrixOrientation(int originAtom, int axisAtom, int planeAtom) {
         a.z = r.z();
     }
     moveFrames(frames, Eigen::Vector3d(origin.x, origin.y, origin.z), total);
+    turnVectors(*this, total);
 }

@@ -379,6 +379,7 @@ void readGamessGradient(OutputScan& scan) {
     readForceRows(scan, 3, [](const text::Fields& f) {
         return forceAt(elementFromCharge(realField(f[2])), f, 3);
     });
+    scan.molecule.forcesAreGradients = 1;
 }
 
 //  Center     Atomic                   Forces (Hartrees/Bohr)
@@ -387,6 +388,7 @@ void readGamessGradient(OutputScan& scan) {
 //     1          7          -0.000099357    0.000000000    0.000269843
 void readGaussianForces(OutputScan& scan) {
     readForceRows(scan, 2, [](const text::Fields& f) { return forceAt(intField(f[1]), f, 2); });
+    scan.molecule.forcesAreGradients = 0;
 }
 
 //           ORIENTATION OF MOLECULE IN FORCE CALCULATION

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "model/Molecule.h"
@@ -29,6 +30,15 @@ struct Camera {
     int height = 1;
 };
 
+// Vectors drawn as arrows (shaft and cone) from the surface of each atom's sphere outwards:
+// a mode's displacements or the forces. One vector per atom, in angstrom as drawn; arrows
+// shorter than `shortestAngstrom` are left out.
+struct ArrowField {
+    static constexpr double shortestAngstrom = 0.01;
+    const std::vector<Position>* vectors = nullptr;
+    std::array<float, 4> colour{1.0f, 0.85f, 0.0f, 1.0f};
+};
+
 // Draws `text` at the current raster position in a font of `size` pixels.
 using TextPainter = void (*)(const char* text, int length, int size);
 
@@ -40,6 +50,13 @@ struct Scene {
     DisplaySettings display;
     std::array<int, 4> marks{0, 1, 2, 3}; // 0-based atom indices, slot 1 the latest pick
     TextPainter paintText = nullptr;      // atom numbers are left out without one
+    // Per-atom texts drawn instead of the atom numbers, whether numbers are on or not.
+    const std::vector<std::string>* atomLabels = nullptr;
+    std::array<float, 4> labelColour{0.0f, 0.0f, 1.0f, 1.0f}; // of atom numbers and labels
+    // Per-atom colours drawn instead of the element colours.
+    const std::vector<std::array<float, 4>>* atomColours = nullptr;
+    ArrowField modeArrows;
+    ArrowField forceArrows;
 
     std::size_t atomCount() const { return atoms ? atoms->size() : 0; }
     // The drawn position of atom i (i < atomCount()).
@@ -67,4 +84,6 @@ void setupProjection(const Camera& camera, const DisplaySettings& display,
                      const PickRegion* pick = nullptr);
 // Clears and draws the scene; under GL_SELECT it loads the atoms' and bonds' selection names.
 void drawScene(const Scene& scene, const Camera& camera);
+// The scene's arrow fields (view/Arrows.cpp); nothing under GL_SELECT.
+void drawArrows(const Scene& scene);
 } // namespace Renderer

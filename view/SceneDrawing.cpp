@@ -131,7 +131,10 @@ void drawAtoms(const Scene& scene) {
                 diffuse(plainBondColour);
             r = junctions.empty() ? 0.0 : junctions[i];
         } else {
-            diffuse(ElementTable::elementColour(atom.atomicNumber));
+            if (scene.atomColours && i < scene.atomColours->size())
+                diffuse((*scene.atomColours)[i]);
+            else
+                diffuse(ElementTable::elementColour(atom.atomicNumber));
             r = elementRadius(scene, atom.atomicNumber);
         }
         drawSphere(r, slices, slices);
@@ -178,7 +181,7 @@ void drawAtomNumbers(const Scene& scene, const Camera& camera) {
     if (size < smallestFontSize)
         size = smallestFontSize;
     const int fontSize = static_cast<int>(size);
-    diffuse(blue);
+    diffuse(scene.labelColour);
 
     // Lit like a surface that faces the viewer.
     float towardsViewer[3] = {0.0f, 0.0f, 1.0f};
@@ -195,6 +198,12 @@ void drawAtomNumbers(const Scene& scene, const Camera& camera) {
         float offset[3] = {0.0f, 0.0f, r + labelDistance};
         const auto number = static_cast<unsigned>(i + 1);
         bool marked = false;
+        if (scene.atomLabels) {
+            if (i < scene.atomLabels->size())
+                drawLabel(scene, i, offset, inverseRotation, (*scene.atomLabels)[i].c_str(),
+                          fontSize);
+            continue;
+        }
         if (scene.display.showMarked) {
             for (std::size_t slot = 0; slot < scene.marks.size(); ++slot) {
                 if (scene.marks[slot] != static_cast<long long>(i))
@@ -376,7 +385,7 @@ void Renderer::drawScene(const Scene& scene, const Camera& camera) {
     glMultMatrixf(camera.rotation.data());
     glPushMatrix();
     drawAtoms(scene);
-    if (display.showNumbers && scene.paintText)
+    if ((display.showNumbers || scene.atomLabels) && scene.paintText)
         drawAtomNumbers(scene, camera);
     if (!display.cpkAtoms) {
         if (display.bondsOff)
@@ -386,6 +395,7 @@ void Renderer::drawScene(const Scene& scene, const Camera& camera) {
     }
     if (display.showAxes == 1)
         drawAxes(scene, camera);
+    Renderer::drawArrows(scene);
     glPopMatrix();
     glPopMatrix();
 }

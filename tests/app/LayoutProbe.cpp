@@ -5,7 +5,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
-std::vector<LayoutBox> layoutBoxes(const Fl_Window& window) {
+std::vector<LayoutBox> layoutBoxes(const Fl_Group& window) {
     std::vector<LayoutBox> boxes;
     for (int i = 0; i < window.children(); ++i) {
         const Fl_Widget* w = window.child(i);

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-class Fl_Window;
+class Fl_Group;
 
 struct LayoutBox {
     std::string what; // "widget N (label)" or "label of widget N"
     int x, y, w, h;
 };
 
-// The box of every shown child of `window` and the box of each label drawn outside its widget.
-std::vector<LayoutBox> layoutBoxes(const Fl_Window& window);
+// The box of every shown child of `group` (a window, a tab) and the box of each label drawn
+// outside its widget.
+std::vector<LayoutBox> layoutBoxes(const Fl_Group& group);

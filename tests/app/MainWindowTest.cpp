@@ -164,7 +164,13 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
          {"F&ollow", true},
          {"&Quit", false, FL_CTRL + 'q'}},
         {{"&Render", false}, {"&Perspective", true}, {"&Quality", false}, {"&Axes", true}},
-        {{"&Atoms", false}, {"&Off", true}, {"&CPK", true}, {"&Numbers", true}, {"&Marked", true}},
+        {{"&Atoms", false},
+         {"&Off", true},
+         {"&CPK", true},
+         {"&Numbers", true},
+         {"&Marked", true},
+         {"C&harges", true},
+         {"Charge co&lours", true}},
         {{"&Bonds", false}, {"&Off", true}, {"&Color", true}},
         {{"&Orientation", false}, {"&Standard", false}, {"&Z-Matrix", false}},
     };
@@ -201,7 +207,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
     EXPECT_FALSE(item->submenu());
     EXPECT_NE(item->callback(), nullptr);
     ++commands;
-    EXPECT_EQ(commands, 17);
+    EXPECT_EQ(commands, 19);
     EXPECT_EQ((++item)->label(), nullptr) << "nothing after About";
 }
 

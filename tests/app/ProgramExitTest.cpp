@@ -147,7 +147,7 @@ TEST_F(ProgramExitDeathTest, WithoutADisplayItSaysToUseXvfb) {
 
 TEST_F(ProgramExitDeathTest, CommandLineMistakesEndBeforeAnyWindowOpens) {
     EXPECT_EXIT(std::exit(runProgram({"one.xyz", "two.xyz"})), ::testing::ExitedWithCode(2),
-                "usage: quilleron \\[--follow\\] \\[FILE\\]");
+                "usage: quilleron \\[--follow\\] \\[--mode M\\] \\[FILE\\]");
     EXPECT_EXIT(std::exit(runProgram({"--fellow", "one.xyz"})), ::testing::ExitedWithCode(2),
                 "unknown option --fellow");
 }

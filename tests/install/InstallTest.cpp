@@ -229,7 +229,7 @@ TEST_F(Install, PutsProgramsMoleculeEntryIconAndManualsUnderThePrefix) {
     EXPECT_NE(inspect.out.find("\"dispatch\":1"), std::string::npos) << inspect.out;
     const CommandResult help = run(quoted((installed / "bin/quilleron").string()) + " --help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: quilleron [--follow] [FILE]", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: quilleron [--follow] [--mode M] [FILE]", 0), 0u) << help.out;
 }
 
 TEST_F(Install, TheDesktopEntryPassesTheDesktopsCheckAndNamesWhatIsInstalled) {

@@ -236,3 +236,45 @@ TEST(Orientation, ShowingAFrameAfterTurningShowsItTurned) {
     EXPECT_NEAR(m.atoms[1].y, 0.0, 1e-12);
     EXPECT_GT(m.atoms[1].z, 0.0);
 }
+
+// Both commands turn the modes' displacements and the forces with the atoms: a displacement
+// set to the vector from atom 1 to each atom is that vector again after the turn.
+TEST(Orientation, ModeDisplacementsAndForcesTurnWithTheAtoms) {
+    const struct {
+        const char* name;
+        void (*orient)(Molecule&);
+    } commands[] = {
+        {"standard", [](Molecule& m) { m.standardOrientation(); }},
+        {"Z-matrix", [](Molecule& m) { m.zMatrixOrientation(1, 2, 3); }},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        Molecule m = chiral();
+        const auto fromFirst = [&m](std::size_t i) {
+            return std::array<double, 3>{m.atoms[i].x - m.atoms[0].x, m.atoms[i].y - m.atoms[0].y,
+                                         m.atoms[i].z - m.atoms[0].z};
+        };
+        VibrationMode mode;
+        for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+            const auto v = fromFirst(i);
+            Atom d;
+            d.x = v[0];
+            d.y = v[1];
+            d.z = v[2];
+            mode.displacements.push_back(d);
+            m.forces.push_back({m.atoms[i].atomicNumber, v[0], v[1], v[2]});
+        }
+        m.modes.push_back(mode);
+        command.orient(m);
+        for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+            const auto v = fromFirst(i);
+            const Atom& d = m.modes[0].displacements[i];
+            const AtomForce& f = m.forces[i];
+            for (int k = 0; k < 3; ++k) {
+                const double expected = v[static_cast<std::size_t>(k)];
+                EXPECT_NEAR((k == 0 ? d.x : k == 1 ? d.y : d.z), expected, 1e-9) << i;
+                EXPECT_NEAR((k == 0 ? f.x : k == 1 ? f.y : f.z), expected, 1e-9) << i;
+            }
+        }
+    }
+}

@@ -1,0 +1,649 @@
+// The modes, spectrum, charges and forces of the open file in the window. The animation is a
+// timer that recomputes the displaced positions from the elapsed time into a scratch buffer
+// the renderer draws instead of the atoms' own: the document is never moved, so measurements
+// and saving see the equilibrium geometry.
+#include "app/Vibrations.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Hor_Value_Slider.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Window.H>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <type_traits>
+#include <vector>
+
+#include "app/AppState.h"
+#include "app/Frames.h"
+#include "app/InfoPanel.h"
+#include "app/Plot.h"
+#include "model/Molecule.h"
+#include "model/Spectrum.h"
+#include "model/Vibration.h"
+#include "model/Vibrations.h"
+#include "view/MoleculeView.h"
+#include "view/Scene.h"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double periodSeconds = 1.0;
+constexpr double redrawInterval = 1.0 / 60.0; // seconds; the timer asks for a paint this often
+constexpr double defaultArrowLength = 1.0;    // angstrom, of the longest mode arrow
+constexpr double defaultForceScale = 20.0;    // angstrom per hartree/bohr
+constexpr int controlTextSize = 12;
+constexpr std::array<float, 4> modeArrowColour{1.0f, 0.8f, 0.0f, 1.0f};
+constexpr std::array<float, 4> forceArrowColour{0.9f, 0.2f, 0.9f, 1.0f};
+
+using Clock = std::chrono::steady_clock;
+
+VibrationPanel panel;
+long selected = -1;
+bool animating = false;
+Clock::time_point animationStart;
+bool chargeLabels = false;
+bool chargeColours = false;
+
+// Scratch buffers the scene points into.
+std::vector<Position> animatedPositions;
+std::vector<Position> modeArrowVectors;
+std::vector<Position> forceVectors;
+std::vector<std::string> chargeTexts;
+std::vector<std::array<float, 4>> chargeColourValues;
+
+// The spectrum's sticks in plot order: the mode each stands for.
+std::vector<std::size_t> stickModes;
+std::string spectrumTitle;
+
+const Molecule* document() {
+    return appState.molecule;
+}
+
+bool validMode(const Molecule* m) {
+    return m && selected >= 0 && static_cast<std::size_t>(selected) < m->modes.size();
+}
+
+// The frame the frequency table belongs to: the document does not say which, and a frequency
+// job is the last step of a run, so the last frame.
+std::size_t modeFrame(const Molecule& m) {
+    return m.frames.empty() ? 0 : m.frames.size() - 1;
+}
+
+bool onModeGeometry(const Molecule& m) {
+    return m.frames.empty() || m.shownFrame == modeFrame(m);
+}
+
+// The force table is printed for the last geometry.
+bool onForceGeometry(const Molecule& m) {
+    return m.frames.empty() || m.shownFrame == m.frames.size() - 1;
+}
+
+void redrawView() {
+    if (appState.view)
+        appState.view->redraw();
+}
+
+double amplitude() {
+    return panel.amplitude ? panel.amplitude->value() : defaultModeAmplitude;
+}
+
+void updateAnimatedPositions() {
+    const Molecule* m = document();
+    if (!validMode(m))
+        return;
+    const double seconds = std::chrono::duration<double>(Clock::now() - animationStart).count();
+    const double phase = 2.0 * pi * std::fmod(seconds, periodSeconds) / periodSeconds;
+    animatedPositions =
+        displacedPositions(*m, static_cast<std::size_t>(selected), phase, amplitude());
+}
+
+void refreshStopButton() {
+    if (!panel.stop)
+        return;
+    panel.stop->label(animating ? "Stop" : "Animate");
+    if (validMode(document()))
+        panel.stop->activate();
+    else
+        panel.stop->deactivate();
+    panel.stop->redraw();
+}
+
+std::string title; // the window keeps a pointer to its label
+
+void refreshTitle() {
+    title = windowTitle();
+    if (appState.mainWindow)
+        appState.mainWindow->label(title.c_str());
+}
+
+void animationTick(void*) {
+    const Molecule* m = document();
+    if (!animating)
+        return;
+    if (!validMode(m) || !onModeGeometry(*m)) {
+        // Another frame is shown: the mode no longer belongs to the geometry on screen.
+        stopModeAnimation();
+        return;
+    }
+    updateAnimatedPositions();
+    redrawView();
+    Fl::repeat_timeout(redrawInterval, animationTick);
+}
+
+// --- the mode table ------------------------------------------------------------------------
+
+int tableColumns[] = {52, 90, 0};
+
+std::string tableLine(const VibrationMode& mode, std::size_t index, double intensity) {
+    // Rigid-body modes greyed; imaginary vibrations bold red.
+    std::string format;
+    if (mode.translationOrRotation)
+        format = "@C" + std::to_string(FL_DARK3) + "@i";
+    else if (mode.imaginary)
+        format = "@C" + std::to_string(FL_RED) + "@b";
+    format += "@.";
+    const int number = mode.number > 0 ? mode.number : static_cast<int>(index) + 1;
+    char frequency[48], strength[48];
+    std::snprintf(frequency, sizeof frequency, "%.1f%s", mode.frequency, mode.imaginary ? "i" : "");
+    if (mode.intensityKind == IntensityKind::none)
+        std::snprintf(strength, sizeof strength, "-");
+    else
+        std::snprintf(strength, sizeof strength, "%.4g", intensity);
+    return format + std::to_string(number) + "\t" + format + frequency + "\t" + format + strength;
+}
+
+void refreshTable() {
+    if (!panel.table)
+        return;
+    panel.table->clear();
+    const Molecule* m = document();
+    if (!m || m->modes.empty()) {
+        panel.table->add("@i@.no vibrations in this file");
+        return;
+    }
+    const std::string unit = intensityUnitLabel(m->modes);
+    panel.table->add(("@b@.mode\t@b@.cm-1\t@b@.IR intensity (" + unit + ")").c_str());
+    const std::vector<double> intensities = shownIntensities(m->modes);
+    for (std::size_t i = 0; i < m->modes.size(); ++i)
+        panel.table->add(tableLine(m->modes[i], i, intensities[i]).c_str());
+}
+
+void tableCallback(Fl_Widget*, void*) {
+    const int line = panel.table->value();
+    const Molecule* m = document();
+    if (!m || line < 2 || static_cast<std::size_t>(line - 2) >= m->modes.size()) {
+        // The heading is not a mode.
+        if (selected >= 0)
+            panel.table->select(static_cast<int>(selected) + 2);
+        else
+            panel.table->deselect();
+        return;
+    }
+    selectMode(static_cast<std::size_t>(line - 2));
+}
+
+// --- the spectrum ---------------------------------------------------------------------------
+
+SpectrumSettings spectrumSettings() {
+    SpectrumSettings s;
+    if (panel.lineShape && panel.lineShape->value() == 1)
+        s.lineShape = LineShape::gaussian;
+    if (panel.fwhm)
+        s.fwhm = panel.fwhm->value();
+    if (panel.frequencyScale)
+        s.scale = panel.frequencyScale->value();
+    return clampedSettings(s);
+}
+
+void markSelectedStick() {
+    Plot* plot = panel.spectrum;
+    if (!plot)
+        return;
+    plot->markedSeries = -1;
+    spectrumTitle.clear();
+    const Molecule* m = document();
+    if (validMode(m)) {
+        const auto index = static_cast<std::size_t>(selected);
+        const auto at = std::find(stickModes.begin(), stickModes.end(), index);
+        if (at != stickModes.end() && !plot->series.empty()) {
+            plot->markedSeries = 0;
+            plot->markedPoint = static_cast<std::size_t>(at - stickModes.begin());
+        }
+        char intensity[64];
+        std::snprintf(intensity, sizeof intensity, ", %.4g %s", shownIntensity(m->modes, index),
+                      intensityUnitLabel(m->modes));
+        spectrumTitle = selectedModeTitle() + intensity;
+    }
+    plot->title = spectrumTitle;
+    plot->redraw();
+}
+
+void refreshSpectrum() {
+    Plot* plot = panel.spectrum;
+    if (!plot)
+        return;
+    plot->series.clear();
+    stickModes.clear();
+    const Molecule* m = document();
+    const bool transmittance = panel.transmittance && panel.transmittance->value();
+    const std::string unit = m ? intensityUnitLabel(m->modes) : "km/mol";
+    // Per cm-1: each band's area is its intensity. A for absorbance: the axis is too short for
+    // the whole word with its unit.
+    plot->yLabel = transmittance      ? "transmittance (%)"
+                   : unit == "km/mol" ? "A (km/mol/cm-1)"
+                                      : "A, " + unit;
+    plot->yDecreasing = false;
+    if (m && !m->modes.empty()) {
+        const SpectrumSettings settings = spectrumSettings();
+        const std::vector<SpectrumStick> sticks = spectrumSticks(m->modes, settings.scale);
+        const std::vector<SpectrumPoint> curve = spectrumCurve(m->modes, settings);
+        double curveMax = 0.0, stickMax = 0.0;
+        for (const SpectrumPoint& p : curve)
+            curveMax = std::max(curveMax, p[1]);
+        for (const SpectrumStick& s : sticks)
+            stickMax = std::max(stickMax, s.intensity);
+        plot->xLow = 0.0;
+        plot->xHigh = spectrumUpperEnd(sticks);
+        // The sticks reach as high as the curve's highest peak for the strongest mode.
+        const double stickFactor = stickMax > 0.0 && curveMax > 0.0 ? curveMax / stickMax : 1.0;
+        PlotSeries stickSeries{{}, PlotSeries::Style::sticks, FL_BLUE, true};
+        PlotSeries curveSeries{{}, PlotSeries::Style::curve, FL_DARK_RED, false};
+        // Where bands overlap the curve stands above the sticks: a click on its peak picks too.
+        PlotSeries peakSeries{{}, PlotSeries::Style::sticks, FL_DARK_RED, true};
+        peakSeries.drawn = false;
+        for (const SpectrumStick& s : sticks) {
+            double y = s.intensity * stickFactor;
+            if (transmittance)
+                y = curveMax > 0.0 ? 100.0 * (1.0 - y / curveMax) : 100.0;
+            stickSeries.points.push_back({s.wavenumber, y});
+            stickModes.push_back(s.mode);
+            double peak = spectrumValue(sticks, settings, s.wavenumber);
+            if (transmittance)
+                peak = curveMax > 0.0 ? 100.0 * (1.0 - peak / curveMax) : 100.0;
+            peakSeries.points.push_back({s.wavenumber, peak});
+        }
+        for (const SpectrumPoint& p : curve) {
+            double y = p[1];
+            if (transmittance)
+                y = curveMax > 0.0 ? 100.0 * (1.0 - y / curveMax) : 100.0;
+            curveSeries.points.push_back({p[0], y});
+        }
+        if (transmittance) {
+            stickSeries.base = 100.0;
+            peakSeries.base = 100.0;
+            plot->yLow = 0.0;
+            plot->yHigh = 105.0;
+        } else {
+            plot->yLow = plot->yHigh = 0.0;
+        }
+        if (!sticks.empty()) {
+            plot->series.push_back(std::move(stickSeries));
+            plot->series.push_back(std::move(curveSeries));
+            plot->series.push_back(std::move(peakSeries));
+        }
+    }
+    markSelectedStick();
+}
+
+void spectrumControlCallback(Fl_Widget*, void*) {
+    refreshSpectrum();
+}
+
+// --- arrows, forces, charges ----------------------------------------------------------------
+
+void refreshChargeData() {
+    chargeTexts.clear();
+    chargeColourValues.clear();
+    const Molecule* m = document();
+    if (!m)
+        return;
+    double largest = 0.0;
+    for (const Atom& a : m->atoms)
+        if (std::isfinite(a.charge))
+            largest = std::max(largest, std::fabs(a.charge));
+    char text[32];
+    for (const Atom& a : m->atoms) {
+        // The file prints twice what the document keeps.
+        std::snprintf(text, sizeof text, "%.3f", 2.0 * a.charge);
+        chargeTexts.emplace_back(text);
+        // Blue for positive, red for negative, white for none, on one scale for both signs.
+        const double t = largest > 0.0 && std::isfinite(a.charge) ? a.charge / largest : 0.0;
+        const auto fade = static_cast<float>(1.0 - std::fabs(t));
+        if (t >= 0.0)
+            chargeColourValues.push_back({fade, fade, 1.0f, 1.0f});
+        else
+            chargeColourValues.push_back({1.0f, fade, fade, 1.0f});
+    }
+}
+
+// The tabs' controls: small type, labels of the value controls on their left, no focus box.
+template <typename Widget> Widget* compact(Widget* widget, const char* tip, Fl_Callback* callback) {
+    widget->tooltip(tip);
+    widget->callback(callback);
+    widget->labelsize(controlTextSize);
+    if constexpr (std::is_same_v<Widget, Fl_Spinner> || std::is_same_v<Widget, Fl_Choice> ||
+                  std::is_same_v<Widget, Fl_Hor_Value_Slider>) {
+        widget->align(FL_ALIGN_LEFT);
+        widget->textsize(controlTextSize);
+    }
+    widget->clear_visible_focus();
+    return widget;
+}
+
+void redrawCallback(Fl_Widget*, void*) {
+    redrawView();
+}
+
+void chooseAndExport(const char* message, const char* pattern, const std::string& suggestion,
+                     bool (*exporter)(const std::string&)) {
+    const char* chosen = fl_file_chooser(message, pattern, suggestion.c_str());
+    if (chosen && *chosen)
+        exporter(chosen);
+}
+
+std::string baseName() {
+    std::string name = appState.fileName;
+    const std::size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name = name.substr(0, dot);
+    return name.empty() ? "molecule" : name;
+}
+
+} // namespace
+
+VibrationPanel& vibrationPanel() {
+    return panel;
+}
+
+void createVibrationTabs(int left, int top, int width, int height) {
+    constexpr int row = 24;
+    const int controlsTop = top + height - 2 * (row + 2) - 2;
+    const int x = left + 2;
+    const int right = left + width - 2;
+
+    panel.vibrationsTab = new Fl_Group(left, top, width, height, "Vibrations");
+    panel.table = new Fl_Hold_Browser(x, top + 2, width - 4, controlsTop - top - 4);
+    panel.table->column_widths(tableColumns);
+    panel.table->column_char('\t');
+    panel.table->textsize(12);
+    panel.table->callback(tableCallback);
+    int y = controlsTop;
+    panel.stop = compact(new Fl_Button(x, y, 60, row, "Stop"),
+                         "Stop the animation and show the equilibrium geometry, or start it",
+                         [](Fl_Widget*, void*) {
+                             if (animating)
+                                 stopModeAnimation();
+                             else
+                                 startModeAnimation();
+                         });
+    panel.amplitude =
+        compact(new Fl_Hor_Value_Slider(x + 130, y, 110, row, "Amplitude:"),
+                "Largest atom displacement of the animation, in angstrom", [](Fl_Widget*, void*) {
+                    if (animating)
+                        updateAnimatedPositions();
+                });
+    panel.amplitude->range(minModeAmplitude, maxModeAmplitude);
+    panel.amplitude->step(0.05);
+    panel.amplitude->value(defaultModeAmplitude);
+    panel.exportAnimation = compact(
+        new Fl_Button(right - 94, y, 94, row, "Export XYZ..."),
+        "Write one period of the selected mode as a 20-frame XYZ file", [](Fl_Widget*, void*) {
+            chooseAndExport("Export the mode's animation", "*.xyz", baseName() + "-mode.xyz",
+                            exportModeAnimation);
+        });
+    y += row + 2;
+    panel.arrows = compact(new Fl_Check_Button(x, y, 64, row, "Arrows"),
+                           "Draw each atom's displacement in the selected mode", redrawCallback);
+    panel.arrowLength = compact(new Fl_Spinner(x + 112, y, 54, row, "Length:"),
+                                "Length of the longest mode arrow, in angstrom", redrawCallback);
+    panel.arrowLength->type(FL_FLOAT_INPUT);
+    panel.arrowLength->range(0.1, 3.0);
+    panel.arrowLength->step(0.1);
+    panel.arrowLength->value(defaultArrowLength);
+    panel.forces =
+        compact(new Fl_Check_Button(x + 176, y, 62, row, "Forces"),
+                "Draw the force on each atom (last geometry of the file)", redrawCallback);
+    panel.forceScale = compact(new Fl_Spinner(right - 58, y, 58, row, "Scale:"),
+                               "Force arrow length in angstrom per hartree/bohr", redrawCallback);
+    panel.forceScale->type(FL_FLOAT_INPUT);
+    panel.forceScale->range(1.0, 1000.0);
+    panel.forceScale->step(5.0);
+    panel.forceScale->value(defaultForceScale);
+    panel.vibrationsTab->end();
+    panel.vibrationsTab->resizable(panel.table);
+
+    panel.spectrumTab = new Fl_Group(left, top, width, height, "Spectrum");
+    panel.spectrum = new Plot(left, top, width, controlsTop - top - 2);
+    panel.spectrum->xLabel = "wavenumber (cm-1)";
+    panel.spectrum->xDecreasing = true;
+    panel.spectrum->emptyText = "no vibrations in this file";
+    panel.spectrum->onPick = [](std::size_t series, std::size_t point) {
+        if ((series == 0 || series == 2) && point < stickModes.size())
+            selectMode(stickModes[point]);
+    };
+    y = controlsTop;
+    panel.transmittance =
+        compact(new Fl_Check_Button(x, y, 104, row, "Transmittance"),
+                "Peaks down, as transmittance; off: absorbance, peaks up", spectrumControlCallback);
+    panel.lineShape = compact(new Fl_Choice(x + 154, y, 90, row, "Shape:"),
+                              "Line shape of each band", spectrumControlCallback);
+    panel.lineShape->add("Lorentzian");
+    panel.lineShape->add("Gaussian");
+    panel.lineShape->value(0);
+    panel.fwhm =
+        compact(new Fl_Spinner(right - 58, y, 58, row, "FWHM:"),
+                "Full width at half maximum of each band, in cm-1", spectrumControlCallback);
+    panel.fwhm->range(SpectrumSettings::minFwhm, SpectrumSettings::maxFwhm);
+    panel.fwhm->step(1);
+    panel.fwhm->value(SpectrumSettings::defaultFwhm);
+    y += row + 2;
+    panel.frequencyScale = compact(new Fl_Spinner(x + 78, y, 66, row, "Scale factor:"),
+                                   "Frequency scale factor applied to the sticks and the curve",
+                                   spectrumControlCallback);
+    panel.frequencyScale->type(FL_FLOAT_INPUT);
+    panel.frequencyScale->range(SpectrumSettings::minScale, SpectrumSettings::maxScale);
+    panel.frequencyScale->step(0.001);
+    panel.frequencyScale->value(1.0);
+    panel.exportSpectrum =
+        compact(new Fl_Button(right - 94, y, 94, row, "Export CSV..."),
+                "Write the curve at every 1 cm-1 as CSV", [](Fl_Widget*, void*) {
+                    chooseAndExport("Export the spectrum", "*.csv", baseName() + "-spectrum.csv",
+                                    exportSpectrumCsv);
+                });
+    panel.spectrumTab->end();
+    panel.spectrumTab->resizable(panel.spectrum);
+}
+
+void releaseVibrationTabs() {
+    // A new window starts with the menu's check marks cleared.
+    chargeLabels = false;
+    chargeColours = false;
+    animating = false;
+    Fl::remove_timeout(animationTick);
+    panel = VibrationPanel{};
+}
+
+void vibrationsDocumentChanged() {
+    animating = false;
+    Fl::remove_timeout(animationTick);
+    selected = -1;
+    animatedPositions.clear();
+    refreshTable();
+    refreshSpectrum();
+    refreshStopButton();
+    refreshChargeData();
+    // A frequency job opens on its modes; a file without modes on its energies.
+    const Molecule* m = document();
+    Fl_Tabs* tabs = framePanel().tabs;
+    if (tabs && panel.vibrationsTab && m && !m->modes.empty())
+        tabs->value(panel.vibrationsTab);
+    else if (tabs && framePanel().energyTab &&
+             (tabs->value() == panel.vibrationsTab || tabs->value() == panel.spectrumTab))
+        tabs->value(framePanel().energyTab);
+}
+
+void selectMode(std::size_t index) {
+    Molecule* m = appState.molecule;
+    if (!m || index >= m->modes.size())
+        return;
+    selected = static_cast<long>(index);
+    if (panel.table)
+        panel.table->select(static_cast<int>(index) + 2);
+    if (!onModeGeometry(*m))
+        showFrame(modeFrame(*m));
+    markSelectedStick();
+    startModeAnimation();
+    refreshTitle();
+}
+
+bool selectModeNumber(int number) {
+    const Molecule* m = document();
+    if (!m)
+        return false;
+    for (std::size_t i = 0; i < m->modes.size(); ++i)
+        if (m->modes[i].number == number) {
+            selectMode(i);
+            return true;
+        }
+    // A file that numbers no mode: the number counts the modes in file order.
+    const bool numbered = std::any_of(m->modes.begin(), m->modes.end(),
+                                      [](const VibrationMode& mode) { return mode.number > 0; });
+    if (numbered || number < 1 || static_cast<std::size_t>(number) > m->modes.size())
+        return false;
+    selectMode(static_cast<std::size_t>(number - 1));
+    return true;
+}
+
+long selectedMode() {
+    return selected;
+}
+
+void startModeAnimation() {
+    const Molecule* m = document();
+    if (!validMode(m))
+        return;
+    if (!onModeGeometry(*m))
+        showFrame(modeFrame(*m));
+    animationStart = Clock::now();
+    updateAnimatedPositions();
+    if (!animating) {
+        animating = true;
+        Fl::add_timeout(redrawInterval, animationTick);
+    }
+    refreshStopButton();
+    redrawView();
+}
+
+void stopModeAnimation() {
+    animating = false;
+    Fl::remove_timeout(animationTick);
+    animatedPositions.clear();
+    refreshStopButton();
+    redrawView();
+}
+
+bool isAnimatingMode() {
+    return animating;
+}
+
+std::string selectedModeTitle() {
+    const Molecule* m = document();
+    if (!validMode(m))
+        return {};
+    const VibrationMode& mode = m->modes[static_cast<std::size_t>(selected)];
+    const int number = mode.number > 0 ? mode.number : static_cast<int>(selected) + 1;
+    return "mode " + std::to_string(number) + ": " + modeFrequencyText(mode);
+}
+
+void addVibrationScene(Scene& scene) {
+    const Molecule* m = document();
+    if (!m || scene.atoms != &m->atoms)
+        return;
+    const bool modeShown = validMode(m) && onModeGeometry(*m);
+    if (animating && modeShown && animatedPositions.size() == m->atoms.size())
+        scene.positions = &animatedPositions;
+    if (modeShown && panel.arrows && panel.arrows->value()) {
+        modeArrowVectors =
+            displacementArrows(*m, static_cast<std::size_t>(selected), panel.arrowLength->value());
+        scene.modeArrows.vectors = &modeArrowVectors;
+        scene.modeArrows.colour = modeArrowColour;
+    }
+    if (panel.forces && panel.forces->value() && onForceGeometry(*m)) {
+        forceVectors = forceArrows(*m, panel.forceScale->value());
+        if (!forceVectors.empty()) {
+            scene.forceArrows.vectors = &forceVectors;
+            scene.forceArrows.colour = forceArrowColour;
+        }
+    }
+    if (chargeTexts.size() != m->atoms.size())
+        refreshChargeData();
+    if (chargeLabels)
+        scene.atomLabels = &chargeTexts;
+    if (chargeColours)
+        scene.atomColours = &chargeColourValues;
+    // Blue labels vanish on blue atoms; dark ones read on every charge colour.
+    if (chargeColours && (chargeLabels || scene.display.showNumbers))
+        scene.labelColour = {0.05f, 0.05f, 0.05f, 1.0f};
+}
+
+bool exportModeAnimation(const std::string& path) {
+    const Molecule* m = document();
+    if (!validMode(m)) {
+        InfoPanel::append("Export: select a mode first\n");
+        return false;
+    }
+    std::string error;
+    if (!writeModeAnimationXyz(path, *m, static_cast<std::size_t>(selected), amplitude(), error)) {
+        InfoPanel::append("Export failed: " + error + "\n");
+        return false;
+    }
+    InfoPanel::append(selectedModeTitle() + " written to " + path + "\n");
+    return true;
+}
+
+bool exportSpectrumCsv(const std::string& path) {
+    const Molecule* m = document();
+    if (!m || stickModes.empty()) {
+        InfoPanel::append("Export: no spectrum to write\n");
+        return false;
+    }
+    if (!writeSpectrumCsv(path, spectrumCurve(m->modes, spectrumSettings()),
+                          intensityUnitLabel(m->modes))) {
+        InfoPanel::append("Export failed: cannot write '" + path + "'\n");
+        return false;
+    }
+    InfoPanel::append("Spectrum written to " + path + "\n");
+    return true;
+}
+
+void chargesCallback(Fl_Widget*, void*) {
+    chargeLabels = !chargeLabels;
+    redrawView();
+}
+
+void chargeColoursCallback(Fl_Widget*, void*) {
+    chargeColours = !chargeColours;
+    redrawView();
+}
+
+bool showsChargeLabels() {
+    return chargeLabels;
+}
+
+bool showsChargeColours() {
+    return chargeColours;
+}

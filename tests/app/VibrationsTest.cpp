@@ -1,0 +1,533 @@
+// The modes, the spectrum, the charges and the forces of real output files in the real main
+// window: the mode table, the animation (positions drawn move, the document does not), the
+// arrows on screen, a click on the spectrum, the charge labels and colours, and --mode.
+#include "AppTestSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Hor_Value_Slider.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+
+#include "LayoutProbe.h"
+#include "app/Frames.h"
+#include "app/Plot.h"
+#include "app/Vibrations.h"
+#include "app/ViewBinding.h"
+#include "model/Molecule.h"
+#include "tests/support/TempFile.h"
+#include "view/MoleculeView.h"
+#include "view/Scene.h"
+
+namespace {
+
+const std::string realData = std::string(SHARED_DATA_DIR) + "/realdata";
+const std::string gaussianFile = realData + "/Gaussian/dvb_ir.out";
+const std::string gamessFile = realData + "/GAMESS/trithiolane_polar_freq.out";
+const std::string mopacFile = realData + "/MOPAC/h2o-force.out";
+const std::string mopacChargesFile = realData + "/MOPAC/h2o.out";
+
+#define REQUIRE_FILE(path)                                                                         \
+    do {                                                                                           \
+        if (!std::filesystem::exists(path))                                                        \
+            GTEST_SKIP() << "real output files not found: " << (path);                             \
+    } while (false)
+
+std::vector<Position> atomPositions(const Molecule& m) {
+    std::vector<Position> p;
+    for (const Atom& a : m.atoms)
+        p.push_back({a.x, a.y, a.z});
+    return p;
+}
+
+double largestShift(const std::vector<Position>& a, const std::vector<Position>& b) {
+    double largest = 0.0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        largest = std::max(largest, std::hypot(a[i].x - b[i].x, a[i].y - b[i].y, a[i].z - b[i].z));
+    return largest;
+}
+
+// The positions the view draws now.
+std::vector<Position> drawnPositions() {
+    const Scene scene = currentScene();
+    std::vector<Position> p;
+    for (std::size_t i = 0; i < scene.atomCount(); ++i)
+        p.push_back(scene.position(i));
+    return p;
+}
+
+void waitSeconds(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until)
+        Fl::wait(0.005);
+}
+
+// The pixels of the view's back buffer, drawn now, that pass `test`.
+template <typename Test> int countPixels(MoleculeView& view, Test test) {
+    view.make_current();
+    view.draw();
+    glFinish();
+    glReadBuffer(GL_BACK);
+    std::vector<float> rgb(static_cast<std::size_t>(view.w() * view.h() * 3));
+    glReadPixels(0, 0, view.w(), view.h(), GL_RGB, GL_FLOAT, rgb.data());
+    int count = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        if (test(rgb[i], rgb[i + 1], rgb[i + 2]))
+            ++count;
+    return count;
+}
+
+// The mode arrows' yellow under the lights; no element colour of dvb comes near it.
+bool modeArrowColoured(float r, float g, float b) {
+    return r - b > 0.25f && g - b > 0.15f;
+}
+
+class VibrationsWindowTest : public MainWindowTest {
+protected:
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    }
+    void open(const std::string& path) {
+        ASSERT_TRUE(openFile(path)) << path;
+        settle();
+    }
+    std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("quilleron-vib-" + std::to_string(getpid()));
+};
+
+TEST_F(VibrationsWindowTest, TableListsEveryModeWithNumberFrequencyAndIntensityUnit) {
+    const struct {
+        std::string file;
+        const char* unit;
+    } cases[] = {{gaussianFile, "km/mol"}, {gamessFile, "km/mol"}, {mopacFile, "relative (MOPAC)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        REQUIRE_FILE(c.file);
+        open(c.file);
+        const Molecule& m = *appState.molecule;
+        ASSERT_FALSE(m.modes.empty());
+        EXPECT_EQ(vibrationPanel().spectrum->yLabel,
+                  std::string(c.unit) == "km/mol" ? "A (km/mol/cm-1)" : "A, relative (MOPAC)");
+        Fl_Hold_Browser& table = *vibrationPanel().table;
+        ASSERT_EQ(table.size(), static_cast<int>(m.modes.size()) + 1);
+        EXPECT_NE(std::string(table.text(1)).find(std::string("(") + c.unit + ")"),
+                  std::string::npos)
+            << table.text(1);
+        for (std::size_t i = 0; i < m.modes.size(); ++i) {
+            const VibrationMode& mode = m.modes[i];
+            const std::string line = table.text(static_cast<int>(i) + 2);
+            char frequency[48];
+            std::snprintf(frequency, sizeof frequency, "%.1f%s\t", mode.frequency,
+                          mode.imaginary ? "i" : "");
+            EXPECT_NE(line.find(frequency), std::string::npos) << line;
+            EXPECT_EQ(line.rfind("@C" + std::to_string(FL_DARK3), 0) == 0,
+                      mode.translationOrRotation)
+                << "rigid modes and only they are greyed: " << line;
+            const bool red = line.rfind("@C" + std::to_string(FL_RED), 0) == 0;
+            EXPECT_EQ(red, mode.imaginary && !mode.translationOrRotation) << line;
+        }
+    }
+}
+
+// Inside each tab, at the starting size and resized, every control and label stands whole
+// within the tab and clear of the others.
+TEST_F(VibrationsWindowTest, TabControlsAndLabelsNeitherCutOffNorOverlapping) {
+    const struct { int w, h; } sizes[] = {{1000, 600}, {1400, 900}, {1000, 800}};
+    for (const auto& size : sizes) {
+        main.window->resize(main.window->x(), main.window->y(), size.w, size.h);
+        for (Fl_Group* tab : {vibrationPanel().vibrationsTab, vibrationPanel().spectrumTab}) {
+            SCOPED_TRACE(std::string(tab->label()) + " at " + std::to_string(size.w) + "x" +
+                         std::to_string(size.h));
+            framePanel().tabs->value(tab);
+            settle();
+            const std::vector<LayoutBox> boxes = layoutBoxes(*tab);
+            for (const LayoutBox& b : boxes) {
+                EXPECT_GE(b.x, tab->x()) << b.what;
+                EXPECT_GE(b.y, tab->y()) << b.what;
+                EXPECT_LE(b.x + b.w, tab->x() + tab->w()) << b.what;
+                EXPECT_LE(b.y + b.h, tab->y() + tab->h()) << b.what;
+            }
+            for (std::size_t i = 0; i < boxes.size(); ++i)
+                for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                    const LayoutBox &a = boxes[i], &b = boxes[j];
+                    if (b.what == "label of " + a.what)
+                        continue;
+                    EXPECT_TRUE(a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y ||
+                                b.y + b.h <= a.y)
+                        << a.what << " and " << b.what << " overlap";
+                }
+        }
+    }
+}
+
+TEST_F(VibrationsWindowTest, SelectingAModeAnimatesTheDrawnPositionsNotTheDocument) {
+    REQUIRE_FILE(gaussianFile);
+    open(gaussianFile);
+    Molecule& m = *appState.molecule;
+    const std::vector<Position> before = atomPositions(m);
+    const std::vector<Frame> framesBefore = m.frames;
+
+    selectMode(6);
+    EXPECT_TRUE(isAnimatingMode());
+    EXPECT_EQ(vibrationPanel().table->value(), 8);
+    const int number = m.modes[6].number;
+    EXPECT_NE(std::string(main.window->label()).find("mode " + std::to_string(number) + ": "),
+              std::string::npos)
+        << main.window->label();
+
+    // Over a quarter of the 1 s period the drawn positions move, by at most the amplitude.
+    double largest = 0.0;
+    for (int k = 0; k < 12; ++k) {
+        waitSeconds(0.05);
+        const std::vector<Position> drawn = drawnPositions();
+        ASSERT_EQ(drawn.size(), before.size());
+        largest = std::max(largest, largestShift(drawn, before));
+    }
+    EXPECT_GT(largest, 0.1);
+    EXPECT_LE(largest, 0.25 + 1e-9);
+    EXPECT_EQ(largestShift(atomPositions(m), before), 0.0) << "the document never moves";
+    for (std::size_t k = 0; k < m.frames.size(); ++k)
+        EXPECT_EQ(largestShift(m.frames[k].positions, framesBefore[k].positions), 0.0);
+
+    // The timer repaints the view many times a second.
+    vibrationPanel().stop->do_callback();
+    EXPECT_FALSE(isAnimatingMode());
+    EXPECT_STREQ(vibrationPanel().stop->label(), "Animate");
+    EXPECT_EQ(currentScene().positions, nullptr);
+    EXPECT_EQ(largestShift(drawnPositions(), before), 0.0) << "Stop shows the equilibrium";
+    EXPECT_EQ(selectedMode(), 6) << "the selection stays";
+
+    // Another file: nothing selected, nothing moving.
+    vibrationPanel().stop->do_callback();
+    EXPECT_TRUE(isAnimatingMode());
+    open(TEST_DATA_DIR "/water.xyz");
+    EXPECT_FALSE(isAnimatingMode());
+    EXPECT_EQ(selectedMode(), -1);
+    EXPECT_EQ(std::string(main.window->label()).find("mode"), std::string::npos);
+}
+
+// A vibration of each program's file moves the drawn atoms by up to the amplitude, on the
+// geometry the modes belong to.
+TEST_F(VibrationsWindowTest, EachProgramsModesAnimate) {
+    for (const std::string& file : {gaussianFile, gamessFile, mopacFile}) {
+        SCOPED_TRACE(file);
+        REQUIRE_FILE(file);
+        open(file);
+        const Molecule& m = *appState.molecule;
+        const auto vibration = std::find_if(m.modes.begin(), m.modes.end(), [](const auto& mode) {
+            return !mode.translationOrRotation && !mode.imaginary;
+        });
+        ASSERT_NE(vibration, m.modes.end());
+        vibrationPanel().amplitude->value(0.5);
+        selectMode(static_cast<std::size_t>(vibration - m.modes.begin()));
+        if (!m.frames.empty()) {
+            EXPECT_EQ(m.shownFrame, m.frames.size() - 1);
+        }
+        const std::vector<Position> before = atomPositions(m);
+        double largest = 0.0;
+        for (int k = 0; k < 12; ++k) {
+            waitSeconds(0.05);
+            largest = std::max(largest, largestShift(drawnPositions(), before));
+        }
+        EXPECT_GT(largest, 0.2);
+        EXPECT_LE(largest, 0.5 + 1e-9);
+        EXPECT_EQ(largestShift(atomPositions(m), before), 0.0);
+        vibrationPanel().amplitude->value(0.25);
+    }
+}
+
+// An optimisation followed by a frequency job: the mode is shown on the frequency step's
+// geometry (the last frame), and showing another frame stops the animation, since the mode
+// does not belong there. The frames are made here: two geometries of the file's molecule.
+TEST_F(VibrationsWindowTest, ModeShownOnItsFrameAndStoppedOnAnother) {
+    REQUIRE_FILE(gaussianFile);
+    open(gaussianFile);
+    Molecule& m = *appState.molecule;
+    ASSERT_FALSE(m.modes.empty());
+    Frame optimisationStep, frequencyStep;
+    frequencyStep.positions = atomPositions(m);
+    optimisationStep.positions = frequencyStep.positions;
+    for (Position& p : optimisationStep.positions)
+        p.x += 0.3;
+    m.frames = {optimisationStep, frequencyStep};
+    showFrame(0);
+    EXPECT_NEAR(m.atoms[0].x, frequencyStep.positions[0].x + 0.3, 1e-12);
+
+    selectMode(0);
+    EXPECT_EQ(m.shownFrame, 1u);
+    EXPECT_TRUE(isAnimatingMode());
+    EXPECT_NE(std::string(main.window->label()).find("frame 2/2 - mode "), std::string::npos)
+        << main.window->label();
+    showFrame(0);
+    waitSeconds(0.1);
+    EXPECT_FALSE(isAnimatingMode());
+    EXPECT_EQ(currentScene().positions, nullptr);
+    EXPECT_EQ(selectedMode(), 0) << "the selection stays";
+}
+
+TEST_F(VibrationsWindowTest, ModeArrowsAppearOnScreenOnlyWhenSwitchedOn) {
+    REQUIRE_FILE(gaussianFile);
+    open(gaussianFile);
+    selectMode(6);
+    stopModeAnimation();
+    VibrationPanel& panel = vibrationPanel();
+    EXPECT_EQ(countPixels(*main.view, modeArrowColoured), 0);
+    panel.arrows->value(1);
+    panel.arrows->do_callback();
+    const Scene scene = currentScene();
+    ASSERT_NE(scene.modeArrows.vectors, nullptr);
+    const int shown = countPixels(*main.view, modeArrowColoured);
+    EXPECT_GT(shown, 200);
+    // A shorter longest arrow covers fewer pixels.
+    panel.arrowLength->value(0.3);
+    EXPECT_LT(countPixels(*main.view, modeArrowColoured), shown);
+    panel.arrows->value(0);
+    EXPECT_EQ(countPixels(*main.view, modeArrowColoured), 0);
+}
+
+TEST_F(VibrationsWindowTest, ClickOnASpectrumStickSelectsItsModeAndTheTableMarksThePlot) {
+    REQUIRE_FILE(gaussianFile);
+    open(gaussianFile);
+    const Molecule& m = *appState.molecule;
+    Plot& plot = *vibrationPanel().spectrum;
+    ASSERT_EQ(plot.series.size(), 3u);
+    EXPECT_TRUE(plot.xDecreasing);
+    EXPECT_EQ(plot.xLow, 0.0);
+    EXPECT_GE(plot.xHigh, 4000.0);
+    EXPECT_EQ(plot.xLabel, "wavenumber (cm-1)");
+    EXPECT_EQ(plot.yLabel, "A (km/mol/cm-1)");
+    const std::vector<PlotPoint>& sticks = plot.series[0].points;
+    ASSERT_FALSE(sticks.empty());
+    // The strongest stick: a click just below its top.
+    const std::size_t strongest = static_cast<std::size_t>(
+        std::max_element(sticks.begin(), sticks.end(),
+                         [](const PlotPoint& a, const PlotPoint& b) { return a.y < b.y; }) -
+        sticks.begin());
+    int px = 0, py = 0;
+    ASSERT_TRUE(plot.pixelOf(sticks[strongest], px, py));
+    Fl::e_x = px;
+    Fl::e_y = py + 2;
+    plot.handle(FL_PUSH);
+    plot.handle(FL_RELEASE);
+    ASSERT_GE(selectedMode(), 0);
+    const VibrationMode& picked = m.modes[static_cast<std::size_t>(selectedMode())];
+    EXPECT_NEAR(picked.frequency, sticks[strongest].x, 1e-9);
+    EXPECT_TRUE(isAnimatingMode());
+    EXPECT_EQ(vibrationPanel().table->value(), selectedMode() + 2);
+    EXPECT_EQ(plot.markedSeries, 0);
+    EXPECT_EQ(plot.markedPoint, strongest);
+
+    // Where bands overlap, the curve's peak stands above the sticks: a click on the peak picks
+    // a mode drawn at that place.
+    const std::vector<PlotPoint>& peaks = plot.series[2].points;
+    ASSERT_EQ(peaks.size(), sticks.size());
+    EXPECT_FALSE(plot.series[2].drawn);
+    std::size_t overlapped = 0;
+    for (std::size_t k = 0; k < sticks.size(); ++k)
+        if (peaks[k].y - sticks[k].y > peaks[overlapped].y - sticks[overlapped].y)
+            overlapped = k;
+    int peakX = 0, peakY = 0, stickX = 0, stickY = 0;
+    ASSERT_TRUE(plot.pixelOf(peaks[overlapped], peakX, peakY));
+    ASSERT_TRUE(plot.pixelOf(sticks[overlapped], stickX, stickY));
+    ASSERT_GT(stickY - peakY, 10) << "a peak well above its stick";
+    Fl::e_x = peakX;
+    Fl::e_y = peakY + 1;
+    plot.handle(FL_PUSH);
+    plot.handle(FL_RELEASE);
+    int selectedX = 0, unused = 0;
+    ASSERT_TRUE(plot.pixelOf(sticks[plot.markedPoint], selectedX, unused));
+    EXPECT_LE(std::abs(selectedX - peakX), 1);
+
+    // The table's choice marks its stick.
+    Fl_Hold_Browser& table = *vibrationPanel().table;
+    const int line = static_cast<int>(m.modes.size()) + 1; // the last mode
+    table.select(line);
+    table.value(line);
+    table.do_callback();
+    EXPECT_EQ(selectedMode(), static_cast<long>(m.modes.size()) - 1);
+    EXPECT_EQ(plot.markedPoint, sticks.size() - 1);
+
+    // Transmittance: the same sticks hang down from 100 %.
+    vibrationPanel().transmittance->value(1);
+    vibrationPanel().transmittance->do_callback();
+    EXPECT_EQ(plot.yLabel, "transmittance (%)");
+    EXPECT_EQ(plot.series[0].base, 100.0);
+    EXPECT_NEAR(plot.series[0].points[strongest].y, 0.0, 1e-9);
+}
+
+TEST_F(VibrationsWindowTest, ExportsWriteTheAnimationAndTheCurve) {
+    REQUIRE_FILE(gaussianFile);
+    open(gaussianFile);
+    std::filesystem::create_directories(scratch);
+    const std::string xyz = (scratch / "mode.xyz").string();
+    EXPECT_FALSE(exportModeAnimation(xyz)) << "no mode selected yet";
+    selectMode(10);
+    ASSERT_TRUE(exportModeAnimation(xyz));
+    Molecule back;
+    ASSERT_EQ(back.readXyz(xyz), 0);
+    EXPECT_EQ(back.frameCount, 20);
+    EXPECT_EQ(back.atoms.size(), appState.molecule->atoms.size());
+
+    const std::string csv = (scratch / "spectrum.csv").string();
+    ASSERT_TRUE(exportSpectrumCsv(csv));
+    std::ifstream in(csv);
+    std::string line;
+    int rows = 0;
+    std::getline(in, line);
+    EXPECT_EQ(line.rfind("wavenumber (cm-1),absorbance", 0), 0u) << line;
+    while (std::getline(in, line))
+        ++rows;
+    EXPECT_EQ(rows, static_cast<int>(vibrationPanel().spectrum->xHigh) + 1) << "1 cm-1 steps";
+}
+
+TEST_F(VibrationsWindowTest, ChargesLabelTheAtomsAsPrintedAndColourThem) {
+    REQUIRE_FILE(mopacChargesFile);
+    open(mopacChargesFile);
+    const Molecule& m = *appState.molecule;
+    ASSERT_EQ(m.atoms.size(), 3u);
+    ASSERT_LT(m.atoms[0].charge, 0.0) << "water's oxygen is negative";
+
+    const Fl_Menu_Item* labels = main.menuBar->find_item("&Atoms/C&harges");
+    const Fl_Menu_Item* colours = main.menuBar->find_item("&Atoms/Charge co&lours");
+    ASSERT_NE(labels, nullptr);
+    ASSERT_NE(colours, nullptr);
+    main.menuBar->picked(labels);
+    Scene scene = currentScene();
+    ASSERT_NE(scene.atomLabels, nullptr);
+    for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%.3f", 2.0 * m.atoms[i].charge);
+        EXPECT_EQ((*scene.atomLabels)[i], expected);
+    }
+    EXPECT_EQ(scene.atomColours, nullptr);
+
+    main.menuBar->picked(colours);
+    scene = currentScene();
+    ASSERT_NE(scene.atomColours, nullptr);
+    const auto& oxygen = (*scene.atomColours)[0];
+    EXPECT_EQ(oxygen[0], 1.0f);
+    EXPECT_EQ(oxygen[2], 0.0f) << "the most negative atom is full red";
+    const auto& hydrogen = (*scene.atomColours)[1];
+    EXPECT_EQ(hydrogen[2], 1.0f) << "positive atoms are blue";
+    EXPECT_LT(hydrogen[0], 1.0f);
+    // On screen: the white hydrogens turn blue with the switch, and back without it.
+    auto bluish = [](float r, float g, float b) { return b - r > 0.3f && b - g > 0.3f; };
+    const int withColours = countPixels(*main.view, bluish);
+    main.menuBar->picked(colours);
+    EXPECT_GT(withColours, 50);
+    EXPECT_LT(countPixels(*main.view, bluish), withColours / 4);
+    main.menuBar->picked(labels);
+    EXPECT_EQ(currentScene().atomLabels, nullptr);
+}
+
+// Gaussian prints forces, GAMESS the gradient; the arrows show the force, and only on the
+// last geometry, the one the last table belongs to.
+TEST_F(VibrationsWindowTest, ForceArrowsShowTheForceOnTheLastGeometry) {
+    const struct {
+        std::string file;
+        double sign;
+    } cases[] = {{gaussianFile, 1.0}, {realData + "/GAMESS/dvb_gopt_a.out", -1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        REQUIRE_FILE(c.file);
+        open(c.file);
+        const Molecule& m = *appState.molecule;
+        ASSERT_EQ(m.forces.size(), m.atoms.size());
+        vibrationPanel().forces->value(1);
+        vibrationPanel().forceScale->value(1000.0);
+        const Scene scene = currentScene();
+        ASSERT_NE(scene.forceArrows.vectors, nullptr);
+        ASSERT_EQ(scene.forceArrows.vectors->size(), m.atoms.size());
+        for (std::size_t i = 0; i < m.atoms.size(); ++i)
+            EXPECT_NEAR((*scene.forceArrows.vectors)[i].y, c.sign * 1000.0 * m.forces[i].y, 1e-9);
+        if (m.frames.size() > 1) {
+            showFrame(0);
+            EXPECT_EQ(currentScene().forceArrows.vectors, nullptr);
+        }
+        vibrationPanel().forces->value(0);
+        EXPECT_EQ(currentScene().forceArrows.vectors, nullptr);
+    }
+}
+
+// --- the command line -------------------------------------------------------------------
+
+int runProgram(std::vector<std::string> words) {
+    words.insert(words.begin(), "quilleron");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return runViewer(static_cast<int>(words.size()), argv.data());
+}
+
+void whenShown(void (*action)()) {
+    struct Poll {
+        static void check(void* data) {
+            if (appState.view && appState.view->shown() && appState.view->valid())
+                reinterpret_cast<void (*)()>(data)();
+            else
+                Fl::repeat_timeout(0.02, check, data);
+        }
+    };
+    Fl::add_timeout(0.02, Poll::check, reinterpret_cast<void*>(action));
+}
+
+class ModeOptionDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string childOptions = std::string(options ? options : "") +
+                                         (options && *options ? ":" : "") + "detect_leaks=0";
+        setenv("ASAN_OPTIONS", childOptions.c_str(), 1);
+    }
+};
+
+TEST_F(ModeOptionDeathTest, ModeOptionOpensTheFileWithThatModeAnimating) {
+    REQUIRE_DISPLAY();
+    REQUIRE_FILE(gaussianFile);
+    EXPECT_EXIT(
+        {
+            whenShown([] {
+                const Molecule* m = appState.molecule;
+                const long k = selectedMode();
+                const bool right =
+                    m && k >= 0 && m->modes[static_cast<std::size_t>(k)].number == 7 &&
+                    isAnimatingMode() &&
+                    std::string(appState.mainWindow->label()).find("mode 7: ") != std::string::npos;
+                std::exit(right ? 42 : 43);
+            });
+            runProgram({"--mode", "7", gaussianFile});
+            std::exit(99);
+        },
+        ::testing::ExitedWithCode(42), "");
+}
+
+TEST_F(ModeOptionDeathTest, ModeOptionMistakesEndBeforeAnyWindowOpens) {
+    const std::vector<std::vector<std::string>> mistakes = {{"--mode"},
+                                                            {"--mode", "0", "a.out"},
+                                                            {"--mode", "x", "a.out"},
+                                                            {"--mode", "3"},
+                                                            {"--mode", "3", "a.out", "b.out"}};
+    for (const auto& words : mistakes)
+        EXPECT_EXIT(std::exit(runProgram(words)), ::testing::ExitedWithCode(2),
+                    "usage: quilleron \\[--follow\\] \\[--mode M\\] \\[FILE\\]");
+}
+
+} // namespace
