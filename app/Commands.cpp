@@ -133,6 +133,7 @@ bool openFile(const std::string& path) {
     documentChanged();
     if (appState.view) {
         appState.view->fitToMolecule();
+        appState.view->orientToMolecule();
         if (makeViewCurrent())
             appState.view->setupGL();
         appState.view->redraw();

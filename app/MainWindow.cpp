@@ -93,6 +93,7 @@ MainWindow createMainWindow() {
     main.view->mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
     connectView(*main.view);
     main.view->fitToMolecule();
+    main.view->orientToMolecule();
     appState.view = main.view;
 
     main.menuBar = new Fl_Menu_Bar(0, 0, W - 110, 20);

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <Eigen/Eigenvalues>
+
 #include "model/Molecule.h"
 
 GLenum renderMode = GL_RENDER;
@@ -54,6 +56,7 @@ Scene MoleculeView::scene() const {
     Scene scene = sceneSource ? sceneSource() : Scene{};
     if (!scene.paintText)
         scene.paintText = paintGlText;
+    scene.coarse = scene.coarse || dragging_;
     return scene;
 }
 
@@ -61,6 +64,7 @@ Camera MoleculeView::camera() const {
     Camera camera;
     camera.scale = scale;
     std::copy(rotation, rotation + 16, camera.rotation.begin());
+    std::copy(centre, centre + 3, camera.centre.begin());
     camera.width = w();
     camera.height = h() > 0 ? h() : 1;
     return camera;
@@ -75,17 +79,54 @@ void MoleculeView::fitToMolecule() {
     const Scene shown = scene();
     if (shown.atomCount() == 0)
         return;
-    float largest = std::fabs(static_cast<float>(shown.position(0).x));
-    for (std::size_t k = 0; k < shown.atomCount(); ++k) {
+    Position low = shown.position(0), high = low;
+    for (std::size_t k = 1; k < shown.atomCount(); ++k) {
         const Position at = shown.position(k);
-        for (double coordinate : {at.x, at.y, at.z}) {
-            const float magnitude = std::fabs(static_cast<float>(coordinate));
-            if (magnitude > largest)
-                largest = magnitude;
-        }
+        low = {std::min(low.x, at.x), std::min(low.y, at.y), std::min(low.z, at.z)};
+        high = {std::max(high.x, at.x), std::max(high.y, at.y), std::max(high.z, at.z)};
     }
-    // One atom at the origin would give an empty volume; show it in the default one instead.
-    scale = largest > 0.0f ? 2.0 * static_cast<double>(largest) : defaultScale;
+    centre[0] = (low.x + high.x) / 2;
+    centre[1] = (low.y + high.y) / 2;
+    centre[2] = (low.z + high.z) / 2;
+    const double halfExtent = std::max({high.x - low.x, high.y - low.y, high.z - low.z}) / 2.0;
+    // One atom alone would give an empty volume; show it in the default one instead.
+    scale = halfExtent > 0.0 && std::isfinite(halfExtent) ? 2.0 * halfExtent : defaultScale;
+}
+
+void MoleculeView::orientToMolecule() {
+    const Scene shown = scene();
+    const std::size_t n = shown.atomCount();
+    if (n < 2)
+        return;
+    Eigen::Vector3d mean = Eigen::Vector3d::Zero();
+    for (std::size_t k = 0; k < n; ++k) {
+        const Position at = shown.position(k);
+        mean += Eigen::Vector3d(at.x, at.y, at.z);
+    }
+    mean /= static_cast<double>(n);
+    Eigen::Matrix3d spread = Eigen::Matrix3d::Zero();
+    for (std::size_t k = 0; k < n; ++k) {
+        const Position at = shown.position(k);
+        const Eigen::Vector3d d = Eigen::Vector3d(at.x, at.y, at.z) - mean;
+        spread += d * d.transpose();
+    }
+    if (!spread.allFinite())
+        return;
+    // Eigenvalues ascending: the last vector is the longest axis, the first the shortest.
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(spread);
+    Eigen::Vector3d across = solver.eigenvectors().col(2);
+    Eigen::Vector3d up = solver.eigenvectors().col(1);
+    // Signs chosen so that the turn is the smallest for a molecule already lying that way.
+    if (across.x() + across.y() + across.z() < 0)
+        across = -across;
+    if (up.y() + up.z() + up.x() < 0)
+        up = -up;
+    const Eigen::Vector3d towardsViewer = across.cross(up);
+    // The rows of the rotation block are the eye-space axes in model coordinates.
+    const Eigen::Vector3d rows[3] = {across, up, towardsViewer};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            rotation[4 * c + r] = static_cast<float>(rows[r][c]);
 }
 
 void MoleculeView::setupGL() {
@@ -163,6 +204,7 @@ int MoleculeView::handle(int event) {
             prevY = lastY;
             lastX = Fl::event_x();
             lastY = Fl::event_y();
+            dragging_ = true;
             // One degree per pixel, in the direction the pointer moves.
             turn('y', prevX - lastX);
             turn('x', prevY - lastY);
@@ -171,6 +213,11 @@ int MoleculeView::handle(int event) {
         return 1;
     case FL_RELEASE:
         cursor(FL_CURSOR_DEFAULT, FL_BLACK, FL_WHITE);
+        if (dragging_) {
+            // The turn is over: the next paint is at full detail again.
+            dragging_ = false;
+            redraw();
+        }
         pick();
         return 1;
     case FL_MOUSEWHEEL:

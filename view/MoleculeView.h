@@ -42,9 +42,16 @@ public:
     int lastX = 0, lastY = 0;
     int prevX = 0, prevY = 0;
 
-    // scale = twice the largest absolute coordinate of the scene's atoms; unchanged when
-    // there are none. Does not redraw.
+    // The point the view turns about and shows in its middle: the centre of the atoms'
+    // bounding box after a fit.
+    double centre[3] = {0.0, 0.0, 0.0};
+
+    // centre = the centre of the atoms' bounding box, scale = twice the box's largest
+    // half-extent; unchanged when there are no atoms. Does not redraw.
     void fitToMolecule();
+    // Turns the view so that it looks along the molecule's axis of smallest spread with the
+    // longest axis across the view (the coordinates stay as they are). Does not redraw.
+    void orientToMolecule();
     // Installed by the shell. The scene to draw, asked for at every paint and pick.
     std::function<Scene()> sceneSource;
     // A pick found an atom or a bond (not called for the background).
@@ -79,6 +86,7 @@ public:
 
 private:
     bool reported_ = false;
+    bool dragging_ = false; // redraws take the coarser level of detail meanwhile
 };
 
 // Module state of the view: GL_SELECT only while a pick pass runs.

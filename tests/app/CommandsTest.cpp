@@ -90,6 +90,15 @@ Block rightHanded(char axis, double degrees) {
     }
 }
 
+Block product(const Block& a, const Block& b) {
+    Block p{};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t k = 0; k < 3; ++k)
+                p[r * 3 + c] += a[r * 3 + k] * b[k * 3 + c];
+    return p;
+}
+
 void expectBlockNear(const Block& actual, const Block& expected) {
     for (std::size_t i = 0; i < 9; ++i)
         EXPECT_NEAR(actual[i], expected[i], 1e-5) << "element " << i / 3 << "," << i % 3;
@@ -100,7 +109,7 @@ void expectBlockNear(const Block& actual, const Block& expected) {
 TEST_F(MainWindowTest, OpeningAFileReplacesTheMoleculeFitsTheViewAndKeepsTheRest) {
     main.xRotation->value(40);
     main.xRotation->do_callback();
-    const Block turned = rotationBlock(*main.view);
+    const double zoom = main.zoom->value();
     appState.pickedAtoms = {7, 3, 9, 0};
     appState.showNumbers = 1;
 
@@ -112,9 +121,19 @@ TEST_F(MainWindowTest, OpeningAFileReplacesTheMoleculeFitsTheViewAndKeepsTheRest
     // Fitted to water: twice its largest coordinate, 0.757.
     EXPECT_NEAR(main.view->scale, 2 * 0.757, 1e-6);
 
-    expectBlockNear(rotationBlock(*main.view), turned);
+    // The new file is shown face-on along its axis of least spread (water's plane, x = 0),
+    // its longest axis (H to H, along y) across the view.
+    const Block turned = rotationBlock(*main.view);
+    auto eye = [&turned](const Atom& a, std::size_t row) {
+        return turned[row * 3] * a.x + turned[row * 3 + 1] * a.y + turned[row * 3 + 2] * a.z;
+    };
+    const auto& atoms = appState.molecule->atoms;
+    EXPECT_NEAR(eye(atoms[0], 2), eye(atoms[1], 2), 1e-5);
+    EXPECT_NEAR(eye(atoms[1], 2), eye(atoms[2], 2), 1e-5);
+    EXPECT_NEAR(eye(atoms[1], 1), eye(atoms[2], 1), 1e-5);
+    EXPECT_NEAR(std::fabs(eye(atoms[1], 0) - eye(atoms[2], 0)), 2 * 0.757, 1e-5);
     EXPECT_EQ(main.xRotation->value(), 40.0);
-    EXPECT_NEAR(main.zoom->value(), 2 * 3.757948, 1e-5) << "the roller keeps its position";
+    EXPECT_EQ(main.zoom->value(), zoom) << "the roller keeps its position";
     EXPECT_EQ(appState.pickedAtoms, (std::array<int, 4>{7, 3, 9, 0}));
     EXPECT_EQ(appState.showNumbers, 1);
     settle();
@@ -323,23 +342,23 @@ TEST_F(MainWindowTest, EachSliderTurnsTheViewByItsMovementAboutItsScreenAxis) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Block identity = rightHanded('x', 0);
-        expectBlockNear(rotationBlock(*main.view), identity);
+        // From the view caffeine opened in.
+        const Block start = rotationBlock(*main.view);
 
         c.slider->value(30);
         c.slider->do_callback();
         // turn(axis, -30): the molecule turns right-handed by +30 about the screen axis.
-        expectBlockNear(rotationBlock(*main.view), rightHanded(c.screenAxis, 30));
+        expectBlockNear(rotationBlock(*main.view), product(rightHanded(c.screenAxis, 30), start));
         EXPECT_EQ(*c.current, 30.0);
         EXPECT_EQ(*c.previous, 30.0);
 
         c.slider->value(75);
         c.slider->do_callback();
-        expectBlockNear(rotationBlock(*main.view), rightHanded(c.screenAxis, 75));
+        expectBlockNear(rotationBlock(*main.view), product(rightHanded(c.screenAxis, 75), start));
 
         c.slider->value(0);
         c.slider->do_callback();
-        expectBlockNear(rotationBlock(*main.view), identity);
+        expectBlockNear(rotationBlock(*main.view), start);
         EXPECT_EQ(*c.current, 0.0);
         EXPECT_EQ(*c.previous, 0.0);
     }

@@ -90,8 +90,8 @@ TEST_F(SceneDrawing, BondCylindersRunFromAToB) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // A far atom fixes the same scale for every case.
-        showMolecule(makeMolecule({c.a, c.b, {1, 4, 4, 0}}, {{1, 2, 0.2}}));
+        // Two far atoms fix the same scale and centre for every case.
+        showMolecule(makeMolecule({c.a, c.b, {1, 4, 4, 0}, {1, -4, -4, 0}}, {{1, 2, 0.2}}));
         auto along = [&c](double t) {
             return std::array<double, 3>{c.a.x + t * (c.b.x - c.a.x), c.a.y + t * (c.b.y - c.a.y),
                                          c.a.z + t * (c.b.z - c.a.z)};
