@@ -8,6 +8,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     libfltk1.3-dev libeigen3-dev libglu1-mesa-dev libgl1-mesa-dri
     xvfb xauth xdotool imagemagick x11-utils
+    libpng-dev libosmesa6-dev libfreetype-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     clang clang-format libclang-rt-14-dev
 )

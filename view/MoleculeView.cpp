@@ -1,6 +1,7 @@
 // The view window itself: construction, camera fit, OpenGL state, projection, the rotation
 // block, keeping the window square, and the mouse, wheel and keyboard.
 #include "view/MoleculeView.h"
+#include "view/CameraFit.h"
 #include "view/Scene.h"
 
 #include <FL/Fl.H>
@@ -12,8 +13,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <Eigen/Eigenvalues>
-
 #include "model/Molecule.h"
 
 GLenum renderMode = GL_RENDER;
@@ -22,7 +21,6 @@ int pickY = 0;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr double wheelZoomFactor = 1.05;
 
 // glGetString may hand back nothing (no context); the report then shows an empty field.
@@ -76,57 +74,17 @@ MoleculeView::MoleculeView(int x, int y, int w, int h, const char* label)
 }
 
 void MoleculeView::fitToMolecule() {
-    const Scene shown = scene();
-    if (shown.atomCount() == 0)
+    Camera fitted = camera();
+    if (!CameraFit::fit(scene(), fitted))
         return;
-    Position low = shown.position(0), high = low;
-    for (std::size_t k = 1; k < shown.atomCount(); ++k) {
-        const Position at = shown.position(k);
-        low = {std::min(low.x, at.x), std::min(low.y, at.y), std::min(low.z, at.z)};
-        high = {std::max(high.x, at.x), std::max(high.y, at.y), std::max(high.z, at.z)};
-    }
-    centre[0] = (low.x + high.x) / 2;
-    centre[1] = (low.y + high.y) / 2;
-    centre[2] = (low.z + high.z) / 2;
-    const double halfExtent = std::max({high.x - low.x, high.y - low.y, high.z - low.z}) / 2.0;
-    // One atom alone would give an empty volume; show it in the default one instead.
-    scale = halfExtent > 0.0 && std::isfinite(halfExtent) ? 2.0 * halfExtent : defaultScale;
+    scale = fitted.scale;
+    std::copy(fitted.centre.begin(), fitted.centre.end(), centre);
 }
 
 void MoleculeView::orientToMolecule() {
-    const Scene shown = scene();
-    const std::size_t n = shown.atomCount();
-    if (n < 2)
-        return;
-    Eigen::Vector3d mean = Eigen::Vector3d::Zero();
-    for (std::size_t k = 0; k < n; ++k) {
-        const Position at = shown.position(k);
-        mean += Eigen::Vector3d(at.x, at.y, at.z);
-    }
-    mean /= static_cast<double>(n);
-    Eigen::Matrix3d spread = Eigen::Matrix3d::Zero();
-    for (std::size_t k = 0; k < n; ++k) {
-        const Position at = shown.position(k);
-        const Eigen::Vector3d d = Eigen::Vector3d(at.x, at.y, at.z) - mean;
-        spread += d * d.transpose();
-    }
-    if (!spread.allFinite())
-        return;
-    // Eigenvalues ascending: the last vector is the longest axis, the first the shortest.
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(spread);
-    Eigen::Vector3d across = solver.eigenvectors().col(2);
-    Eigen::Vector3d up = solver.eigenvectors().col(1);
-    // Signs chosen so that the turn is the smallest for a molecule already lying that way.
-    if (across.x() + across.y() + across.z() < 0)
-        across = -across;
-    if (up.y() + up.z() + up.x() < 0)
-        up = -up;
-    const Eigen::Vector3d towardsViewer = across.cross(up);
-    // The rows of the rotation block are the eye-space axes in model coordinates.
-    const Eigen::Vector3d rows[3] = {across, up, towardsViewer};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            rotation[4 * c + r] = static_cast<float>(rows[r][c]);
+    Camera oriented = camera();
+    CameraFit::orient(scene(), oriented);
+    std::copy(oriented.rotation.begin(), oriented.rotation.end(), rotation);
 }
 
 void MoleculeView::setupGL() {
@@ -140,38 +98,9 @@ void MoleculeView::setupProjection() {
 }
 
 void MoleculeView::turn(char axis, double angleDegrees) {
-    const double radians = angleDegrees * pi / 180.0;
-    const auto c = static_cast<float>(std::cos(radians));
-    const auto sn = static_cast<float>(std::sin(radians));
-    float q[3][3]; // by rows
-    switch (axis) {
-    case 'x':
-        q[0][0] = 1, q[0][1] = 0, q[0][2] = 0;
-        q[1][0] = 0, q[1][1] = c, q[1][2] = sn;
-        q[2][0] = 0, q[2][1] = -sn, q[2][2] = c;
-        break;
-    case 'y':
-        q[0][0] = c, q[0][1] = 0, q[0][2] = -sn;
-        q[1][0] = 0, q[1][1] = 1, q[1][2] = 0;
-        q[2][0] = sn, q[2][1] = 0, q[2][2] = c;
-        break;
-    case 'z':
-        q[0][0] = c, q[0][1] = sn, q[0][2] = 0;
-        q[1][0] = -sn, q[1][1] = c, q[1][2] = 0;
-        q[2][0] = 0, q[2][1] = 0, q[2][2] = 1;
-        break;
-    default:
-        return;
-    }
-    // B = Q * B on the upper-left block; rotation(r, c) is rotation[4 * c + r].
-    float block[3][3];
-    for (int r = 0; r < 3; ++r)
-        for (int col = 0; col < 3; ++col)
-            block[r][col] = q[r][0] * rotation[4 * col] + q[r][1] * rotation[4 * col + 1] +
-                            q[r][2] * rotation[4 * col + 2];
-    for (int r = 0; r < 3; ++r)
-        for (int col = 0; col < 3; ++col)
-            rotation[4 * col + r] = block[r][col];
+    Camera turned = camera();
+    CameraFit::turn(turned, axis, angleDegrees);
+    std::copy(turned.rotation.begin(), turned.rotation.end(), rotation);
 }
 
 void MoleculeView::resize(int x, int y, int width, int height) {

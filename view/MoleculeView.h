@@ -29,7 +29,7 @@ public:
 
     // The scale of a view whose molecule has no atoms, or only one at the origin: large
     // enough to hold any element's sphere.
-    static constexpr double defaultScale = 3.0;
+    static constexpr double defaultScale = 3.0; // as CameraFit::defaultScale
     // The projection never uses a smaller half-extent (a zoom control set to 0).
     static constexpr double minimumScale = 1e-3;
 
