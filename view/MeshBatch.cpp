@@ -178,6 +178,10 @@ void InstanceBatch::flush() {
         glGetMaterialfv(GL_FRONT, GL_DIFFUSE, savedDiffuse);
         glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
         glEnable(GL_COLOR_MATERIAL);
+        if (cull_) {
+            glCullFace(GL_BACK);
+            glEnable(GL_CULL_FACE);
+        }
         glInterleavedArrays(GL_C4F_N3F_V3F, 0, vertices_.data());
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT,
                        indices_.data());
@@ -185,6 +189,7 @@ void InstanceBatch::flush() {
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisable(GL_COLOR_MATERIAL);
+        glDisable(GL_CULL_FACE);
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, savedDiffuse);
     }
     vertices_.clear();

@@ -45,6 +45,9 @@ public:
                      double radius, double height, const std::array<float, 4>& colour);
     // Draws what was collected and empties the batch.
     void flush();
+    // Closed shapes (the spheres, whose triangles turn counter-clockwise seen from outside)
+    // need only their front faces: half the triangles reach the rasteriser.
+    void cullBackFaces(bool cull) { cull_ = cull; }
 
 private:
     struct Vertex {
@@ -55,4 +58,5 @@ private:
     Vertex* reserve(const UnitMesh& mesh);
     std::vector<Vertex> vertices_;
     std::vector<unsigned> indices_;
+    bool cull_ = false;
 };

@@ -222,6 +222,7 @@ void drawAtoms(const Scene& scene, const ScreenMap& screen, InstanceBatch& batch
         return std::find(marks.begin(), marks.end(), static_cast<long long>(i)) != marks.end();
     };
     const double margin = selecting() ? pickMargin : 0.0;
+    batch.cullBackFaces(true);
 
     for (std::size_t i = 0; i < scene.atomCount(); ++i) {
         const Atom& atom = (*scene.atoms)[i];
@@ -264,6 +265,7 @@ void drawAtoms(const Scene& scene, const ScreenMap& screen, InstanceBatch& batch
         glPopMatrix();
     }
     batch.flush();
+    batch.cullBackFaces(false);
 }
 
 // A label at its atom, shifted by `offset` given in screen space.
