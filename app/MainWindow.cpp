@@ -17,6 +17,7 @@
 
 #include "app/AppState.h"
 #include "app/Commands.h"
+#include "app/ExportImage.h"
 #include "app/Frames.h"
 #include "app/ViewBinding.h"
 #include "view/MoleculeView.h"
@@ -32,6 +33,7 @@ struct MenuEntry {
 // clang-format off
 const MenuEntry menuEntries[] = {
     {"&File/&Open",             openCallback,                0},
+    {"&File/&Export Image",     exportImageCallback,         0},
     {"&File/&Quit",             quitCallback,                0},
     {"&Render/&Perspective",    perspectiveCallback,         FL_MENU_TOGGLE},
     {"&Render/&Quality",        qualityCallback,             0},

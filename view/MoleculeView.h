@@ -14,6 +14,7 @@
 // include this one too, and Xlib's `Atom` would collide with the document's.
 struct Scene;
 struct Camera;
+struct RgbaImage;
 
 // What a pick found under the pointer.
 struct PickHit {
@@ -78,6 +79,12 @@ public:
     void turn(char axis, double angleDegrees);
     // The selection pass at (lastX, lastY): marks an atom or reports a bond.
     void pick();
+
+    static constexpr int maximumPictureSize = 4096;
+    // The picture as shown (same camera and styles) at width x height, drawn off screen; with
+    // `transparent` a see-through background. False with the reason when it cannot be made.
+    bool exportPicture(int width, int height, bool transparent, RgbaImage& image,
+                       std::string& error);
 
     void draw() override;
     int handle(int event) override;

@@ -21,9 +21,11 @@
 #include <FL/Fl_Slider.H>
 
 #include "AppTestSupport.h"
+#include "app/ExportImage.h"
 #include "model/Molecule.h"
 #include "tests/support/TempFile.h"
 #include "view/MoleculeView.h"
+#include "view/PngImage.h"
 
 namespace {
 
@@ -507,6 +509,36 @@ TEST_F(MainWindowTest, OrientationEntriesMoveTheAtomsAndRepaint) {
     EXPECT_NEAR(cy, 0, 1e-9);
     EXPECT_NEAR(cz, 0, 1e-9);
     settle();
+}
+
+} // namespace
+
+namespace {
+
+// --- File/Export Image -----------------------------------------------------------------------
+
+TEST_F(MainWindowTest, ExportImageWritesThePictureAsShownAtTheGivenSize) {
+    const TempFile target("exported.png", "");
+    const std::string before = panelText();
+    ASSERT_TRUE(exportImage(target.path(), 320, 200, true));
+    EXPECT_EQ(appendedSince(before), "Image 320x200 exported to " + target.path() + "\n");
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(readPng(target.path(), image, error)) << error;
+    EXPECT_EQ(image.width, 320);
+    EXPECT_EQ(image.height, 200);
+    // Caffeine in the middle, a see-through corner.
+    long long drawn = 0;
+    for (std::size_t p = 0; p < image.pixels.size(); p += 4)
+        drawn += image.pixels[p + 3] == 255 ? 1 : 0;
+    EXPECT_GT(drawn, 2000);
+    EXPECT_EQ(image.pixels[3], 0);
+
+    // A folder that does not exist: nothing written, one line that says so.
+    const std::string missing = target.path() + ".d/none/x.png";
+    const std::string earlier = panelText();
+    EXPECT_FALSE(exportImage(missing, 100, 100, false));
+    EXPECT_EQ(appendedSince(earlier).rfind("Image not exported to " + missing + ": ", 0), 0u);
 }
 
 } // namespace

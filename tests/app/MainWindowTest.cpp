@@ -147,14 +147,14 @@ TEST_F(MainWindowTest, ControlsCarryTheirRangesStepsAndCallbackTimes) {
     EXPECT_EQ(main.view->mode(), FL_RGB | FL_DOUBLE | FL_DEPTH);
 }
 
-TEST_F(MainWindowTest, MenuHoldsTheFourteenEntriesInOrderWithToggleMarksCleared) {
+TEST_F(MainWindowTest, MenuHoldsTheFifteenEntriesInOrderWithToggleMarksCleared) {
     struct Entry {
         const char* label;
         bool toggle;
     };
     // Walked in the menu's own order: submenu titles, their items, and the ends of submenus.
     const std::vector<std::vector<Entry>> groups = {
-        {{"&File", false}, {"&Open", false}, {"&Quit", false}},
+        {{"&File", false}, {"&Open", false}, {"&Export Image", false}, {"&Quit", false}},
         {{"&Render", false}, {"&Perspective", true}, {"&Quality", false}, {"&Axes", true}},
         {{"&Atoms", false}, {"&Off", true}, {"&CPK", true}, {"&Numbers", true}, {"&Marked", true}},
         {{"&Bonds", false}, {"&Off", true}, {"&Color", true}},
@@ -186,7 +186,7 @@ TEST_F(MainWindowTest, MenuHoldsTheFourteenEntriesInOrderWithToggleMarksCleared)
     EXPECT_FALSE(item->submenu());
     EXPECT_NE(item->callback(), nullptr);
     ++commands;
-    EXPECT_EQ(commands, 14);
+    EXPECT_EQ(commands, 15);
     EXPECT_EQ((++item)->label(), nullptr) << "nothing after About";
 }
 
