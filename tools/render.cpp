@@ -17,6 +17,7 @@
 #include "view/Picture.h"
 #include "view/PngImage.h"
 #include "view/Scene.h"
+#include "view/TextPainting.h"
 
 namespace {
 
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
     scene.display.atomsOff = o.style == "lines" ? 1 : 0;
     scene.display.bondsOff = o.style == "lines" ? 1 : 0;
     scene.display.showNumbers = o.numbers ? 1 : 0;
+    scene.paintText = paintFreeTypeText;
 
     // The view the window opens the file in: fitted at the equilibrium, then the turns.
     Camera camera;

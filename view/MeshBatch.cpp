@@ -107,15 +107,15 @@ const UnitMesh& unitCylinder(int slices) {
     return cached(cylinders, slices, buildCylinder);
 }
 
-int slicesForPixelRadius(double pixelRadius, int finest, int coarsest, bool coarse,
+int slicesForPixelRadius(double pixelRadius, int finest, int coarsest, int coarseness,
                          double finestFrom) {
     // A polygon of n sides strays from its circle of radius R by R(1 - cos(pi/n)), about
     // R pi^2 / (2 n^2): 2 pi sqrt(R) sides keep that near an eighth of a pixel. The counts go
     // in steps of four so that few meshes serve every size.
-    if (pixelRadius >= finestFrom && !coarse)
+    if (pixelRadius >= finestFrom && coarseness <= 0)
         return finest;
     double wanted = 2.0 * pi * std::sqrt(std::max(pixelRadius, 0.0));
-    if (coarse)
+    for (int step = 0; step < coarseness; ++step)
         wanted /= 2.0;
     int slices = 4 * static_cast<int>(std::ceil(wanted / 4.0));
     slices = std::min(slices, finest);

@@ -21,14 +21,14 @@ const UnitMesh& unitSphere(int slices);
 // The cylinder of drawCylinder(1, 1, 1, slices, 1), as triangles; cached per slice count.
 const UnitMesh& unitCylinder(int slices);
 
-// The slice count a sphere or cylinder of `pixelRadius` on screen needs so that its outline
-// strays from the true circle by well under a pixel, at most `finest` and at least
-// `coarsest`; from `finestFrom` pixels on (unless coarse) always `finest`, so that shapes
-// large enough to show their facets in the highlights look exactly as at full detail.
-// `coarse` halves the detail (while the view is being dragged).
+// The slice count a sphere or cylinder of `pixelRadius` on screen needs, at most `finest` and
+// at least `coarsest`. At coarseness 0 the outline strays from the true circle by about an
+// eighth of a pixel, and from `finestFrom` pixels on the count is always `finest`, so that
+// shapes large enough to show their facets in the highlights look exactly as at full detail;
+// each further step of coarseness (a large molecule, a drag) halves the count.
 inline constexpr double sphereFinestFrom = 12.0;
 inline constexpr double cylinderFinestFrom = 3.0; // thin: the facets show across the width
-int slicesForPixelRadius(double pixelRadius, int finest, int coarsest, bool coarse,
+int slicesForPixelRadius(double pixelRadius, int finest, int coarsest, int coarseness,
                          double finestFrom = sphereFinestFrom);
 
 // Collects instances of unit meshes and draws them as lit triangles whose diffuse colour is

@@ -3,6 +3,7 @@
 #include "view/MoleculeView.h"
 #include "view/CameraFit.h"
 #include "view/Scene.h"
+#include "view/TextPainting.h"
 
 #include <FL/Fl.H>
 #include <FL/glu.h>
@@ -42,18 +43,12 @@ std::string openGLReport() {
     return text;
 }
 
-// Atom numbers through the toolkit's GL text.
-void paintGlText(const char* text, int length, int size) {
-    gl_font(FL_HELVETICA_BOLD, size);
-    gl_draw(text, length);
-}
-
 } // namespace
 
 Scene MoleculeView::scene() const {
     Scene scene = sceneSource ? sceneSource() : Scene{};
     if (!scene.paintText)
-        scene.paintText = paintGlText;
+        scene.paintText = paintFreeTypeText;
     scene.coarse = scene.coarse || dragging_;
     return scene;
 }

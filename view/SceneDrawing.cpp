@@ -201,12 +201,17 @@ double markedRadius(double r) {
 // The finest detail only where a mark or the reference path asks for it; elsewhere the
 // detail follows the size on screen.
 struct Detail {
-    bool meshes; // shared meshes in vertex arrays; else immediate mode at full detail
-    bool coarse; // while the view is being dragged
+    bool meshes;    // shared meshes in vertex arrays; else immediate mode at full detail
+    int coarseness; // 0: as the immediate shapes look; 1: a large molecule; +1 while dragging
 };
 
+// Molecules up to this size look exactly as at full detail; larger ones take half the
+// slices, an outline within half a pixel of the circle.
+constexpr std::size_t largeMolecule = 500;
+
 Detail detailOf(const Scene& scene) {
-    return {!scene.immediate && !selecting(), scene.coarse};
+    const int size = scene.atomCount() > largeMolecule ? 1 : 0;
+    return {!scene.immediate && !selecting(), size + (scene.coarse ? 1 : 0)};
 }
 
 void drawAtoms(const Scene& scene, const ScreenMap& screen, InstanceBatch& batch) {
@@ -245,7 +250,7 @@ void drawAtoms(const Scene& scene, const ScreenMap& screen, InstanceBatch& batch
 
         if (detail.meshes && !marked) {
             const int n = slicesForPixelRadius(screen.pixelRadius(at, r), slices,
-                                               Primitives::minimumSphereSlices, detail.coarse);
+                                               Primitives::minimumSphereSlices, detail.coarseness);
             const double centre[3] = {at.x, at.y, at.z};
             batch.addSphere(unitSphere(n), centre, r, colour);
             continue;
@@ -467,7 +472,7 @@ void drawBondCylinders(const Scene& scene, const ScreenMap& screen, InstanceBatc
                 continue; // no side surface
             const Position middle{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
             const int n = slicesForPixelRadius(screen.pixelRadius(middle, rho), slices,
-                                               Primitives::minimumCylinderSlices, detail.coarse,
+                                               Primitives::minimumCylinderSlices, detail.coarseness,
                                                cylinderFinestFrom);
             if (slices < 1)
                 continue;

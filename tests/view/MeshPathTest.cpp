@@ -112,19 +112,24 @@ TEST_F(MeshPath, TiltedTwoColourBondAsInImmediateMode) {
 
 TEST(LevelOfDetail, SlicesFollowTheSizeOnScreen) {
     // Large spheres keep the quality's count, smaller ones fewer, never below the coarsest.
-    EXPECT_EQ(slicesForPixelRadius(40.0, 32, 4, false), 32);
-    EXPECT_EQ(slicesForPixelRadius(40.0, 20, 4, false), 20);
-    EXPECT_LT(slicesForPixelRadius(3.0, 32, 4, false), 16);
-    EXPECT_EQ(slicesForPixelRadius(0.0, 32, 4, false), 4);
-    EXPECT_LE(slicesForPixelRadius(10.0, 32, 4, true), slicesForPixelRadius(10.0, 32, 4, false));
-    int previous = 0;
-    for (double radius = 0.25; radius < 100.0; radius *= 1.5) {
-        const int slices = slicesForPixelRadius(radius, 64, 4, false);
-        EXPECT_GE(slices, previous) << radius;
-        previous = slices;
+    EXPECT_EQ(slicesForPixelRadius(40.0, 32, 4, 0), 32);
+    EXPECT_EQ(slicesForPixelRadius(40.0, 20, 4, 0), 20);
+    EXPECT_LT(slicesForPixelRadius(3.0, 32, 4, 0), 16);
+    EXPECT_EQ(slicesForPixelRadius(0.0, 32, 4, 0), 4);
+    // Coarser steps take fewer slices, down to the coarsest shape.
+    EXPECT_LT(slicesForPixelRadius(40.0, 32, 4, 1), 32);
+    EXPECT_LT(slicesForPixelRadius(10.0, 32, 4, 2), slicesForPixelRadius(10.0, 32, 4, 1));
+    EXPECT_EQ(slicesForPixelRadius(0.5, 32, 4, 2), 4);
+    for (int coarseness : {0, 1, 2}) {
+        int previous = 0;
+        for (double radius = 0.25; radius < 100.0; radius *= 1.5) {
+            const int slices = slicesForPixelRadius(radius, 64, 4, coarseness);
+            EXPECT_GE(slices, previous) << radius;
+            previous = slices;
+        }
     }
     // Quality 1 asks for fewer slices than the coarsest shape: the coarsest is still drawn.
-    EXPECT_EQ(slicesForPixelRadius(50.0, 3, 4, false), 3);
+    EXPECT_EQ(slicesForPixelRadius(50.0, 3, 4, 0), 3);
 }
 
 TEST(UnitMeshes, SameShapeAsThePrimitives) {

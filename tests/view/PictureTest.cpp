@@ -93,12 +93,15 @@ TEST_F(Pictures, ExportDrawsTheWindowsPicture) {
 }
 
 TEST_F(Pictures, TheCommandWithoutADisplayDrawsTheWindowsPicture) {
+    // Atom numbers too: one font, one text path, the same pixels.
     showCaffeineAsOpened();
+    appState.showNumbers = 1;
     const RgbaImage shown = windowFrame();
     const fs::path png = fs::temp_directory_path() / "quilleron-window-vs-render.png";
     const std::string command = std::string("env -u DISPLAY '") + RENDER_EXE + "' '" + SOURCE_DIR +
                                 "/caffeine.mindo3.xyz' -o '" + png.string() + "' --size " +
-                                std::to_string(view->w()) + "x" + std::to_string(view->h());
+                                std::to_string(view->w()) + "x" + std::to_string(view->h()) +
+                                " --numbers";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     RgbaImage rendered;
     std::string error;
