@@ -2,6 +2,7 @@
 // the rotation sliders, the zoom roller and the four measurement buttons.
 #include "app/Commands.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -14,6 +15,7 @@
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Valuator.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
 
 #include "app/AppState.h"
 #include "app/Frames.h"
@@ -21,6 +23,7 @@
 #include "model/Measurements.h"
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
+#include "readers/XyzWriter.h"
 #include "view/MoleculeView.h"
 
 namespace {
@@ -131,6 +134,9 @@ bool openFile(const std::string& path) {
     adopt(std::move(opened), path);
     syncBondsOffMark();
     documentChanged();
+    // Following goes on with the file now open.
+    if (isFollowing())
+        setFollowing(true);
     if (appState.view) {
         appState.view->fitToMolecule();
         appState.view->orientToMolecule();
@@ -160,6 +166,71 @@ void openCallback(Fl_Widget*, void*) {
     }
     if (!chosen.empty())
         openFile(chosen);
+}
+
+namespace {
+
+bool askBeforeOverwriting(const std::string& path) {
+    const bool open = path == appState.fileName;
+    const char* question =
+        open ? "%s is the file that is open.\nWrite over it?" : "%s exists.\nWrite over it?";
+    return fl_choice(question, "Cancel", "Write over it", nullptr, path.c_str()) == 1;
+}
+
+std::string chooseSaveName(const char* title) {
+    std::string chosen;
+    Fl_File_Chooser chooser(".", "XYZ Files (*.xyz)", Fl_File_Chooser::CREATE, title);
+    chooser.show();
+    while (chooser.shown())
+        Fl::wait();
+    if (const char* name = chooser.value())
+        chosen = name;
+    return chosen;
+}
+
+} // namespace
+
+bool saveFrames(const std::string& path, bool allFrames,
+                bool (*mayOverwrite)(const std::string& path)) {
+    const Molecule* molecule = appState.molecule;
+    if (!molecule || molecule->atoms.empty()) {
+        InfoPanel::append("Nothing to save: no molecule is shown.\n");
+        return false;
+    }
+    if (std::FILE* existing = std::fopen(path.c_str(), "rb")) {
+        std::fclose(existing);
+        if (!mayOverwrite || !mayOverwrite(path)) {
+            InfoPanel::append("Not saved: '" + path + "' was kept as it was.\n");
+            return false;
+        }
+    }
+    const std::string error =
+        writeXyz(*molecule, path, allFrames ? XyzFrames::all : XyzFrames::shown);
+    if (!error.empty()) {
+        InfoPanel::append(error + "\n");
+        return false;
+    }
+    const std::size_t frames = allFrames ? molecule->frames.size() : 1;
+    InfoPanel::append("Saved " + std::to_string(frames > 0 ? frames : 1) +
+                      (frames == 1 ? " frame" : " frames") + " to '" + path + "'.\n");
+    return true;
+}
+
+void saveGeometryCallback(Fl_Widget*, void*) {
+    const std::string path = chooseSaveName("Save Geometry As");
+    if (!path.empty())
+        saveFrames(path, false, askBeforeOverwriting);
+}
+
+void saveFramesCallback(Fl_Widget*, void*) {
+    const std::string path = chooseSaveName("Save Frames As");
+    if (!path.empty())
+        saveFrames(path, true, askBeforeOverwriting);
+}
+
+void followCallback(Fl_Widget* menuBar, void*) {
+    const Fl_Menu_Item* item = static_cast<Fl_Menu_Bar*>(menuBar)->mvalue();
+    setFollowing(item && item->value());
 }
 
 void quitCallback(Fl_Widget*, void*) {

@@ -20,7 +20,16 @@ bool openFile(const std::string& path);
 // Applies `quality` to the tessellation counts and repaints.
 void applyQuality();
 
+// Writes the shown frame or every frame of the current document as XYZ to `path`. An existing
+// file, and above all the open one, is written over only when `mayOverwrite` agrees. Says in
+// the information panel what was written or what failed; returns whether it was written.
+bool saveFrames(const std::string& path, bool allFrames,
+                bool (*mayOverwrite)(const std::string& path));
+
 void openCallback(Fl_Widget*, void*);
+void saveGeometryCallback(Fl_Widget*, void*);
+void saveFramesCallback(Fl_Widget*, void*);
+void followCallback(Fl_Widget* menuBar, void*);
 void quitCallback(Fl_Widget*, void*);
 void perspectiveCallback(Fl_Widget*, void*);
 void qualityCallback(Fl_Widget*, void*);

@@ -17,17 +17,27 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 #include "app/AppState.h"
 #include "app/Plot.h"
 #include "model/Molecule.h"
+#include "readers/FollowedFile.h"
 #include "view/MoleculeView.h"
 
 namespace {
 
 FramePanel panel;
 bool playing = false;
-std::string title; // the window keeps a pointer to its label
+std::unique_ptr<FollowedFile> followed;
+
+// How often the followed file is looked at, and how much one look reads at most: the reader
+// takes in well over 100 MB/s, so a look never holds the window for more than a few tens of
+// milliseconds; what is left is read at the next, soon-after look.
+constexpr double followInterval = 0.25;        // seconds
+constexpr double followCatchUp = 0.005;        // seconds, while more is waiting
+constexpr std::size_t followBudget = 4u << 20; // bytes per look
+std::string title;                             // the window keeps a pointer to its label
 
 constexpr double defaultFramesPerSecond = 10.0;
 
@@ -58,7 +68,7 @@ EnergyAxis energyAxis(const Molecule& molecule) {
         }
     if (!any)
         return axis;
-    axis.label = allUnits ? "relative energy (kcal/mol)" : "energy (unit not given)";
+    axis.label = allUnits ? "E - Emin (kcal/mol)" : "energy (unit not given)";
     std::vector<double> values;
     for (std::size_t k = 0; k < molecule.frames.size(); ++k) {
         const Frame& frame = molecule.frames[k];
@@ -88,13 +98,28 @@ std::string convergenceText(const Frame& frame) {
     std::string text;
     for (const ConvergenceCriterion& c : frame.convergence) {
         char line[128];
-        std::snprintf(line, sizeof line, "%-22.22s %11.6f %11.6f  %s\n", c.name.c_str(), c.value,
+        std::snprintf(line, sizeof line, "%-20.20s %10.6f %10.6f  %s\n", c.name.c_str(), c.value,
                       c.threshold, c.converged ? "YES" : "NO");
         text += line;
     }
     if (!text.empty())
-        text.insert(0, "Item                         Value   Threshold  Converged?\n");
+        text.insert(0, "Item                      Value  Threshold  Converged?\n");
     return text;
+}
+
+// Gaussian names its internal coordinates by kind: R are bond lengths, A angles, D dihedrals.
+std::string scanAxisLabel(const std::string& name) {
+    if (name.empty())
+        return "scanned coordinate";
+    switch (name[0]) {
+    case 'R':
+        return name + " (Angstrom)";
+    case 'A':
+    case 'D':
+        return name + " (degrees)";
+    default:
+        return name;
+    }
 }
 
 // The frame whose scan point is plotted at index i of the scan plot.
@@ -162,8 +187,7 @@ void refreshPlots() {
             p.y -= lowest;
         if (!points.empty())
             scan.series.push_back({points, PlotSeries::Style::pointsJoined, FL_DARK_GREEN, true});
-        scan.xLabel =
-            molecule->scanCoordinate.empty() ? "scanned coordinate" : molecule->scanCoordinate;
+        scan.xLabel = scanAxisLabel(molecule->scanCoordinate);
     }
     scan.redraw();
 }
@@ -283,12 +307,12 @@ int createFramePanel(int left, int top, int width) {
     });
 
     const int tabsTop = row + 28;
-    const int tabsHeight = 232;
+    const int tabsHeight = 262;
     panel.tabs = new Fl_Tabs(left, tabsTop, width, tabsHeight);
     const int inner = tabsTop + 22;
     const int innerHeight = tabsHeight - 22;
     panel.energyTab = new Fl_Group(left, inner, width, innerHeight, "Energy");
-    constexpr int convergenceHeight = 62;
+    constexpr int convergenceHeight = 68;
     panel.energyPlot = new Plot(left, inner, width, innerHeight - convergenceHeight);
     panel.energyPlot->xLabel = "frame";
     panel.energyPlot->emptyText = "no energies in this file";
@@ -300,13 +324,13 @@ int createFramePanel(int left, int top, int width) {
         new Fl_Box(left, inner + innerHeight - convergenceHeight, width, convergenceHeight);
     panel.convergence->box(FL_FLAT_BOX);
     panel.convergence->labelfont(FL_COURIER);
-    panel.convergence->labelsize(11);
+    panel.convergence->labelsize(10);
     panel.convergence->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_CLIP);
     panel.energyTab->end();
     panel.energyTab->resizable(panel.energyPlot);
     panel.scanTab = new Fl_Group(left, inner, width, innerHeight, "Scan");
     panel.scanPlot = new Plot(left, inner, width, innerHeight);
-    panel.scanPlot->yLabel = "relative energy (kcal/mol)";
+    panel.scanPlot->yLabel = "E - Emin (kcal/mol)";
     panel.scanPlot->emptyText = "not a relaxed scan";
     panel.scanPlot->onPick = [](std::size_t, std::size_t point) {
         if (point < scanFrames.size())
@@ -321,6 +345,7 @@ int createFramePanel(int left, int top, int width) {
 }
 
 void releaseFramePanel() {
+    setFollowing(false);
     stopPlaying();
     panel = FramePanel{};
 }
@@ -394,4 +419,75 @@ bool frameKey(int key) {
     default:
         return false;
     }
+}
+
+namespace {
+
+void followTick(void*) {
+    pollFollowedFile();
+    if (followed)
+        Fl::repeat_timeout(followed->pending() ? followCatchUp : followInterval, followTick);
+}
+
+} // namespace
+
+bool pollFollowedFile() {
+    Molecule* molecule = appState.molecule;
+    if (!followed || !molecule)
+        return false;
+    const std::size_t framesBefore = molecule->frames.size();
+    const bool onLast = framesBefore == 0 || molecule->shownFrame + 1 >= framesBefore;
+    const std::size_t shownBefore = molecule->shownFrame;
+    const std::size_t atomsBefore = molecule->atoms.size();
+    const FollowedFile::Change change = followed->poll(*molecule, followBudget);
+    if (change == FollowedFile::Change::none || change == FollowedFile::Change::failed)
+        return false;
+    const bool restarted = change == FollowedFile::Change::restarted;
+    // The reader writes each new frame into the atoms; a user looking at an earlier frame
+    // keeps looking at it.
+    if (!molecule->frames.empty())
+        molecule->showFrame(onLast || restarted ? molecule->frames.size() - 1 : shownBefore);
+    if (!molecule->bondsFromFile && (restarted || atomsBefore == 0 || molecule->bonds.empty())) {
+        molecule->bonds.clear();
+        molecule->perceiveBonds();
+    } else if (panel.bondsPerFrame && panel.bondsPerFrame->value() && !molecule->bondsFromFile) {
+        molecule->bonds.clear();
+        molecule->perceiveBonds();
+    }
+    if (appState.view && atomsBefore == 0 && !molecule->atoms.empty())
+        appState.view->fitToMolecule();
+    refreshControls();
+    refreshPlots();
+    refreshTitle();
+    if (appState.view)
+        appState.view->redraw();
+    return true;
+}
+
+void setFollowing(bool on) {
+    Fl::remove_timeout(followTick);
+    followed.reset();
+    if (!on)
+        return;
+    followed = std::make_unique<FollowedFile>(appState.fileName);
+    // The first look reads the file whole, in its ordinary reading time, into a fresh
+    // document that then takes the place of the shown one; camera, marks and display stay.
+    auto fresh = std::make_unique<Molecule>();
+    if (followed->poll(*fresh, std::numeric_limits<std::size_t>::max()) !=
+        FollowedFile::Change::failed) {
+        if (!fresh->bondsFromFile)
+            fresh->perceiveBonds();
+        delete appState.molecule;
+        appState.molecule = fresh.release();
+        refreshControls();
+        refreshPlots();
+        refreshTitle();
+        if (appState.view)
+            appState.view->redraw();
+    }
+    Fl::add_timeout(followInterval, followTick);
+}
+
+bool isFollowing() {
+    return followed != nullptr;
 }

@@ -53,3 +53,11 @@ bool frameKey(int key);
 
 // "NAME - frame K/N - Quilleron", or "NAME - Quilleron" for one frame.
 std::string windowTitle();
+
+// File > Follow: while on, what the open file gains is read (within a second of the change)
+// and its new complete frames are shown; a file that shrinks or is replaced is read again.
+// Turning it on reads the open file once more, from its start.
+void setFollowing(bool on);
+bool isFollowing();
+// One look at the followed file, as the timer takes it; returns whether the document changed.
+bool pollFollowedFile();

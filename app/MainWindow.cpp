@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Hor_Slider.H>
 #include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Roller.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Text_Buffer.H>
@@ -33,7 +36,10 @@ struct MenuEntry {
 // clang-format off
 const MenuEntry menuEntries[] = {
     {"&File/&Open",             openCallback,                0},
+    {"&File/Save &Geometry As", saveGeometryCallback,        0},
+    {"&File/Save &Frames As",   saveFramesCallback,          0},
     {"&File/&Export Image",     exportImageCallback,         0},
+    {"&File/F&ollow",           followCallback,              FL_MENU_TOGGLE},
     {"&File/&Quit",             quitCallback,                0},
     {"&Render/&Perspective",    perspectiveCallback,         FL_MENU_TOGGLE},
     {"&Render/&Quality",        qualityCallback,             0},
@@ -78,7 +84,10 @@ void closeMainWindow(Fl_Widget* window, void*) {
     window->hide();
 }
 
-constexpr const char* usage = "usage: quilleron [FILE]\n";
+constexpr const char* usage =
+    "usage: quilleron [--follow] [FILE]\n"
+    "  FILE      an XYZ or Alchemy MOL file, or a Gaussian, GAMESS or MOPAC output\n"
+    "  --follow  keep reading FILE while a running calculation writes it\n";
 
 } // namespace
 
@@ -163,26 +172,42 @@ void destroyMainWindow(MainWindow& main) {
 }
 
 int runViewer(int argc, char** argv) {
-    if (argc > 2) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    std::string fileName = defaultFileName;
-    if (argc == 2) {
-        if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+    bool follow = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
             std::fputs(usage, stdout);
             return 0;
         }
-        fileName = argv[1];
+        if (argument == "--follow") {
+            follow = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            std::fprintf(stderr, "quilleron: unknown option %s\n", argument.c_str());
+            std::fputs(usage, stderr);
+            return 2;
+        } else {
+            files.push_back(argument);
+        }
     }
+    if (files.size() > 1) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const std::string fileName = files.empty() ? defaultFileName : files.front();
 
     if (!openDisplay())
         return 1;
 
-    if (loadInitialMolecule(fileName) == 0 && argc == 2)
+    if (loadInitialMolecule(fileName) == 0 && !files.empty())
         std::fprintf(stderr, "quilleron: could not read %s\n", fileName.c_str());
 
     MainWindow main = createMainWindow();
+    if (follow) {
+        setFollowing(true);
+        if (auto* item = const_cast<Fl_Menu_Item*>(main.menuBar->find_item("&File/F&ollow")))
+            item->set();
+    }
     main.window->show();
     const int result = Fl::run();
     destroyMainWindow(main);

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int leftMargin = 62;
-constexpr int rightMargin = 10;
+constexpr int rightMargin = 18; // room for half the last tick label
 constexpr int topMargin = 20;
 constexpr int bottomMargin = 34;
 constexpr int pickRadius = 6;
@@ -185,6 +185,7 @@ void Plot::draw() {
         fl_draw(t.c_str(), x() + 2, py - 6, leftMargin - 20, 12, FL_ALIGN_RIGHT | FL_ALIGN_INSIDE);
     }
     fl_draw(xLabel.c_str(), f.left, f.top + f.height + 18, f.width, 14, FL_ALIGN_CENTER);
+    fl_font(FL_HELVETICA, 10);
     fl_draw(90, yLabel.c_str(), x() + 12,
             f.top + f.height / 2 + static_cast<int>(fl_width(yLabel.c_str()) / 2));
 

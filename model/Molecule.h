@@ -22,11 +22,26 @@ struct Bond {
     double radius = 0.0;      // cylinder radius in angstrom; encodes the bond order
 };
 
+// What a mode's printed `intensity` is; the unit label and the conversion to what is shown
+// live in model/Vibrations.h.
+enum class IntensityKind {
+    none,                              // the table prints no intensity
+    kmPerMol,                          // Gaussian "IR Inten"
+    debyeSquaredPerAmuAngstromSquared, // GAMESS "IR INTENSITY"
+    // MOPAC "T-DIPOLE": a transition dipole, not an intensity; the intensity goes with its square
+    mopacTransitionDipole,
+};
+
 struct VibrationMode {
     int imaginary = 0;
     double frequency = 0.0;          // cm^-1, positive
     double intensity = 0.0;          // as printed; 0 when the file prints none
     std::vector<Atom> displacements; // x, y, z hold the displacement of each atom
+    // The program itself takes the mode as a translation or rotation (GAMESS prints all 3N).
+    bool translationOrRotation = false;
+    int number = 0; // as the file numbers it; 0 when the file prints no number
+    IntensityKind intensityKind = IntensityKind::none;
+    double travel = 0.0; // MOPAC "TRAVEL" (angstrom); 0 elsewhere
 };
 
 struct AtomForce {
@@ -95,6 +110,9 @@ public:
     std::vector<AtomForce> forces;
     double bondRadiusFactor = 0.08;
     double bondLimitOffset = -1.4; // angstrom
+    // Translation vectors ("Tv" rows) of a periodic Gaussian run, from its last orientation
+    // table, in angstrom; they are the cell's, not atoms.
+    std::vector<std::array<double, 3>> latticeVectors;
 
     // Every geometry the file gives, in file order: exactly the blocks `frameCount` counts.
     std::vector<Frame> frames;

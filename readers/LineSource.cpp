@@ -12,18 +12,27 @@ LineSource::LineSource(const std::string& path)
     : file_(std::fopen(path.c_str(), "rb")), buffer_(bufferSize) {}
 
 bool LineSource::refill() {
-    if (eof_ || !file_)
+    if (eof_ || !file_) {
+        exhausted_ = true;
         return false;
+    }
     // The line last handed out may lie in the buffer about to be overwritten.
     const char* begin = buffer_.data();
     if (current_.data() >= begin && current_.data() < begin + buffer_.size()) {
         held_.assign(current_.data(), current_.size());
         current_ = held_;
     }
-    bufferEnd_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+    bufferOffset_ += bufferEnd_;
+    std::size_t want = buffer_.size();
+    if (bufferOffset_ >= limit_)
+        want = 0;
+    else if (limit_ - bufferOffset_ < want)
+        want = static_cast<std::size_t>(limit_ - bufferOffset_);
+    bufferEnd_ = want == 0 ? 0 : std::fread(buffer_.data(), 1, want, file_.get());
     bufferPos_ = 0;
     if (bufferEnd_ == 0) {
         eof_ = true;
+        exhausted_ = true;
         return false;
     }
     return true;
@@ -33,6 +42,7 @@ bool LineSource::fillPhysicalLine() {
     physicalPos_ = 0;
     if (bufferPos_ == bufferEnd_ && !refill())
         return false;
+    lineOffset_ = bufferOffset_ + bufferPos_;
     const char* start = buffer_.data() + bufferPos_;
     std::size_t available = bufferEnd_ - bufferPos_;
     const void* found = std::memchr(start, '\n', available);
@@ -99,10 +109,26 @@ bool LineSource::atEnd() {
 }
 
 void LineSource::rewind() {
+    seek(0);
+}
+
+void LineSource::setLimit(std::uint64_t limit) {
+    limit_ = limit;
+    if (file_ && bufferOffset_ + bufferEnd_ < limit_) {
+        eof_ = false;
+        std::clearerr(file_.get());
+    }
+}
+
+void LineSource::seek(std::uint64_t offset) {
     if (!file_)
         return;
-    std::rewind(file_.get());
+    std::clearerr(file_.get());
+    std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET);
     eof_ = false;
+    exhausted_ = false;
+    bufferOffset_ = offset;
+    lineOffset_ = offset;
     bufferPos_ = bufferEnd_ = 0;
     havePhysical_ = false;
     physical_ = {};

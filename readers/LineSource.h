@@ -5,6 +5,7 @@
 // alone, so splitting cannot invent a blank line.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -30,6 +31,18 @@ public:
     // Starts again from the first line.
     void rewind();
 
+    // Following a growing file: the source reads no byte at or past `limit` (it ends there
+    // as at the end of the file), and can start again at any line start.
+    void setLimit(std::uint64_t limit);
+    void seek(std::uint64_t offset);
+    // The file offset of the start of the line last read.
+    std::uint64_t lineOffset() const { return lineOffset_; }
+    // The offset of the first byte not handed out yet (the start of the next line).
+    std::uint64_t nextOffset() const { return bufferOffset_ + bufferPos_; }
+    // True once a read found no more input since the flag was last cleared.
+    bool exhausted() const { return exhausted_; }
+    void clearExhausted() { exhausted_ = false; }
+
     // The line last read, without its line end.
     std::string_view line() const { return current_; }
     // True when the line last read is empty: a blank line ends a table.
@@ -47,6 +60,10 @@ private:
     std::size_t bufferPos_ = 0;
     std::size_t bufferEnd_ = 0;
     bool eof_ = false;
+    bool exhausted_ = false;
+    std::uint64_t limit_ = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t bufferOffset_ = 0; // file offset of buffer_[0]
+    std::uint64_t lineOffset_ = 0;
 
     // The whole current physical line, line end removed: a view into the buffer, or into
     // `joined_` when the line straddles two fills of the buffer.

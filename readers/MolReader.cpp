@@ -55,6 +55,13 @@ int Molecule::readAlchemyMol(const std::string& path) {
         bonds.push_back(bond);
     }
 
+    // One frame: the atoms as read.
+    Frame frame;
+    for (const Atom& atom : atoms)
+        frame.positions.push_back({atom.x, atom.y, atom.z});
+    frames.push_back(std::move(frame));
+    shownFrame = frames.size() - 1;
+    frameCount = static_cast<int>(frames.size());
     hasGeometry = 1;
     bondsFromFile = 1;
     return 0;

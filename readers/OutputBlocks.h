@@ -2,9 +2,14 @@
 // conventions every handler follows, and the handlers themselves (one per kind of block).
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/Molecule.h"
 #include "readers/LineSource.h"
@@ -23,6 +28,33 @@ constexpr std::size_t dumpLineLimit = 79;   // XYZ dump blocks
 // the frames (lower is better).
 enum class Orientation { input = 0, standard = 1, zMatrix = 2, none = 3 };
 
+// What the scan keeps between blocks beyond the document: copyable, so that a reader that
+// follows a growing file can go back to the start of a block that was cut off.
+struct ScanState {
+    int frames = 0;
+    Orientation orientation = Orientation::none;
+    int orientationFrames = 0;
+    bool otherGeometry = false;
+    bool frameOpen = false; // rows of a frame are being stored
+    // Job steps: a new job began (a step ended) and the next frame opens the next step.
+    bool jobStarted = false;
+    int jobStep = 0;
+    int framesInStep = 0;
+    // A MOPAC final heat waits for the geometry printed after it; when none follows, the
+    // frame before it takes it (and gives it back should a geometry follow after all).
+    bool heatPending = false;
+    double pendingHeat = 0.0;
+    std::size_t heatFallbackFrame = 0;
+    bool heatFallbackSet = false;
+    // Which of Gaussian's parameter tables the rows that follow belong to.
+    enum class Parameters : unsigned char {
+        none,
+        initial,
+        optimized,
+        other
+    } parameters = Parameters::none;
+};
+
 class OutputScan {
 public:
     OutputScan(Molecule& target, LineSource& source) : molecule(target), source_(source) {}
@@ -39,26 +71,55 @@ public:
 
     // Stores atom `index` of the frame being read: appended while the document holds no
     // geometry yet, otherwise written over the atom at that position. Rows beyond the stored
-    // atoms are dropped, so a later, longer frame never grows or overruns the list.
+    // atoms are dropped, so a later, longer frame never grows or overruns the list. The
+    // frame's own positions follow the same rule.
     void storeFrameAtom(std::size_t index, const Atom& atom);
     // Closes a geometry frame (also one without rows).
     void endFrame();
-    int frames() const { return frames_; }
+    int frames() const { return state_.frames; }
 
     // Gaussian orientation tables: whether a table of this kind is read, and the switch to a
     // better kind, which discards the frames the worse kind gave.
     bool acceptOrientation(Orientation kind);
-    void noteOtherGeometry() { otherGeometry_ = true; }
+    void noteOtherGeometry() { state_.otherGeometry = true; }
 
     // Charge of atom `index`, when there is such an atom.
     void storeCharge(std::size_t index, double printedCharge);
 
+    // What the file prints for a frame. An energy goes to the last frame when it has none
+    // yet (the first energy after a geometry is its energy); a convergence table likewise.
+    void noteEnergy(double energy, EnergyUnit unit);
+    void noteConvergence(std::vector<ConvergenceCriterion> criteria);
+    // A MOPAC final heat of formation: the energy of the geometry printed after it.
+    void noteFinalHeat(double kcalPerMol);
+    // The file starts a new job (or ends one); the next frame opens a new job step.
+    void noteJobStart() { state_.jobStarted = true; }
+    // The scan's own state, and the orientation kind of each frame (Orientation::none for
+    // other geometry blocks): what the follower saves and restores beside the document.
+    ScanState& state() { return state_; }
+    std::vector<Orientation>& frameKinds() { return frameKinds_; }
+    // Settles what waits for a later block: a final heat with no geometry after it.
+    void finish();
+
+    // A hook for the follower: called before frames are removed from the document.
+    void (*beforeFrameErase)(void* context, OutputScan& scan) = nullptr;
+    void* eraseContext = nullptr;
+
+    // Modes `first` to `last` (as the file numbers them) of the next GAMESS frequency table
+    // are what the program takes as translations and rotations; 0, 0 when it said nothing.
+    int rigidModesFirst = 0, rigidModesLast = 0;
+    // The geometry of a MOPAC force calculation, in the axes its normal modes are printed in.
+    std::vector<Atom> forceOrientation;
+
 private:
+    Frame& openFrame();
+    void takeBackFallbackHeat();
+
     LineSource& source_;
-    int frames_ = 0;
-    Orientation orientation_ = Orientation::none;
-    int orientationFrames_ = 0;
-    bool otherGeometry_ = false;
+    ScanState state_;
+    // The orientation kind of each frame (Orientation::none for other geometry blocks).
+    std::vector<Orientation> frameKinds_;
+    Orientation currentKind_ = Orientation::none; // of the orientation table being read
 };
 
 // A field that holds no number stores 0.
@@ -94,7 +155,49 @@ inline std::string_view after(std::string_view line, std::string_view label) {
     return at == std::string_view::npos ? std::string_view{} : line.substr(at + label.size());
 }
 
+// One line of a convergence table ("Maximum Force   0.000232   0.000450   YES"); nothing
+// when the line does not end in a value, a threshold and YES or NO.
+std::optional<ConvergenceCriterion> convergenceCriterion(std::string_view line);
+
 using BlockHandler = void (*)(OutputScan&);
+
+// The document and scan state as they were before a block, kept by a reader that follows a
+// growing file so that a block cut off by the end of what was written can be undone
+// (OutputFollow.cpp).
+class BlockCheckpoint {
+public:
+    void save(OutputScan& scan, std::uint64_t offset, std::size_t marker);
+    void restore(OutputScan& scan);
+    // Called before frames are removed, so that they can be put back.
+    void keepAllFrames(OutputScan& scan);
+
+    std::uint64_t offset = 0; // the first line of the block
+    std::size_t marker = 0;   // the marker that started it
+
+private:
+    ScanState state_;
+    std::size_t frameCount_ = 0;
+    bool haveLastFrame_ = false;
+    Frame lastFrame_;
+    bool haveAllFrames_ = false;
+    std::vector<Frame> allFrames_;
+    std::vector<Orientation> allKinds_;
+    std::vector<Atom> atoms_;
+    std::vector<AtomForce> forces_;
+    std::size_t modeCount_ = 0;
+    std::array<int, 4> convergenceFlags_{};
+    int hasVibrations_ = 0, hasForces_ = 0, hasGeometry_ = 0;
+    int scanPointCount_ = 0, graphRowCount_ = 0;
+    double lastEnergy_ = 0.0, lastScanValue_ = 0.0;
+    std::string scanCoordinate_;
+};
+
+// The scan loop: tests every line against the markers and runs the handlers; the first line
+// is tested only against the markers from `firstMarker` on. With a checkpoint, each block is
+// saved before its handler runs, and one that the end of input cut off is undone: the result
+// is then false and the checkpoint tells where to take it up again.
+bool scanLines(OutputScan& scan, LineSource& source, std::size_t firstMarker,
+               BlockCheckpoint* checkpoint);
 
 // Geometry (OutputGeometry.cpp)
 void readBohrGeometry(OutputScan& scan);
@@ -105,6 +208,15 @@ void readZMatrixOrientation(OutputScan& scan);
 void readCartesianCoordinates(OutputScan& scan);
 void readXyzDump(OutputScan& scan);
 
+// Energies of every program, job steps, the scanned coordinate (OutputFrames.cpp)
+void readSemiEmpiricalEnergy(OutputScan& scan);
+void readGamessFinalEnergy(OutputScan& scan);
+void readMopacHeat(OutputScan& scan);
+void readJobEnd(OutputScan& scan);
+void readParameterHeading(OutputScan& scan);
+void readScanParameter(OutputScan& scan);
+void readOptimizedParameter(OutputScan& scan);
+
 // Energies, convergence, scan points, graph rows, charges (OutputResults.cpp)
 void readScfEnergy(OutputScan& scan);
 void readConvergence(OutputScan& scan);
@@ -112,6 +224,7 @@ void readScanPoint(OutputScan& scan);
 void readMullikenCharges(OutputScan& scan);
 void readMopacCharges(OutputScan& scan);
 void readTotalAtomicCharges(OutputScan& scan);
+void readMopacNetCharges(OutputScan& scan);
 void readGraphRow(OutputScan& scan);
 
 // Vibration modes, gradients, forces (OutputVibrations.cpp)
@@ -119,5 +232,9 @@ void readGamessModes(OutputScan& scan);
 void readGaussianModes(OutputScan& scan);
 void readGamessGradient(OutputScan& scan);
 void readGaussianForces(OutputScan& scan);
+void readGamessRigidModes(OutputScan& scan);
+void readMopacForceOrientation(OutputScan& scan);
+void readMopacModes(OutputScan& scan);
+void readMopacVibrationDescriptions(OutputScan& scan);
 
 } // namespace output

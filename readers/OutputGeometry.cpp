@@ -22,14 +22,26 @@ Atom gamessAtom(std::string_view row, double scale) {
     return atomAt(elementFromCharge(realField(f[1])), f, 2, scale);
 }
 
+// Periodic runs print their translation vectors as rows of atomic number -2 ("Tv").
+constexpr int translationVectorNumber = -2;
+
 // The rows of a Gaussian orientation table, up to its closing rule. Rows whose atomic number
-// is below 1 are dummy atoms; `skipDummies` leaves them out.
+// is below 1 are dummy atoms; `skipDummies` leaves them out. Translation-vector rows are
+// never atoms: they give the document's lattice vectors.
 void readOrientationRows(OutputScan& scan, bool skipDummies) {
     std::size_t index = 0;
+    scan.molecule.latticeVectors.clear();
     while (scan.next(tableLineLimit) && !scan.blank() &&
            !contains(scan.line(), "------------------")) {
         const text::Fields f(scan.line());
         const int atomicNumber = intField(f[1]);
+        if (atomicNumber == translationVectorNumber) {
+            auto& vectors = scan.molecule.latticeVectors;
+            const Atom v = atomAt(atomicNumber, f, 3, 1.0);
+            if (vectors.size() < 3) // a cell has at most three
+                vectors.push_back({v.x, v.y, v.z});
+            continue;
+        }
         if (skipDummies && atomicNumber < 1)
             continue;
         scan.storeFrameAtom(index++, atomAt(atomicNumber, f, 3, 1.0));

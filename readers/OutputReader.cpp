@@ -1,7 +1,9 @@
 // Output files of quantum-chemistry programs (Gaussian, GAMESS, MOPAC): one pass over the
 // file, every line tested against one ordered table of markers; a marker that is found runs
 // the handler of its block, which reads the block's lines itself and stores what it finds.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -9,37 +11,132 @@
 
 namespace output {
 
+Frame& OutputScan::openFrame() {
+    auto& frames = molecule.frames;
+    if (!state_.frameOpen) {
+        state_.frameOpen = true;
+        // A job that started since the last frame opens the next step, once a step holds
+        // frames: the end of one job and the start of the next both count only once.
+        if (state_.jobStarted && state_.framesInStep > 0) {
+            ++state_.jobStep;
+            state_.framesInStep = 0;
+        }
+        state_.jobStarted = false;
+        ++state_.framesInStep;
+        frames.emplace_back();
+        frames.back().jobStep = state_.jobStep;
+        frameKinds_.push_back(currentKind_);
+    }
+    return frames.back();
+}
+
 void OutputScan::storeFrameAtom(std::size_t index, const Atom& atom) {
     auto& atoms = molecule.atoms;
+    Frame& frame = openFrame();
     if (!molecule.hasGeometry)
         atoms.push_back(atom);
     else if (index < atoms.size())
         atoms[index] = atom;
+    else
+        return;
+    if (index == frame.positions.size())
+        frame.positions.push_back({atom.x, atom.y, atom.z});
 }
 
 void OutputScan::endFrame() {
-    ++frames_;
+    Frame& frame = openFrame();
+    state_.frameOpen = false;
+    currentKind_ = Orientation::none;
+    if (state_.heatPending) {
+        takeBackFallbackHeat();
+        frame.energy = state_.pendingHeat;
+        frame.energyUnit = EnergyUnit::kcalPerMol;
+        state_.heatPending = false;
+        state_.heatFallbackSet = false;
+    }
+    ++state_.frames;
     molecule.hasGeometry = 1;
 }
 
 bool OutputScan::acceptOrientation(Orientation kind) {
-    if (kind > orientation_)
+    if (kind > state_.orientation)
         return false;
-    if (kind < orientation_) {
+    if (kind < state_.orientation) {
         // The frames a poorer orientation gave so far yield to the better one. Its atoms
         // are dropped too, unless other blocks already hold modes or forces sized to them;
         // the new frames then write over them by position.
-        frames_ -= orientationFrames_;
-        if (orientationFrames_ > 0 && !otherGeometry_ && molecule.modes.empty() &&
+        state_.frames -= state_.orientationFrames;
+        if (state_.orientationFrames > 0) {
+            if (beforeFrameErase)
+                beforeFrameErase(eraseContext, *this);
+            auto& frames = molecule.frames;
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                if (frameKinds_[i] != Orientation::none && frameKinds_[i] > kind)
+                    continue;
+                if (kept != i) {
+                    frames[kept] = std::move(frames[i]);
+                    frameKinds_[kept] = frameKinds_[i];
+                }
+                ++kept;
+            }
+            frames.resize(kept);
+            frameKinds_.resize(kept);
+        }
+        if (state_.orientationFrames > 0 && !state_.otherGeometry && molecule.modes.empty() &&
             molecule.forces.empty()) {
             molecule.atoms.clear();
             molecule.hasGeometry = 0;
         }
-        orientation_ = kind;
-        orientationFrames_ = 0;
+        state_.orientation = kind;
+        state_.orientationFrames = 0;
     }
-    ++orientationFrames_;
+    ++state_.orientationFrames;
+    currentKind_ = kind;
     return true;
+}
+
+void OutputScan::noteEnergy(double energy, EnergyUnit unit) {
+    auto& frames = molecule.frames;
+    if (frames.empty() || state_.frameOpen || !std::isnan(frames.back().energy))
+        return;
+    frames.back().energy = energy;
+    frames.back().energyUnit = unit;
+}
+
+void OutputScan::noteConvergence(std::vector<ConvergenceCriterion> criteria) {
+    auto& frames = molecule.frames;
+    if (frames.empty() || state_.frameOpen || !frames.back().convergence.empty())
+        return;
+    frames.back().convergence = std::move(criteria);
+}
+
+void OutputScan::takeBackFallbackHeat() {
+    if (state_.heatFallbackSet && state_.heatFallbackFrame < molecule.frames.size()) {
+        Frame& frame = molecule.frames[state_.heatFallbackFrame];
+        frame.energy = Frame::none;
+        frame.energyUnit = EnergyUnit::none;
+    }
+    state_.heatFallbackSet = false;
+}
+
+void OutputScan::noteFinalHeat(double kcalPerMol) {
+    takeBackFallbackHeat();
+    state_.heatPending = true;
+    state_.pendingHeat = kcalPerMol;
+}
+
+void OutputScan::finish() {
+    auto& frames = molecule.frames;
+    if (state_.heatPending && !state_.heatFallbackSet && !frames.empty() &&
+        std::isnan(frames.back().energy)) {
+        frames.back().energy = state_.pendingHeat;
+        frames.back().energyUnit = EnergyUnit::kcalPerMol;
+        state_.heatFallbackFrame = frames.size() - 1;
+        state_.heatFallbackSet = true;
+    }
+    molecule.frameCount = state_.frames;
+    molecule.shownFrame = frames.empty() ? 0 : frames.size() - 1;
 }
 
 void OutputScan::storeCharge(std::size_t index, double printedCharge) {
@@ -49,6 +146,9 @@ void OutputScan::storeCharge(std::size_t index, double printedCharge) {
 
 namespace {
 
+// One bit per marker.
+using MarkerSet = std::uint64_t;
+
 struct Marker {
     std::string_view text;
     BlockHandler handler;
@@ -57,10 +157,20 @@ struct Marker {
 // Tested in this order on every line; a handler leaves the buffer at the last line it read,
 // and the markers after it are tested on that line.
 // clang-format off
-constexpr std::array<Marker, 19> markers{{
+constexpr std::array<Marker, 35> markers{{
     {"ATOM      ATOMIC                      COORDINATES (BOHR)", readBohrGeometry},
     {"COORDINATES OF ALL ATOMS ARE (ANGS)", readAngstromGeometry},
     {"SCF Done:", readScfEnergy},
+    // Energies of the runs that print no "SCF Done:", and the ends of jobs.
+    {" Energy= ", readSemiEmpiricalEnergy},
+    {"ENERGY IS", readGamessFinalEnergy},
+    {"HEAT OF FORMATION", readMopacHeat},
+    {"Normal termination", readJobEnd},
+    {"EXECUTION OF GAMESS", readJobEnd},
+    // Gaussian's parameter tables: the coordinate a relaxed scan steps, and its value.
+    {" Parameters ", readParameterHeading},
+    {" Scan    ", readScanParameter},
+    {"  -DE/DX =", readOptimizedParameter},
     {"Item               Value     Threshold", readConvergence},
     {"R6    R(3,8)", readScanPoint},
     {"Input orientation:", readInputOrientation},
@@ -70,9 +180,18 @@ constexpr std::array<Marker, 19> markers{{
     {"TOTAL MULLIKEN", readMullikenCharges},
     {"MOPAC CHARGES", readMopacCharges},
     {"Total atomic charges:", readTotalAtomicCharges},
+    // Gaussian 03 and later print the same table under these headings.
+    {"Mulliken charges:", readTotalAtomicCharges},
+    {"Mulliken atomic charges:", readTotalAtomicCharges},
+    {"Mulliken charges and spin densities:", readTotalAtomicCharges},
+    {"NET ATOMIC CHARGES AND DIPOLE CONTRIBUTIONS", readMopacNetCharges},
+    {"ARE TAKEN AS ROTATIONS AND TRANSLATIONS", readGamessRigidModes},
     {"FREQUENCIES IN CM**-1, IR INTENSITIES IN DEBYE**2/AMU-ANGSTROM**2", readGamessModes},
     {"reduced masses (AMU), force constants (mDyne/A) and normal coordinates:", readGaussianModes},
     {"and normal coordinates:", readGaussianModes},
+    {"ORIENTATION OF MOLECULE IN FORCE CALCULATION", readMopacForceOrientation},
+    {"NORMAL COORDINATE ANALYSIS", readMopacModes},
+    {"DESCRIPTION OF VIBRATIONS", readMopacVibrationDescriptions},
     {"GRADIENT (HARTREE/BOHR)", readGamessGradient},
     {"Forces (Hartrees/Bohr)", readGaussianForces},
     {"CARTESIAN COORDINATES", readCartesianCoordinates},
@@ -80,7 +199,7 @@ constexpr std::array<Marker, 19> markers{{
     {"Dump information in style XYZ to output", readXyzDump},
 }};
 // clang-format on
-static_assert(markers.size() <= 32, "marker sets are kept in one 32-bit mask");
+static_assert(markers.size() <= 64, "marker sets are kept in one 64-bit mask");
 
 // Finds which markers a line holds in one sweep over it, skipping ahead as the multi-pattern
 // search of Wu and Manber does: each marker is represented by a window of `window`
@@ -97,12 +216,16 @@ public:
             const std::string_view text = markers[m].text;
             // The window whose last run of blanks lies farthest from its end: blanks fill
             // most lines of an output, and a pair near the window's end allows short jumps.
-            std::size_t offset = 0, bestRun = 0;
+            // Among equal ones, the window whose pairs near its end are rarest in text.
+            std::size_t offset = 0, bestRun = 0, bestCommonness = 0;
             for (std::size_t o = 0; o + window <= text.size(); ++o) {
-                const std::size_t run = text.substr(o, window).rfind("  ");
+                const std::string_view w = text.substr(o, window);
+                const std::size_t run = w.rfind("  ");
                 const std::size_t fromEnd = run == std::string_view::npos ? window : window - run;
-                if (fromEnd > bestRun) {
+                const std::size_t commonness = windowCommonness(w);
+                if (fromEnd > bestRun || (fromEnd == bestRun && commonness < bestCommonness)) {
                     bestRun = fromEnd;
+                    bestCommonness = commonness;
                     offset = o;
                 }
             }
@@ -113,13 +236,13 @@ public:
                 if (distance < shift_[key])
                     shift_[key] = distance;
                 if (distance == 0)
-                    endsWith_[key] |= std::uint32_t{1} << m;
+                    endsWith_[key] |= MarkerSet{1} << m;
             }
         }
     }
 
-    std::uint32_t find(std::string_view line) const {
-        std::uint32_t found = 0;
+    MarkerSet find(std::string_view line) const {
+        MarkerSet found = 0;
         const std::size_t size = line.size();
         const char* data = line.data();
         for (std::size_t end = window - 1; end < size;) {
@@ -128,7 +251,7 @@ public:
                 end += distance;
                 continue;
             }
-            for (std::uint32_t candidates = endsWith_[key]; candidates;
+            for (MarkerSet candidates = endsWith_[key]; candidates;
                  candidates &= candidates - 1) {
                 const auto m = static_cast<std::size_t>(lowestBit(candidates));
                 const std::string_view text = markers[m].text;
@@ -138,7 +261,7 @@ public:
                 const std::size_t start = windowStart - offset_[m];
                 if (size - start >= text.size() &&
                     std::memcmp(data + start, text.data(), text.size()) == 0)
-                    found |= std::uint32_t{1} << m;
+                    found |= MarkerSet{1} << m;
             }
             ++end;
         }
@@ -146,13 +269,29 @@ public:
     }
 
 private:
+    // How often a window's pairs of characters can be expected in the lines of an output,
+    // weighted towards the window's end, where a pair allows only short jumps: blanks and
+    // small letters make up most text, punctuation little.
+    static std::size_t windowCommonness(std::string_view w) {
+        const auto common = [](char c) -> std::size_t {
+            if (c == ' ')
+                return 3;
+            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+                return 2;
+            return c >= 'A' && c <= 'Z' ? 1 : 0;
+        };
+        std::size_t sum = 0;
+        for (std::size_t q = 1; q < w.size(); ++q)
+            sum += std::min(common(w[q - 1]), common(w[q])) * q;
+        return sum;
+    }
     // Pairs of characters share table entries; a shared entry only shortens the jumps.
     static unsigned pairKey(char a, char b) {
         return (static_cast<unsigned>(static_cast<unsigned char>(a)) ^
                 static_cast<unsigned>(static_cast<unsigned char>(b)) << 4) &
                0xFFFu;
     }
-    static int lowestBit(std::uint32_t v) {
+    static int lowestBit(MarkerSet v) {
         int n = 0;
         while (!(v & 1u)) {
             v >>= 1;
@@ -161,7 +300,7 @@ private:
         return n;
     }
     std::array<std::uint8_t, 4096> shift_{};
-    std::array<std::uint32_t, 4096> endsWith_{};
+    std::array<MarkerSet, 4096> endsWith_{};
     std::array<std::size_t, markers.size()> offset_{};
 };
 
@@ -173,6 +312,36 @@ const MarkerFinder& markerFinder() {
 } // namespace
 } // namespace output
 
+bool output::scanLines(OutputScan& scan, LineSource& source, std::size_t firstMarker,
+                       BlockCheckpoint* checkpoint) {
+    const MarkerFinder& finder = markerFinder();
+    MarkerSet from =
+        firstMarker < markers.size() ? ~((MarkerSet{1} << firstMarker) - 1) : ~MarkerSet{0};
+    while (scan.next(scanLineLimit)) {
+        MarkerSet found = finder.find(scan.line()) & from;
+        from = ~MarkerSet{0};
+        for (std::size_t m = 0; m < markers.size() && found; ++m) {
+            const MarkerSet bit = MarkerSet{1} << m;
+            if (!(found & bit))
+                continue;
+            if (checkpoint) {
+                checkpoint->save(scan, source.lineOffset(), m);
+                source.clearExhausted();
+            }
+            markers[m].handler(scan);
+            if (checkpoint && source.exhausted()) {
+                // The block ran into the end of what has been written: undo it, and take
+                // it again from its first line once more has been written.
+                checkpoint->restore(scan);
+                return false;
+            }
+            // The later markers see the line the handler stopped at.
+            found = finder.find(scan.line()) & ~((bit << 1) - 1);
+        }
+    }
+    return true;
+}
+
 int Molecule::readOutputFile(const std::string& path) {
     using namespace output;
     bondsFromFile = 0;
@@ -180,20 +349,9 @@ int Molecule::readOutputFile(const std::string& path) {
     if (!source.isOpen())
         return -1;
     OutputScan scan(*this, source);
-    const MarkerFinder& finder = markerFinder();
-    while (scan.next(scanLineLimit)) {
-        std::uint32_t found = finder.find(scan.line());
-        for (std::size_t m = 0; m < markers.size() && found; ++m) {
-            const std::uint32_t bit = std::uint32_t{1} << m;
-            if (!(found & bit))
-                continue;
-            markers[m].handler(scan);
-            // The later markers see the line the handler stopped at.
-            found = finder.find(scan.line()) & ~((bit << 1) - 1);
-        }
-    }
+    scanLines(scan, source, 0, nullptr);
     if (!hasGeometry)
         return -1;
-    frameCount = scan.frames();
+    scan.finish();
     return 0;
 }

@@ -32,7 +32,8 @@ void readScfEnergy(OutputScan& scan) {
     if (equals == std::string_view::npos)
         return;
     const text::Fields f(line.substr(equals));
-    text::parseInto(scan.molecule.lastEnergy, f[1], text::parseDouble);
+    if (text::parseInto(scan.molecule.lastEnergy, f[1], text::parseDouble))
+        scan.noteEnergy(scan.molecule.lastEnergy, EnergyUnit::hartree);
 }
 
 //          Item               Value     Threshold  Converged?
@@ -40,11 +41,17 @@ void readScfEnergy(OutputScan& scan) {
 //  RMS     Force            0.000058     0.000300     YES
 //  Maximum Displacement     0.000489     0.001800     NO
 //  RMS     Displacement     0.000139     0.001200     YES
+// The frame before the table keeps each line as printed: the name, value, threshold and
+// whether it says YES.
 void readConvergence(OutputScan& scan) {
+    std::vector<ConvergenceCriterion> criteria;
     for (int& flag : scan.molecule.convergenceFlags) {
         scan.next(tableLineLimit);
         flag = contains(scan.line(), "YES") ? 1 : 0;
+        if (auto criterion = convergenceCriterion(scan.line()))
+            criteria.push_back(std::move(*criterion));
     }
+    scan.noteConvergence(std::move(criteria));
 }
 
 //  ! R6    R(3,8)                  1.5             -DE/DX =    0.0                 !
@@ -95,12 +102,31 @@ void readMopacCharges(OutputScan& scan) {
     readChargeRows(scan, 2, 0, 2);
 }
 
-//  Total atomic charges:
-//               1
+//  Total atomic charges:         (also "Mulliken charges:", "Mulliken atomic charges:", and
+//               1               "Mulliken charges and spin densities:" with a second column)
 //   1  N   -0.418390
 //  Sum of Mulliken charges=   0.00000
 void readTotalAtomicCharges(OutputScan& scan) {
     readChargeRows(scan, 1, 0, 2, "Sum of Mulliken charges");
+}
+
+//               NET ATOMIC CHARGES AND DIPOLE CONTRIBUTIONS
+//  (blank line)
+//   ATOM NO.   TYPE          CHARGE      No. of ELECS.   s-Pop       p-Pop
+//     1          O          -0.648660        6.6487     1.81402     4.83464
+//     2          H           0.324465        0.6755     0.67554
+//  DIPOLE           X         Y         Z       TOTAL
+// The rows end at the first line that does not start with an atom number: the dipole table
+// follows without a blank line.
+void readMopacNetCharges(OutputScan& scan) {
+    bool haveRow = false;
+    for (int k = 0; k < 3 && !haveRow && scan.next(tableLineLimit); ++k)
+        haveRow = isInteger(text::Fields(scan.line())[0]);
+    for (std::size_t index = 0; haveRow; ++index) {
+        const text::Fields f(scan.line());
+        scan.storeCharge(index, realField(f[2]));
+        haveRow = scan.next(tableLineLimit) && isInteger(text::Fields(scan.line())[0]);
+    }
 }
 
 } // namespace output

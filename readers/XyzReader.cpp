@@ -1,9 +1,11 @@
 // XYZ files: one or many frames of "count / comment / atom lines", or bare atom lines
-// without any header.
-#include "model/Molecule.h"
-#include "readers/LineSource.h"
-#include "readers/TextFields.h"
+// without any header. A comment line may carry the frame's energy.
+#include <cctype>
 
+#include "readers/TextFields.h"
+#include "readers/XyzFrames.h"
+
+namespace xyz {
 namespace {
 
 // The element of an atom token: a number at its start, else its symbol; 0 when neither.
@@ -14,41 +16,108 @@ int atomicNumberOfToken(std::string_view token) {
     return atomicNumberFromSymbol(token, 0);
 }
 
+bool isWordCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+EnergyUnit unitOfWord(std::string_view word) {
+    // A unit may close a sentence or a list: "hartree," or "eV;".
+    while (!word.empty() && (word.back() == ',' || word.back() == ';' || word.back() == ')'))
+        word.remove_suffix(1);
+    struct Name {
+        std::string_view word;
+        EnergyUnit unit;
+    };
+    static constexpr Name names[] = {
+        {"hartree", EnergyUnit::hartree},     {"hartrees", EnergyUnit::hartree},
+        {"Eh", EnergyUnit::hartree},          {"au", EnergyUnit::hartree},
+        {"a.u.", EnergyUnit::hartree},        {"eV", EnergyUnit::electronVolt},
+        {"kcal/mol", EnergyUnit::kcalPerMol}, {"kJ/mol", EnergyUnit::kilojoulePerMol},
+    };
+    for (const Name& name : names)
+        if (equalsIgnoringCase(word, name.word))
+            return name.unit;
+    return EnergyUnit::none;
+}
+
+// The number after a keyword that ends at `end`: blanks, one "=" or ":", blanks, a number.
+bool numberAfterKeyword(std::string_view comment, std::size_t end, double& energy,
+                        EnergyUnit& unit) {
+    std::size_t i = end;
+    while (i < comment.size() && text::isBlank(comment[i]))
+        ++i;
+    const bool separator = i < comment.size() && (comment[i] == '=' || comment[i] == ':');
+    if (separator)
+        ++i;
+    else if (i == end)
+        return false; // "Energy5" or "E3": the keyword runs on into other text
+    const text::Fields f(comment.substr(i));
+    const auto value = text::parseDouble(f[0]);
+    if (!value)
+        return false;
+    energy = *value;
+    unit = unitOfWord(f[1]);
+    return true;
+}
+
 } // namespace
 
-int Molecule::readXyz(const std::string& path) {
-    LineSource source(path);
-    if (!source.isOpen())
-        return -1;
+bool commentEnergy(std::string_view comment, double& energy, EnergyUnit& unit) {
+    for (std::size_t i = 0; i < comment.size(); ++i) {
+        if (i > 0 && isWordCharacter(comment[i - 1]))
+            continue;
+        std::size_t end = 0;
+        if (comment[i] == 'E' && (i + 1 == comment.size() || !isWordCharacter(comment[i + 1])))
+            end = i + 1;
+        else if (i + 6 <= comment.size() && equalsIgnoringCase(comment.substr(i, 6), "energy") &&
+                 (i + 6 == comment.size() || !isWordCharacter(comment[i + 6])))
+            end = i + 6;
+        else
+            continue;
+        if (numberAfterKeyword(comment, end, energy, unit))
+            return true;
+    }
+    return false;
+}
 
-    int atomCount = 0;      // kept across frames: a count line that does not parse keeps it
-    double secondValue = 0; // a header line holds a count and nothing that reads as non-zero
-    int frameTotal = 0;
-    bool headerless = false;
-    // The working values of an atom line survive into the next line, so a line whose
-    // coordinates do not parse repeats the previous atom's coordinates.
-    double x = 0, y = 0, z = 0;
-
-    while (!headerless && source.next()) {
+bool readFrames(Molecule& molecule, LineSource& source, ScanState& state, bool wholeFramesOnly,
+                std::uint64_t& resumeAt) {
+    std::vector<Atom> atoms;
+    while (!state.headerless && source.next()) {
+        const ScanState before = state;
+        const std::uint64_t frameStart = source.lineOffset();
+        source.clearExhausted();
         const text::Fields header(source.line());
         if (header.size() == 0)
             continue; // blank lines between frames (or at the end) are no frame
-        text::parseInto(atomCount, header[0], text::parseInt);
+        text::parseInto(state.atomCount, header[0], text::parseInt);
         if (header.size() > 1 && text::parseInt(header[0]))
-            text::parseInto(secondValue, header[1], text::parseDouble);
+            text::parseInto(state.secondValue, header[1], text::parseDouble);
 
-        if (atomCount != 0 && secondValue == 0.0) {
-            source.next(); // the comment line
+        Frame frame;
+        if (state.atomCount != 0 && state.secondValue == 0.0) {
+            if (source.next())
+                commentEnergy(source.line(), frame.energy, frame.energyUnit);
         } else {
             // No header: the whole file is one frame of atom lines. It is read once, so
             // a long header-less file cannot send the reader back to its start for ever.
-            headerless = true;
+            state.headerless = true;
             source.rewind();
         }
 
-        std::size_t stored = 0;
-        int wanted = atomCount > 0 ? atomCount : 0;
-        while ((headerless || wanted > 0) && source.next()) {
+        atoms.clear();
+        int wanted = state.atomCount > 0 ? state.atomCount : 0;
+        while ((state.headerless || wanted > 0) && source.next()) {
             const std::string_view line = source.line();
             if (line.size() > 1 && line[1] == '*')
                 continue; // commented-out atom
@@ -56,23 +125,50 @@ int Molecule::readXyz(const std::string& path) {
             if (fields.size() == 0)
                 continue; // a blank line neither ends the frame nor counts as an atom
             --wanted;
-            text::parseInto(x, fields[1], text::parseDouble);
-            text::parseInto(y, fields[2], text::parseDouble);
-            text::parseInto(z, fields[3], text::parseDouble);
+            text::parseInto(state.x, fields[1], text::parseDouble);
+            text::parseInto(state.y, fields[2], text::parseDouble);
+            text::parseInto(state.z, fields[3], text::parseDouble);
             Atom atom;
             atom.atomicNumber = atomicNumberOfToken(fields[0]);
-            atom.x = x;
-            atom.y = y;
-            atom.z = z;
-            if (!hasGeometry)
-                atoms.push_back(atom);
-            else if (stored < atoms.size())
-                atoms[stored] = atom; // later frames overwrite by position, never beyond
-            ++stored;
+            atom.x = state.x;
+            atom.y = state.y;
+            atom.z = state.z;
+            atoms.push_back(atom);
         }
-        ++frameTotal;
-        hasGeometry = 1;
+        if (wholeFramesOnly && !state.headerless && source.exhausted()) {
+            state = before; // cut off: taken again from its count line
+            resumeAt = frameStart;
+            return false;
+        }
+
+        // The first frame gives the atoms; later ones overwrite them by position, never
+        // beyond.
+        for (std::size_t k = 0; k < atoms.size(); ++k) {
+            if (!molecule.hasGeometry)
+                molecule.atoms.push_back(atoms[k]);
+            else if (k < molecule.atoms.size())
+                molecule.atoms[k] = atoms[k];
+            else
+                break;
+            frame.positions.push_back({atoms[k].x, atoms[k].y, atoms[k].z});
+        }
+        molecule.frames.push_back(std::move(frame));
+        ++state.frames;
+        molecule.hasGeometry = 1;
     }
-    frameCount = frameTotal;
+    molecule.frameCount = state.frames;
+    molecule.shownFrame = molecule.frames.empty() ? 0 : molecule.frames.size() - 1;
+    return true;
+}
+
+} // namespace xyz
+
+int Molecule::readXyz(const std::string& path) {
+    LineSource source(path);
+    if (!source.isOpen())
+        return -1;
+    xyz::ScanState state;
+    std::uint64_t unused = 0;
+    xyz::readFrames(*this, source, state, false, unused);
     return 0;
 }

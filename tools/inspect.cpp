@@ -1,22 +1,26 @@
 // quilleron-inspect: reads molecule files the way the viewer does and prints what it found,
 // one JSON object per file and line, for scripts and regression tests.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "model/Molecule.h"
+#include "model/Spectrum.h"
+#include "model/Vibrations.h"
 #include "readers/FormatDispatch.h"
 #include "semiempirical/Mindo3Calculator.h"
 
 namespace {
 
 const char* const usage =
-    R"(Usage: quilleron-inspect [--mindo3] [--gradient] [FILE...]
+    R"usage(Usage: quilleron-inspect [--frames] [--mindo3] [--gradient] [--spectrum[=SHAPE][:FWHM]] [FILE...]
 
 Reads each FILE through the viewer's format dispatch (by the ending of its name: xyz, mol,
 out, gms, log, mop), perceives bonds as the viewer does when the file gives none, and writes
@@ -25,9 +29,22 @@ one JSON object per file on one line (JSON Lines) to standard output:
    "hasGeometry", "bondsFromFile", "atoms": [{"atomicNumber","x","y","z","charge"}],
    "bonds": [{"atomA","atomB","radius"}], "lastEnergy", "convergenceFlags",
    "scanPoints": [{"value","energy"}], "graphRows", "hasVibrations",
-   "modes": [{"imaginary","frequency","intensity","displacements"}], "hasForces",
-   "forces": [{"atomicNumber","x","y","z"}]}
+   "modes": [{"imaginary","frequency","intensity","displacements","number",
+              "translationOrRotation","intensityKmPerMol","intensityUnit"}], "hasForces",
+   "forces": [{"atomicNumber","x","y","z"}], "frameEnergies": [...] (one per frame: the
+   energy the file prints for it, in its own unit, or null)}
+Each mode's "intensity" is as the file prints it; "intensityKmPerMol" is the intensity the
+viewer shows: km/mol (GAMESS values x 42.2561), or for MOPAC the squared transition dipole
+relative to the strongest vibration, when "intensityUnit" is "relative (MOPAC)". "number" is
+the mode's number as the file prints it; "translationOrRotation" is true for the modes the
+program itself takes as translations and rotations.
 Options:
+  --frames    add "frames": [{"energy" (number or null), "energyUnit" ("hartree",
+              "kcal/mol", "kJ/mol", "eV", or null when the file gives none), "convergence":
+              [{"name","value","threshold","converged"}] (empty when the file prints no
+              table for the frame), "scanValue" (number or null), "jobStep" (from 0),
+              "atoms": [[x,y,z], ...]}] in file order, and "scanCoordinate" (the name of the
+              coordinate a relaxed scan steps, or null).
   --mindo3    also run a MINDO/3 calculation on the geometry and add
               "mindo3": {"heatOfFormation" (kcal/mol), "iterations", "converged",
               "energyChange" (eV)}, or "mindo3": {"error": "..."} when MINDO/3 refuses the
@@ -35,11 +52,19 @@ Options:
               that are not finite).
   --gradient  add "gradient": [[gx,gy,gz], ...], the analytic MINDO/3 gradient of the heat
               of formation in kcal/mol/A, one row per atom (or {"error": "..."} as above).
+  --spectrum[=SHAPE][:FWHM]
+              add "spectrum": {"lineShape", "fwhm", "scale", "points": [[wavenumber, value],
+              ...]}, the infrared spectrum as the viewer plots it: every 1 cm-1 from 0 to the
+              plot's upper end (the largest mode + 200 cm-1, at least 4000), values in km/mol
+              per cm-1 (relative per cm-1 for MOPAC), each band's area being its intensity.
+              SHAPE is lorentzian (the default) or gaussian; FWHM, the full width at half
+              maximum, is 1 to 200 cm-1 (default 30). Imaginary modes and translations or
+              rotations are not plotted. Example: --spectrum=gaussian:20
 The MINDO/3 options write no "debug" file.
 Numbers read back to the same double. A file that cannot be read, or whose ending no reader
 takes, still gets its line (dispatch 0) and a message on standard error.
-Exit status: 1 when any file failed, else 0.
-)";
+Exit status: 1 when any file failed, 2 for a malformed option, else 0.
+)usage";
 
 nlohmann::ordered_json describe(const std::string& file, const Molecule& m, int dispatch) {
     using json = nlohmann::ordered_json;
@@ -94,6 +119,45 @@ nlohmann::ordered_json describe(const std::string& file, const Molecule& m, int 
                 {"forces", forces}};
 }
 
+// A number the file may not give (NaN inside the document) as a number or null.
+nlohmann::ordered_json numberOrNull(double value) {
+    return std::isnan(value) ? nlohmann::ordered_json() : nlohmann::ordered_json(value);
+}
+
+// One energy per frame, in file order.
+void addFrameEnergies(nlohmann::ordered_json& out, const Molecule& m) {
+    nlohmann::ordered_json energies = nlohmann::ordered_json::array();
+    for (const Frame& frame : m.frames)
+        energies.push_back(numberOrNull(frame.energy));
+    out["frameEnergies"] = energies;
+}
+
+// Every frame with what the file prints for it.
+void addFrames(nlohmann::ordered_json& out, const Molecule& m) {
+    using json = nlohmann::ordered_json;
+    json frames = json::array();
+    for (const Frame& frame : m.frames) {
+        json convergence = json::array();
+        for (const ConvergenceCriterion& c : frame.convergence)
+            convergence.push_back({{"name", c.name},
+                                   {"value", numberOrNull(c.value)},
+                                   {"threshold", numberOrNull(c.threshold)},
+                                   {"converged", c.converged}});
+        json atoms = json::array();
+        for (const Position& p : frame.positions)
+            atoms.push_back({p.x, p.y, p.z});
+        const char* unit = energyUnitText(frame.energyUnit);
+        frames.push_back({{"energy", numberOrNull(frame.energy)},
+                          {"energyUnit", *unit ? json(unit) : json()},
+                          {"convergence", convergence},
+                          {"scanValue", numberOrNull(frame.scanValue)},
+                          {"jobStep", frame.jobStep},
+                          {"atoms", atoms}});
+    }
+    out["scanCoordinate"] = m.scanCoordinate.empty() ? json() : json(m.scanCoordinate);
+    out["frames"] = frames;
+}
+
 // Adds the MINDO/3 results that the options ask for; the engine works on its own copies.
 void addMindo3(nlohmann::ordered_json& out, const Molecule& m, bool heat, bool gradient) {
     using json = nlohmann::ordered_json;
@@ -124,22 +188,91 @@ void addMindo3(nlohmann::ordered_json& out, const Molecule& m, bool heat, bool g
     }
 }
 
+// What the viewer shows of one mode beyond what the file prints: its number, whether the
+// program takes it as a translation or rotation, and its intensity in the shown unit.
+nlohmann::ordered_json modeDetails(const VibrationMode& mode, double shownIntensity) {
+    return {{"number", mode.number},
+            {"translationOrRotation", mode.translationOrRotation},
+            {"intensityKmPerMol", shownIntensity},
+            {"intensityUnit", intensityUnitLabel(mode.intensityKind)}};
+}
+
+void addModeDetails(nlohmann::ordered_json& out, const Molecule& m) {
+    const std::vector<double> shown = shownIntensities(m.modes);
+    auto& modes = out["modes"];
+    for (std::size_t i = 0; i < m.modes.size() && i < modes.size(); ++i)
+        modes[i].update(modeDetails(m.modes[i], shown[i]));
+}
+
+// "--spectrum", "--spectrum=gaussian", "--spectrum:20", "--spectrum=lorentzian:12.5" ...;
+// false when the text after "--spectrum" is not of that form or the width is out of range.
+bool parseSpectrumOption(std::string_view option, SpectrumSettings& settings) {
+    std::string_view rest = option.substr(std::strlen("--spectrum"));
+    if (!rest.empty() && rest[0] == '=') {
+        rest.remove_prefix(1);
+        const std::size_t colon = rest.find(':');
+        const std::string_view shape = rest.substr(0, colon);
+        if (shape == "gaussian")
+            settings.lineShape = LineShape::gaussian;
+        else if (shape == "lorentzian")
+            settings.lineShape = LineShape::lorentzian;
+        else
+            return false;
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon);
+    }
+    if (rest.empty())
+        return true;
+    if (rest[0] != ':' || rest.size() < 2)
+        return false;
+    const std::string width(rest.substr(1));
+    char* end = nullptr;
+    const double fwhm = std::strtod(width.c_str(), &end);
+    if (*end != '\0' || !(fwhm >= SpectrumSettings::minFwhm && fwhm <= SpectrumSettings::maxFwhm))
+        return false;
+    settings.fwhm = fwhm;
+    return true;
+}
+
+void addSpectrum(nlohmann::ordered_json& out, const Molecule& m, const SpectrumSettings& settings) {
+    using json = nlohmann::ordered_json;
+    const SpectrumSettings s = clampedSettings(settings);
+    json points = json::array();
+    for (const SpectrumPoint& p : spectrumCurve(m.modes, s))
+        points.push_back({p[0], p[1]});
+    out["spectrum"] = json{{"lineShape", lineShapeName(s.lineShape)},
+                           {"fwhm", s.fwhm},
+                           {"scale", s.scale},
+                           {"points", points}};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int status = 0;
-    bool mindo3 = false, gradient = false;
+    bool mindo3 = false, gradient = false, frames = false, spectrum = false;
+    SpectrumSettings spectrumSettings;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--mindo3") == 0)
+        if (std::strcmp(argv[i], "--frames") == 0)
+            frames = true;
+        else if (std::strcmp(argv[i], "--mindo3") == 0)
             mindo3 = true;
         else if (std::strcmp(argv[i], "--gradient") == 0)
             gradient = true;
-        else
+        else if (std::strncmp(argv[i], "--spectrum", std::strlen("--spectrum")) == 0) {
+            spectrum = true;
+            if (!parseSpectrumOption(argv[i], spectrumSettings)) {
+                std::fprintf(stderr,
+                             "quilleron-inspect: %s: expected --spectrum[=lorentzian|gaussian]"
+                             "[:FWHM] with FWHM from 1 to 200 cm-1\n",
+                             argv[i]);
+                return 2;
+            }
+        } else
             files.emplace_back(argv[i]);
     }
     for (const std::string& file : files) {
@@ -151,6 +284,12 @@ int main(int argc, char** argv) {
             status = 1;
         }
         nlohmann::ordered_json line = describe(file, *molecule, dispatch);
+        addModeDetails(line, *molecule);
+        addFrameEnergies(line, *molecule);
+        if (frames)
+            addFrames(line, *molecule);
+        if (spectrum)
+            addSpectrum(line, *molecule, spectrumSettings);
         if (mindo3 || gradient)
             addMindo3(line, *molecule, mindo3, gradient);
         std::cout << line.dump() << '\n';

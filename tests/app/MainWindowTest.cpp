@@ -147,14 +147,20 @@ TEST_F(MainWindowTest, ControlsCarryTheirRangesStepsAndCallbackTimes) {
     EXPECT_EQ(main.view->mode(), FL_RGB | FL_DOUBLE | FL_DEPTH);
 }
 
-TEST_F(MainWindowTest, MenuHoldsTheFifteenEntriesInOrderWithToggleMarksCleared) {
+TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
     struct Entry {
         const char* label;
         bool toggle;
     };
     // Walked in the menu's own order: submenu titles, their items, and the ends of submenus.
     const std::vector<std::vector<Entry>> groups = {
-        {{"&File", false}, {"&Open", false}, {"&Export Image", false}, {"&Quit", false}},
+        {{"&File", false},
+         {"&Open", false},
+         {"Save &Geometry As", false},
+         {"Save &Frames As", false},
+         {"&Export Image", false},
+         {"F&ollow", true},
+         {"&Quit", false}},
         {{"&Render", false}, {"&Perspective", true}, {"&Quality", false}, {"&Axes", true}},
         {{"&Atoms", false}, {"&Off", true}, {"&CPK", true}, {"&Numbers", true}, {"&Marked", true}},
         {{"&Bonds", false}, {"&Off", true}, {"&Color", true}},
@@ -186,7 +192,7 @@ TEST_F(MainWindowTest, MenuHoldsTheFifteenEntriesInOrderWithToggleMarksCleared) 
     EXPECT_FALSE(item->submenu());
     EXPECT_NE(item->callback(), nullptr);
     ++commands;
-    EXPECT_EQ(commands, 15);
+    EXPECT_EQ(commands, 18);
     EXPECT_EQ((++item)->label(), nullptr) << "nothing after About";
 }
 

@@ -123,7 +123,9 @@ TEST_F(ProgramExitDeathTest, WithoutADisplayItSaysToUseXvfb) {
 
 TEST_F(ProgramExitDeathTest, CommandLineMistakesEndBeforeAnyWindowOpens) {
     EXPECT_EXIT(std::exit(runProgram({"one.xyz", "two.xyz"})), ::testing::ExitedWithCode(2),
-                "usage: quilleron \\[FILE\\]");
+                "usage: quilleron \\[--follow\\] \\[FILE\\]");
+    EXPECT_EXIT(std::exit(runProgram({"--fellow", "one.xyz"})), ::testing::ExitedWithCode(2),
+                "unknown option --fellow");
 }
 
 } // namespace

@@ -33,14 +33,14 @@ const RealFile realFiles[] = {
     {"Gaussian/NIST_CCCBDB_1himidaz_m21b0.out", 16,  9, 21, true},
     {"Gaussian/water_zmatrix_nosym.log",         1,  3,  0, true},
     {"Gaussian/test_H2.log",                     1,  2,  1, true},
-    {"Gaussian/tms_nmr.log",                    10, 17, 45, false},
+    {"Gaussian/tms_nmr.log",                    10, 17, 45, true},
     {"Gaussian/H2FAs--AsH2F.opt-mp2-cp.log",     6,  8,  0, false},
-    {"Gaussian/dvb_gopt.out",                    6, 20,  0, false},
-    {"Gaussian/BSL_opt_freq_DFT.out",           18, 13, 33, false},
-    {"Gaussian/irc_point.log",                   1,  6, 11, false},
-    {"Gaussian/relaxed_PES_testCO2.log",        37,  3,  0, false},
-    {"Gaussian/co_pbe1pbe_631ppGss.log",         5,  2,  1, false},
-    {"Gaussian/dvb_ir.out",                      1, 20, 54, false},
+    {"Gaussian/dvb_gopt.out",                    6, 20,  0, true},
+    {"Gaussian/BSL_opt_freq_DFT.out",           18, 13, 33, true},
+    {"Gaussian/irc_point.log",                   1,  6, 11, true},
+    {"Gaussian/relaxed_PES_testCO2.log",        37,  3,  0, true},
+    {"Gaussian/co_pbe1pbe_631ppGss.log",         5,  2,  1, true},
+    {"Gaussian/dvb_ir.out",                      1, 20, 54, true},
     {"Gaussian/issue851.log",                   46,  4,  0, false},
     // GAMESS: one bohr table plus every angstrom table.
     {"GAMESS/h2o.log",                          10,  3,  0, true},
@@ -51,11 +51,12 @@ const RealFile realFiles[] = {
     {"GAMESS/dvb_gopt_a.out",                    9, 20,  0, true},
     {"GAMESS/trithiolane_polar_freq.out",        1,  9, 27, true},
     {"GAMESS/CN_ir.out",                         1,  2,  6, true},
+    // MOPAC: charges are checked against the printed values in MopacNetCharges below.
     {"MOPAC/co-.out",                            2,  2,  0, false},
-    {"MOPAC/h2o.out",                            2,  3,  0, false},
-    {"MOPAC/dvb_gopt.out",                       2, 20,  0, false},
-    {"MOPAC/h2o-force.out",                      1,  3,  0, false},
-    {"MOPAC/9S3_uuu_Cs_cation_freq_PM7.out",     1, 22,  0, false},
+    {"MOPAC/h2o.out",                            2,  3,  0, true},
+    {"MOPAC/dvb_gopt.out",                       2, 20,  0, true},
+    {"MOPAC/h2o-force.out",                      1,  3,  3, false},
+    {"MOPAC/9S3_uuu_Cs_cation_freq_PM7.out",     1, 22, 60, false},
 };
 // clang-format on
 
@@ -140,11 +141,14 @@ TEST_P(RealOutput, ReadsWhatTheFilePrints) {
     const json energy = member(ind, "last_scf_done_hartree");
     EXPECT_NEAR(m.lastEnergy, energy.is_number() ? energy.get<double>() : 0.0, 1e-9);
 
-    // Modes: every mode the last table prints, once.
+    // Modes: every mode the last table prints, once. MOPAC's come from cclib, which reads
+    // the frequencies of its vibration descriptions (their T-DIPOLE is checked below).
     ASSERT_EQ(m.modes.size(), file.modes);
     EXPECT_EQ(m.hasVibrations, file.modes > 0 ? 1 : 0);
     if (file.modes > 0) {
-        const json freqs = member(ind, "last_freq_block_frequencies");
+        const bool mopac = program == "MOPAC";
+        const json freqs =
+            mopac ? ref["cclib"]["vibfreqs"] : member(ind, "last_freq_block_frequencies");
         json irs = member(ind, "last_freq_block_ir_intensities");
         if (irs.is_null())
             irs = json::array();
@@ -154,7 +158,9 @@ TEST_P(RealOutput, ReadsWhatTheFilePrints) {
             const double printed = freqs[j].get<double>(); // imaginary ones negative here
             EXPECT_NEAR(m.modes[j].frequency, std::fabs(printed), 1e-3);
             EXPECT_EQ(m.modes[j].imaginary, printed < 0 ? 1 : 0);
-            EXPECT_NEAR(m.modes[j].intensity, irs.empty() ? 0.0 : irs[j].get<double>(), 1e-4);
+            if (!mopac) {
+                EXPECT_NEAR(m.modes[j].intensity, irs.empty() ? 0.0 : irs[j].get<double>(), 1e-4);
+            }
             EXPECT_EQ(m.modes[j].displacements.size(), m.atoms.size());
         }
     }
@@ -175,10 +181,15 @@ TEST_P(RealOutput, ReadsWhatTheFilePrints) {
         EXPECT_TRUE(m.forces.empty());
     }
 
-    // Charges: half the printed value, when a table this reader reads follows the last frame.
-    const json charges =
-        member(ind, program == "GAMESS" ? "last_mulliken_charges" : "last_charges");
+    // Charges: half the printed value, when a table this reader reads follows the last frame;
+    // for Gaussian, cclib's Mulliken charges where it has them.
+    json charges = member(ind, program == "GAMESS" ? "last_mulliken_charges" : "last_charges");
+    const json cclibMulliken = member(ref["cclib"], "atomcharges_mulliken");
+    if (program == "Gaussian" && cclibMulliken.is_array() && !cclibMulliken.empty())
+        charges = cclibMulliken;
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+        if (program == "MOPAC" && file.chargesInFile)
+            break;
         double expected = 0.0;
         if (file.chargesInFile && charges.is_array())
             expected = charges[i].get<double>() / 2.0;

@@ -82,3 +82,52 @@ TEST(Inspect, FailedFilesStillGetTheirLineAndStatusOne) {
     EXPECT_EQ(inspect(std::string(TEST_DATA_DIR) + "/water.xyz").status, 0);
     EXPECT_EQ(inspect("").lines.size(), 0u);
 }
+
+// Each mode's shown intensity and number, always; the spectrum with --spectrum.
+TEST(Inspect, ModeIntensitiesAndSpectrum) {
+    const std::string gamess = std::string(TEST_DATA_DIR) + "/output/gamess_raman.gms";
+    const InspectRun plain = inspect(gamess);
+    ASSERT_EQ(plain.lines.size(), 1u);
+    const auto& modes = plain.lines[0]["modes"];
+    ASSERT_EQ(modes.size(), 3u);
+    EXPECT_EQ(modes[0]["intensity"].get<double>(), 1.600000023841858); // as printed (float)
+    EXPECT_NEAR(modes[0]["intensityKmPerMol"].get<double>(), 1.6 * 42.2561, 1e-5);
+    EXPECT_EQ(modes[0]["intensityUnit"], "km/mol");
+    EXPECT_EQ(modes[2]["number"], 3);
+    EXPECT_EQ(modes[2]["translationOrRotation"], false);
+    EXPECT_FALSE(plain.lines[0].contains("spectrum"));
+
+    const InspectRun run = inspect("--spectrum=gaussian:20 " + gamess);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 1u);
+    const auto& spectrum = run.lines[0]["spectrum"];
+    EXPECT_EQ(spectrum["lineShape"], "gaussian");
+    EXPECT_EQ(spectrum["fwhm"].get<double>(), 20.0);
+    EXPECT_EQ(spectrum["scale"].get<double>(), 1.0);
+    const auto& points = spectrum["points"];
+    ASSERT_EQ(points.size(), 4102u); // 0 to 3900.78 + 200 rounded up, every 1 cm^-1
+    EXPECT_EQ(points[0][0].get<double>(), 0.0);
+    EXPECT_EQ(points[4101][0].get<double>(), 4101.0);
+    double area = 0.0;
+    for (const auto& p : points)
+        area += p[1].get<double>();
+    EXPECT_NEAR(area, (1.6 + 0.1 + 0.9) * 42.2561, 0.01 * area); // in km/mol per cm^-1
+
+    const std::string mopac = std::string(TEST_DATA_DIR) + "/output/mopac_force.out";
+    const InspectRun relative = inspect("--spectrum " + mopac);
+    ASSERT_EQ(relative.lines.size(), 1u);
+    EXPECT_EQ(relative.lines[0]["spectrum"]["lineShape"], "lorentzian");
+    EXPECT_EQ(relative.lines[0]["spectrum"]["fwhm"].get<double>(), 30.0);
+    const auto& mopacModes = relative.lines[0]["modes"];
+    EXPECT_EQ(mopacModes[0]["intensityUnit"], "relative (MOPAC)");
+    EXPECT_NEAR(mopacModes[1]["intensityKmPerMol"].get<double>(), 1.0, 1e-12); // the strongest
+    EXPECT_EQ(inspect("--spectrum:12.5 " + mopac).lines[0]["spectrum"]["fwhm"].get<double>(), 12.5);
+
+    for (const char* bad : {"--spectrum=cauchy", "--spectrum:0.5", "--spectrum:wide",
+                            "--spectrum=gaussian:", "--spectrums"}) {
+        SCOPED_TRACE(bad);
+        const InspectRun refused = inspect(std::string(bad) + " " + gamess);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_TRUE(refused.lines.empty());
+    }
+}

@@ -1,0 +1,192 @@
+// Following a growing output or XYZ file. The readers keep their state between polls; a
+// block (an output-file block, an XYZ frame) that the end of the written data cuts off is
+// undone and taken again from its first line at a later poll, so nothing half-read shows.
+#include "readers/FollowedFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "model/Molecule.h"
+#include "readers/FormatDispatch.h"
+#include "readers/OutputBlocks.h"
+#include "readers/XyzFrames.h"
+
+namespace {
+
+constexpr std::size_t headBytes = 4096;
+
+std::string readBytes(const std::string& path, std::uint64_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return {};
+    std::size_t got = 0;
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0)
+        got = std::fread(bytes.data(), 1, count, file);
+    std::fclose(file);
+    bytes.resize(got);
+    return bytes;
+}
+
+} // namespace
+
+struct FollowedFile::Reader {
+    Reader(const std::string& path, Molecule& m, FileFormat f)
+        : format(f), molecule(m), source(path), scan(m, source) {}
+
+    FileFormat format;
+    Molecule& molecule;
+    LineSource source;
+    // Output files.
+    output::OutputScan scan;
+    output::BlockCheckpoint checkpoint;
+    bool resumeAtCheckpoint = false;
+    // XYZ files.
+    xyz::ScanState xyzState;
+    bool resumeAtFrame = false;
+    std::uint64_t frameStart = 0;
+};
+
+FollowedFile::FollowedFile(std::string path) : path_(std::move(path)) {}
+FollowedFile::~FollowedFile() = default;
+
+bool FollowedFile::restart(Molecule& molecule) {
+    molecule = Molecule{};
+    reader_ = std::make_unique<Reader>(path_, molecule, formatOfName(path_));
+    resumeOffset_ = 0;
+    budgetScale_ = 1;
+    head_.clear();
+    if (!reader_->source.isOpen()) {
+        error_ = "Could not open '" + path_ + "': " + std::strerror(errno) + ".";
+        return false;
+    }
+    return true;
+}
+
+// The end of the last whole line at or before `from + wanted` (or, when no line ends in
+// that stretch, the end of the first line after it), never past `size`.
+std::uint64_t FollowedFile::completeEnd(std::uint64_t from, std::uint64_t wanted,
+                                        std::uint64_t size) {
+    const std::uint64_t end = wanted >= size - std::min(size, from) ? size : from + wanted;
+    constexpr std::size_t chunk = 1 << 16;
+    // Backwards from `end` for the last line feed.
+    for (std::uint64_t stop = end; stop > from;) {
+        const std::uint64_t start = stop - std::min<std::uint64_t>(chunk, stop - from);
+        const std::string bytes = readBytes(path_, start, static_cast<std::size_t>(stop - start));
+        const std::size_t at = bytes.rfind('\n');
+        if (at != std::string::npos)
+            return start + at + 1;
+        if (bytes.size() != stop - start)
+            return from;
+        stop = start;
+    }
+    // Forwards: a line longer than the budget is taken whole.
+    for (std::uint64_t start = end; start < size; start += chunk) {
+        const std::string bytes = readBytes(path_, start, chunk);
+        const std::size_t at = bytes.find('\n');
+        if (at != std::string::npos)
+            return start + at + 1;
+        if (bytes.empty())
+            break;
+    }
+    return from;
+}
+
+FollowedFile::Change FollowedFile::poll(Molecule& molecule, std::size_t byteBudget) {
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0) {
+        error_ = "Could not follow '" + path_ + "': " + std::strerror(errno) + ".";
+        return Change::failed;
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const auto device = static_cast<std::uint64_t>(info.st_dev);
+    const auto inode = static_cast<std::uint64_t>(info.st_ino);
+
+    bool restarted =
+        !started_ || device != device_ || inode != inode_ || size < size_ || size < resumeOffset_;
+    if (!restarted && !head_.empty() && readBytes(path_, 0, head_.size()) != head_)
+        restarted = true; // written over in place
+    const FileFormat format = formatOfName(path_);
+    const bool followable = format == FileFormat::output || format == FileFormat::xyz;
+    if (!restarted && !followable && size != size_)
+        restarted = true;
+    if (!restarted && reader_ && reader_->xyzState.headerless && size != size_)
+        restarted = true; // a file without header is one frame: read it again whole
+    if (restarted) {
+        started_ = true;
+        if (!restart(molecule))
+            return Change::failed;
+    }
+    device_ = device;
+    inode_ = inode;
+    size_ = size;
+    if (head_.size() < std::min<std::uint64_t>(headBytes, size))
+        head_ =
+            readBytes(path_, 0, static_cast<std::size_t>(std::min<std::uint64_t>(headBytes, size)));
+
+    Reader& r = *reader_;
+    if (!followable) {
+        pending_ = false;
+        if (!restarted)
+            return Change::none;
+        int bondsOff = 1;
+        readMoleculeFile(molecule, path_, bondsOff);
+        return Change::restarted;
+    }
+
+    const auto budget = static_cast<std::uint64_t>(std::max<std::size_t>(byteBudget, 1));
+    const std::uint64_t wanted =
+        budget > UINT64_MAX / budgetScale_ ? UINT64_MAX : budget * budgetScale_;
+    const std::uint64_t limit = completeEnd(resumeOffset_, wanted, size);
+    const bool cutByBudget = completeEnd(limit, 1, size) > limit; // more whole lines wait
+    if (limit <= resumeOffset_) {
+        pending_ = false;
+        return restarted ? Change::restarted : Change::none;
+    }
+    const std::size_t framesBefore = molecule.frames.size();
+    const std::uint64_t before = resumeOffset_;
+
+    r.source.setLimit(limit);
+    bool whole = true;
+    if (format == FileFormat::output) {
+        std::size_t firstMarker = 0;
+        if (r.resumeAtCheckpoint) {
+            r.source.seek(r.checkpoint.offset);
+            r.source.setLimit(limit);
+            firstMarker = r.checkpoint.marker;
+        }
+        molecule.bondsFromFile = 0;
+        whole = output::scanLines(r.scan, r.source, firstMarker, &r.checkpoint);
+        r.resumeAtCheckpoint = !whole;
+        resumeOffset_ = whole ? limit : r.checkpoint.offset;
+        if (molecule.hasGeometry)
+            r.scan.finish();
+    } else {
+        if (r.resumeAtFrame) {
+            r.source.seek(r.frameStart);
+            r.source.setLimit(limit);
+        }
+        std::uint64_t frameStart = 0;
+        whole = xyz::readFrames(molecule, r.source, r.xyzState, true, frameStart);
+        r.resumeAtFrame = !whole;
+        if (!whole)
+            r.frameStart = frameStart;
+        resumeOffset_ = whole ? limit : frameStart;
+    }
+
+    // A block larger than the budget is given a larger budget until it fits.
+    if (!whole && cutByBudget && resumeOffset_ == before)
+        budgetScale_ = std::min<std::size_t>(budgetScale_ * 2, std::size_t{1} << 20);
+    else if (resumeOffset_ != before)
+        budgetScale_ = 1;
+    pending_ = cutByBudget;
+    if (restarted)
+        return Change::restarted;
+    return resumeOffset_ != before || molecule.frames.size() != framesBefore ? Change::appended
+                                                                             : Change::none;
+}

@@ -1,0 +1,75 @@
+// Saving the document before a block of a growing output file and putting it back when the
+// block turns out to be cut off: only what a block can change is kept, so a save costs the
+// atoms and forces of one geometry, not the whole document.
+#include "readers/OutputBlocks.h"
+
+namespace output {
+
+void BlockCheckpoint::save(OutputScan& scan, std::uint64_t lineStart, std::size_t startMarker) {
+    const Molecule& m = scan.molecule;
+    offset = lineStart;
+    marker = startMarker;
+    state_ = scan.state();
+    frameCount_ = m.frames.size();
+    haveLastFrame_ = !m.frames.empty();
+    if (haveLastFrame_)
+        lastFrame_ = m.frames.back();
+    haveAllFrames_ = false;
+    allFrames_.clear();
+    allKinds_.clear();
+    atoms_ = m.atoms;
+    forces_ = m.forces;
+    modeCount_ = m.modes.size();
+    convergenceFlags_ = m.convergenceFlags;
+    hasVibrations_ = m.hasVibrations;
+    hasForces_ = m.hasForces;
+    hasGeometry_ = m.hasGeometry;
+    scanPointCount_ = m.scanPointCount;
+    graphRowCount_ = m.graphRowCount;
+    lastEnergy_ = m.lastEnergy;
+    lastScanValue_ = m.lastScanValue;
+    scanCoordinate_ = m.scanCoordinate;
+    scan.eraseContext = this;
+    scan.beforeFrameErase = [](void* self, OutputScan& s) {
+        static_cast<BlockCheckpoint*>(self)->keepAllFrames(s);
+    };
+}
+
+void BlockCheckpoint::keepAllFrames(OutputScan& scan) {
+    if (haveAllFrames_)
+        return;
+    haveAllFrames_ = true;
+    allFrames_ = scan.molecule.frames;
+    allKinds_ = scan.frameKinds();
+    allFrames_.resize(frameCount_);
+    allKinds_.resize(frameCount_);
+}
+
+void BlockCheckpoint::restore(OutputScan& scan) {
+    Molecule& m = scan.molecule;
+    scan.state() = state_;
+    if (haveAllFrames_) {
+        m.frames = allFrames_;
+        scan.frameKinds() = allKinds_;
+    } else {
+        m.frames.resize(frameCount_);
+        scan.frameKinds().resize(frameCount_);
+        if (haveLastFrame_)
+            m.frames.back() = lastFrame_;
+    }
+    m.atoms = atoms_;
+    m.forces = forces_;
+    if (m.modes.size() > modeCount_)
+        m.modes.resize(modeCount_);
+    m.convergenceFlags = convergenceFlags_;
+    m.hasVibrations = hasVibrations_;
+    m.hasForces = hasForces_;
+    m.hasGeometry = hasGeometry_;
+    m.scanPointCount = scanPointCount_;
+    m.graphRowCount = graphRowCount_;
+    m.lastEnergy = lastEnergy_;
+    m.lastScanValue = lastScanValue_;
+    m.scanCoordinate = scanCoordinate_;
+}
+
+} // namespace output

@@ -1,0 +1,377 @@
+// The frames of a document in the real main window: the title, stepping by buttons and keys,
+// playing, the energy plot (relative kcal/mol, job-step lines, a click shows a frame), the
+// convergence table, the scan plot, per-frame bonds and measuring the shown frame.
+#include "AppTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Hor_Value_Slider.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+
+#include "app/Frames.h"
+#include "app/Plot.h"
+#include "model/Measurements.h"
+#include "model/Molecule.h"
+#include "readers/FormatDispatch.h"
+#include "tests/support/TempFile.h"
+#include "view/MoleculeView.h"
+
+namespace {
+
+constexpr double kcalPerHartree = 627.5094740631;
+constexpr double stretch = 0.6; // angstrom per frame
+
+// Water stretched frame by frame: O-H grows by 0.6 A per frame along x, from bonded to apart. Two
+// job steps, the second starting at frame 4; frame 2 carries a convergence table; frames 3 and 5
+// are the converged points of a scan over "R1"; frame 4 prints no energy.
+std::unique_ptr<Molecule> stretchedWater() {
+    auto molecule = std::make_unique<Molecule>();
+    const int elements[3] = {8, 1, 1};
+    for (int z : elements) {
+        Atom atom;
+        atom.atomicNumber = z;
+        molecule->atoms.push_back(atom);
+    }
+    const double energies[5] = {-76.30, -76.32, -76.33, Frame::none, -76.31};
+    for (int k = 0; k < 5; ++k) {
+        Frame frame;
+        const double r = 0.9 + stretch * k;
+        frame.positions = {{0, 0, 0}, {r, 0, 0}, {-0.3, 0.9, 0}};
+        frame.energy = energies[k];
+        frame.energyUnit = std::isfinite(energies[k]) ? EnergyUnit::hartree : EnergyUnit::none;
+        frame.jobStep = k < 3 ? 0 : 1;
+        if (k == 1)
+            frame.convergence = {{"Maximum Force", 0.000232, 0.000450, true},
+                                 {"RMS     Force", 0.000058, 0.000300, true},
+                                 {"Maximum Displacement", 0.002489, 0.001800, false},
+                                 {"RMS     Displacement", 0.000139, 0.001200, true}};
+        if (k == 2 || k == 4)
+            frame.scanValue = r;
+        molecule->frames.push_back(frame);
+    }
+    molecule->frameCount = 5;
+    molecule->hasGeometry = 1;
+    molecule->scanCoordinate = "R1";
+    molecule->showFrame(4);
+    molecule->perceiveBonds();
+    return molecule;
+}
+
+class FramesTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        releaseMolecule();
+        appState.molecule = stretchedWater().release();
+        appState.fileName = "/some/folder/water_opt.log";
+        documentChanged();
+        settle();
+    }
+
+    static double shownX() { return appState.molecule->atoms[1].x; }
+    static std::size_t shown() { return appState.molecule->shownFrame; }
+
+    bool key(int symbol, int state = 0) {
+        Fl::e_keysym = symbol;
+        Fl::e_state = state;
+        Fl::e_text = const_cast<char*>("");
+        Fl::e_length = 0;
+        return main.view->handle(FL_KEYBOARD) != 0;
+    }
+
+    static void clickPlot(Plot& plot, PlotPoint p) {
+        int px = 0, py = 0;
+        ASSERT_TRUE(plot.pixelOf(p, px, py));
+        Fl::e_x = px;
+        Fl::e_y = py;
+        plot.handle(FL_PUSH);
+        plot.handle(FL_RELEASE);
+    }
+};
+
+TEST_F(FramesTest, TitleAndSliderFollowTheShownFrame) {
+    FramePanel& panel = framePanel();
+    EXPECT_STREQ(main.window->label(), "water_opt.log - frame 5/5 - Quilleron");
+    EXPECT_EQ(panel.slider->minimum(), 1.0);
+    EXPECT_EQ(panel.slider->maximum(), 5.0);
+    EXPECT_EQ(panel.slider->value(), 5.0);
+    EXPECT_TRUE(panel.play->active());
+
+    panel.slider->value(2);
+    panel.slider->do_callback();
+    EXPECT_EQ(shown(), 1u);
+    EXPECT_DOUBLE_EQ(shownX(), 0.9 + stretch);
+    EXPECT_STREQ(main.window->label(), "water_opt.log - frame 2/5 - Quilleron");
+
+    // One frame: no frame count in the title, and nothing to step.
+    ASSERT_TRUE(openFile(SOURCE_DIR "/caffeine.mindo3.xyz"));
+    EXPECT_STREQ(main.window->label(), "caffeine.mindo3.xyz - Quilleron");
+    EXPECT_FALSE(panel.play->active());
+}
+
+TEST_F(FramesTest, ButtonsAndViewKeysStepThroughTheFrames) {
+    FramePanel& panel = framePanel();
+    const struct {
+        Fl_Button* button;
+        std::size_t frame;
+    } presses[] = {{panel.first, 0},    {panel.next, 1}, {panel.next, 2},
+                   {panel.previous, 1}, {panel.last, 4}, {panel.next, 4}};
+    for (const auto& p : presses) {
+        p.button->do_callback();
+        EXPECT_EQ(shown(), p.frame);
+        EXPECT_DOUBLE_EQ(shownX(), 0.9 + stretch * static_cast<double>(p.frame));
+    }
+
+    const struct {
+        int key;
+        std::size_t frame;
+    } keys[] = {{FL_Home, 0}, {FL_Right, 1}, {FL_Right, 2}, {FL_Left, 1}, {FL_End, 4}};
+    for (const auto& k : keys) {
+        EXPECT_TRUE(key(k.key));
+        EXPECT_EQ(shown(), k.frame);
+    }
+    EXPECT_TRUE(key(' '));
+    EXPECT_TRUE(isPlaying());
+    EXPECT_TRUE(key(' '));
+    EXPECT_FALSE(isPlaying());
+    // Keys the view does not use go on to the menus: Alt+F opens the File menu.
+    EXPECT_FALSE(key('f', FL_ALT));
+    EXPECT_FALSE(key('x'));
+}
+
+TEST_F(FramesTest, PlayingLoopsOrStopsAtTheLastFrame) {
+    FramePanel& panel = framePanel();
+    panel.framesPerSecond->value(60);
+    showFrame(0);
+    togglePlaying();
+    bool wrapped = false;
+    std::size_t previous = shown();
+    for (int i = 0; i < 200 && !wrapped; ++i) {
+        Fl::wait(0.02);
+        wrapped = shown() < previous;
+        previous = shown();
+    }
+    EXPECT_TRUE(wrapped) << "playing loops back to the first frame";
+    EXPECT_TRUE(isPlaying());
+
+    panel.stopAtEnd->value(1);
+    for (int i = 0; i < 200 && isPlaying(); ++i)
+        Fl::wait(0.02);
+    EXPECT_FALSE(isPlaying());
+    EXPECT_EQ(shown(), 4u);
+}
+
+TEST_F(FramesTest, EnergyPlotShowsRelativeKcalPerMolMarksStepsAndAClickShowsTheFrame) {
+    Plot& plot = *framePanel().energyPlot;
+    ASSERT_EQ(plot.series.size(), 1u);
+    const auto& points = plot.series[0].points;
+    // Frame 4 prints no energy and has no point.
+    const double expected[4][2] = {{1, 0.03 * kcalPerHartree},
+                                   {2, 0.01 * kcalPerHartree},
+                                   {3, 0.0},
+                                   {5, 0.02 * kcalPerHartree}};
+    ASSERT_EQ(points.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(points[i].x, expected[i][0]);
+        EXPECT_NEAR(points[i].y, expected[i][1], 1e-6);
+    }
+    EXPECT_EQ(plot.yLabel, "E - Emin (kcal/mol)");
+    ASSERT_EQ(plot.verticalLines.size(), 1u);
+    EXPECT_EQ(plot.verticalLines[0], 3.5) << "the second job step starts at frame 4";
+    EXPECT_EQ(plot.title, "frame 5: E = -76.31 hartree");
+    EXPECT_EQ(plot.markedPoint, 3u);
+
+    clickPlot(plot, points[1]);
+    EXPECT_EQ(shown(), 1u);
+    EXPECT_EQ(plot.markedPoint, 1u);
+    const std::string table = framePanel().convergence->label();
+    EXPECT_NE(table.find("Maximum Force"), std::string::npos);
+    EXPECT_NE(table.find("0.000232"), std::string::npos);
+    EXPECT_NE(table.find("0.001800  NO"), std::string::npos) << table;
+    showFrame(3);
+    EXPECT_EQ(plot.title, "frame 4: no energy printed for this frame");
+    EXPECT_EQ(plot.markedSeries, -1);
+    settle(); // the plot paints
+}
+
+TEST_F(FramesTest, ScanPlotHoldsTheConvergedPointsAndAClickShowsThatFrame) {
+    Plot& plot = *framePanel().scanPlot;
+    ASSERT_EQ(plot.series.size(), 1u);
+    const auto& points = plot.series[0].points;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_DOUBLE_EQ(points[0].x, 0.9 + 2 * stretch);
+    EXPECT_DOUBLE_EQ(points[1].x, 0.9 + 4 * stretch);
+    EXPECT_NEAR(points[1].y, 0.02 * kcalPerHartree, 1e-6);
+    EXPECT_EQ(plot.xLabel, "R1 (Angstrom)");
+    clickPlot(plot, points[0]);
+    EXPECT_EQ(shown(), 2u);
+}
+
+TEST_F(FramesTest, MeasurementsAndBondsFollowTheShownFrame) {
+    appState.pickedAtoms = {0, 1, 2, 3};
+    showFrame(0);
+    EXPECT_NE(lengthText(*appState.molecule, appState.pickedAtoms).find("0.900000"),
+              std::string::npos);
+    showFrame(4);
+    EXPECT_NE(lengthText(*appState.molecule, appState.pickedAtoms).find("3.300000"),
+              std::string::npos);
+
+    // Bonds stay those of the opened frame unless they are to follow the frames.
+    const std::size_t bondsAtOpen = appState.molecule->bonds.size();
+    framePanel().bondsPerFrame->value(1);
+    showFrame(0);
+    const std::size_t bondsAtFirst = appState.molecule->bonds.size();
+    EXPECT_GT(bondsAtFirst, bondsAtOpen) << "O-H at 0.9 A bonds, at 3.3 A it does not";
+    framePanel().bondsPerFrame->value(0);
+    showFrame(4);
+    EXPECT_EQ(appState.molecule->bonds.size(), bondsAtFirst);
+}
+
+} // namespace
+
+namespace {
+
+const std::string realDataDir = std::string(SHARED_DATA_DIR) + "/realdata";
+
+std::string fileContents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A real optimisation written into a file in chunks cut at arbitrary bytes (inside tables
+// too), while the window follows it: only complete frames ever appear, each equal to the
+// frame of the whole file, a user on an earlier frame stays there, and the end equals reading
+// the whole file.
+TEST_F(MainWindowTest, FollowingAGrowingOutputShowsOnlyCompleteFrames) {
+    const std::string source = realDataDir + "/Gaussian/dvb_gopt.out";
+    if (!std::ifstream(source))
+        GTEST_SKIP() << "real output files not found in " << realDataDir;
+    const std::string whole = fileContents(source);
+    const OpenedFile reference = openMoleculeFile(source);
+    ASSERT_EQ(reference.molecule->frames.size(), 6u);
+
+    const TempFile growing("running.out", whole.substr(0, 1000));
+    EXPECT_FALSE(openFile(growing.path())) << "no geometry written yet";
+    setFollowing(true);
+    ASSERT_TRUE(isFollowing());
+
+    std::mt19937 random(7);
+    std::size_t written = 1000, framesSeen = 0;
+    bool heldEarlierFrame = false;
+    while (written < whole.size()) {
+        const std::size_t chunk = std::min<std::size_t>(
+            whole.size() - written, std::uniform_int_distribution<std::size_t>(1, 9000)(random));
+        {
+            std::ofstream out(growing.path(), std::ios::binary | std::ios::app);
+            out << whole.substr(written, chunk);
+        }
+        written += chunk;
+        pollFollowedFile();
+        const Molecule& m = *appState.molecule;
+        ASSERT_GE(m.frames.size(), framesSeen) << "frames never go away";
+        framesSeen = m.frames.size();
+        for (std::size_t k = 0; k < m.frames.size(); ++k) {
+            ASSERT_EQ(m.frames[k].positions.size(), reference.molecule->atoms.size());
+            for (std::size_t i = 0; i < m.frames[k].positions.size(); ++i)
+                ASSERT_EQ(m.frames[k].positions[i].x, reference.molecule->frames[k].positions[i].x)
+                    << "frame " << k << " atom " << i << " after " << written << " bytes";
+        }
+        // Once there are three frames, the user steps back to the first and stays there.
+        if (framesSeen >= 3 && !heldEarlierFrame) {
+            showFrame(0);
+            heldEarlierFrame = true;
+        }
+        if (heldEarlierFrame && framesSeen < 6) {
+            EXPECT_EQ(m.shownFrame, 0u);
+        }
+    }
+    pollFollowedFile();
+    const Molecule& m = *appState.molecule;
+    EXPECT_EQ(m.frames.size(), reference.molecule->frames.size());
+    EXPECT_EQ(m.frameCount, reference.molecule->frameCount);
+    for (std::size_t k = 0; k < m.frames.size(); ++k) {
+        const double expected = reference.molecule->frames[k].energy;
+        if (std::isfinite(expected))
+            EXPECT_EQ(m.frames[k].energy, expected) << "frame " << k;
+        else
+            EXPECT_FALSE(std::isfinite(m.frames[k].energy)) << "frame " << k;
+    }
+    EXPECT_FALSE(m.bonds.empty());
+    showFrame(5);
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        EXPECT_EQ(m.atoms[i].z, reference.molecule->atoms[i].z);
+    EXPECT_STREQ(main.window->label(), "running.out - frame 6/6 - Quilleron");
+
+    // A file written over from the start is read again: now carbon monoxide.
+    {
+        std::ofstream out(growing.path(), std::ios::binary | std::ios::trunc);
+        out << fileContents(realDataDir + "/Gaussian/co_pbe1pbe_631ppGss.log");
+    }
+    pollFollowedFile();
+    EXPECT_EQ(appState.molecule->atoms.size(), 2u);
+    setFollowing(false);
+    EXPECT_FALSE(isFollowing());
+}
+
+bool refuse(const std::string&) {
+    return false;
+}
+std::string asked;
+bool agree(const std::string& path) {
+    asked = path;
+    return true;
+}
+
+TEST_F(MainWindowTest, SavedFramesReadBackAndNothingIsWrittenOverWithoutAsking) {
+    const TempFile folder("keep.txt", "");
+    const std::string dir = folder.path().substr(0, folder.path().rfind('/'));
+    releaseMolecule();
+    appState.molecule = stretchedWater().release();
+    appState.fileName = dir + "/water_opt.log";
+    appState.molecule->showFrame(1);
+
+    const std::string all = dir + "/all.xyz", one = dir + "/one.xyz";
+    ASSERT_TRUE(saveFrames(all, true, refuse));
+    ASSERT_TRUE(saveFrames(one, false, refuse));
+    const OpenedFile allBack = openMoleculeFile(all);
+    const OpenedFile oneBack = openMoleculeFile(one);
+    ASSERT_EQ(allBack.molecule->frames.size(), 5u);
+    ASSERT_EQ(oneBack.molecule->frames.size(), 1u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        const Frame& was = appState.molecule->frames[k];
+        const Frame& is = allBack.molecule->frames[k];
+        EXPECT_EQ(is.positions[1].x, was.positions[1].x);
+        if (std::isfinite(was.energy)) {
+            EXPECT_EQ(is.energy, was.energy);
+            EXPECT_EQ(is.energyUnit, EnergyUnit::hartree);
+        } else {
+            EXPECT_FALSE(std::isfinite(is.energy));
+        }
+    }
+    EXPECT_EQ(oneBack.molecule->atoms[1].x, 0.9 + stretch);
+    EXPECT_EQ(oneBack.molecule->frames[0].energy, -76.32);
+
+    // An existing file is kept unless the user agrees.
+    const std::string before = fileContents(one);
+    const std::string panelBefore = panelText();
+    EXPECT_FALSE(saveFrames(one, true, refuse));
+    EXPECT_EQ(fileContents(one), before);
+    EXPECT_EQ(appendedSince(panelBefore), "Not saved: '" + one + "' was kept as it was.\n");
+    EXPECT_TRUE(saveFrames(one, true, agree));
+    EXPECT_EQ(asked, one);
+    EXPECT_EQ(openMoleculeFile(one).molecule->frames.size(), 5u);
+}
+
+} // namespace
