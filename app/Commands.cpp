@@ -154,6 +154,7 @@ bool openFile(const std::string& path) {
         setFollowing(true);
     if (appState.view) {
         appState.view->fitToMolecule();
+        appState.view->orientToMolecule();
         if (makeViewCurrent())
             appState.view->setupGL();
         appState.view->redraw();

@@ -22,6 +22,7 @@
 #include "app/AppState.h"
 #include "app/Commands.h"
 #include "app/DefaultMolecule.h"
+#include "app/ExportImage.h"
 #include "app/FileDrop.h"
 #include "app/Frames.h"
 #include "app/InfoPanel.h"
@@ -44,6 +45,7 @@ const MenuEntry menuEntries[] = {
     {"&File/Open &Recent",      nullptr,                     FL_SUBMENU},
     {"&File/Save &Geometry As", saveGeometryCallback,        0},
     {"&File/Save &Frames As",   saveFramesCallback,          0},
+    {"&File/&Export Image",     exportImageCallback,         0},
     {"&File/F&ollow",           followCallback,              FL_MENU_TOGGLE},
     {"&File/&Quit",             quitCallback,                0},
     {"&Render/&Perspective",    perspectiveCallback,         FL_MENU_TOGGLE},
@@ -141,6 +143,7 @@ MainWindow createMainWindow() {
     main.view->mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
     connectView(*main.view);
     main.view->fitToMolecule();
+    main.view->orientToMolecule();
     appState.view = main.view;
 
     main.menuBar = new Fl_Menu_Bar(0, 0, W - 110, 20);

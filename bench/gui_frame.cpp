@@ -1,24 +1,39 @@
-// Frame time of the molecule view with Mesa's software renderer: milliseconds per draw
-// (median of several frames) for molecules of 1,000 and 10,000 atoms with their bonds, at
-// quality 10, in ball-and-stick and in van der Waals style, and the number of vertices each
-// frame sends. Run under a display, e.g. xvfb-run -a bench_gui_frame [frames].
+// Frame and pick times of the molecule view with Mesa's software renderer: milliseconds per
+// draw (median of several frames) for carbon blocks of 1,000 to 100,000 atoms with their
+// bonds, at quality 10 in a 530 x 530 view, in ball-and-stick and in van der Waals style,
+// each with the atoms still and with positions that change every frame (as when frames play
+// or a mode animates); redraws during a drag of 100,000 atoms; and the time of one pick.
+// Run under a display, e.g. xvfb-run -a bench_gui_frame [frames].
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/gl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "app/AppState.h"
+#include "app/ViewBinding.h"
 #include "model/Molecule.h"
 #include "view/MoleculeView.h"
-#include "view/Primitives.h"
+#include "view/Scene.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
 
 // A block of carbon atoms on a cubic grid 1.5 angstrom apart, centred on the origin; the
 // distance rule bonds each atom to its grid neighbours (about three bonds per atom).
@@ -40,39 +55,78 @@ std::unique_ptr<Molecule> carbonBlock(int nx, int ny, int nz) {
     return molecule;
 }
 
-// What the primitives send for the given counts (positions; each comes with its normal).
-long long sphereVertices(int slices) {
-    const int n =
-        std::clamp(slices, Primitives::minimumSphereSlices, Primitives::maximumSphereSlices);
-    return 2LL * (n + 2) + static_cast<long long>(n / 2 - 1) * 2 * (n + 1);
-}
-long long cylinderVertices(int slices) {
-    return slices < 1 ? 0 : 4LL * std::max(slices, Primitives::minimumCylinderSlices);
+// Positions that move every frame, as an animation's buffer does.
+std::vector<Position> moving;
+bool moveAtoms = false;
+
+void shake(const Molecule& molecule, int frame) {
+    moving.resize(molecule.atoms.size());
+    for (std::size_t i = 0; i < molecule.atoms.size(); ++i) {
+        const Atom& atom = molecule.atoms[i];
+        const double phase = 0.7 * frame + 0.01 * static_cast<double>(i);
+        moving[i] = {atom.x + 0.1 * std::sin(phase), atom.y + 0.1 * std::cos(phase), atom.z};
+    }
 }
 
-long long verticesPerFrame(const Molecule& molecule) {
-    long long count =
-        static_cast<long long>(molecule.atoms.size()) * sphereVertices(appState.atomDetail);
-    if (!appState.cpkAtoms)
-        count +=
-            static_cast<long long>(molecule.bonds.size()) * cylinderVertices(appState.bondDetail);
-    return count;
+Scene benchScene() {
+    Scene scene = currentScene();
+    if (moveAtoms)
+        scene.positions = &moving;
+    return scene;
 }
 
-double medianFrameMilliseconds(MoleculeView& view, int frames) {
+double medianFrameMilliseconds(MoleculeView& view, const Molecule& molecule, int frames) {
     std::vector<double> times;
     view.make_current();
-    view.draw(); // settle: first-paint set-up and the circle table
+    view.draw(); // settle: first-paint set-up, tables and meshes
     glFinish();
     for (int f = 0; f < frames; ++f) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
+        if (moveAtoms)
+            shake(molecule, f);
         view.draw();
         glFinish(); // the software renderer has really drawn the frame
-        const auto stop = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+        times.push_back(millisecondsSince(start));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(times);
+}
+
+// Redraws while the left button drags across the view, one pixel a step.
+double medianDragMilliseconds(MoleculeView& view, int frames) {
+    std::vector<double> times;
+    view.make_current();
+    Fl::e_x = 100;
+    Fl::e_y = 265;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_state = FL_BUTTON1;
+    view.handle(FL_PUSH);
+    for (int f = 0; f < frames; ++f) {
+        const auto start = Clock::now();
+        Fl::e_x += 3;
+        view.handle(FL_DRAG);
+        view.draw();
+        glFinish();
+        times.push_back(millisecondsSince(start));
+    }
+    Fl::e_state = 0;
+    view.onPick = nullptr; // the release picks; nothing to mark here
+    view.handle(FL_RELEASE);
+    connectView(view);
+    view.sceneSource = benchScene;
+    return median(times);
+}
+
+// One pick at the centre of the view (an atom lies there), as a button release does it.
+double medianPickMilliseconds(MoleculeView& view, int picks) {
+    std::vector<double> times;
+    for (int p = 0; p < picks; ++p) {
+        view.lastX = 265 + p;
+        view.lastY = 265;
+        const auto start = Clock::now();
+        view.pick();
+        times.push_back(millisecondsSince(start));
+    }
+    return median(times);
 }
 
 } // namespace
@@ -88,6 +142,8 @@ int main(int argc, char** argv) {
     auto* view = new MoleculeView(35, 35, 530, 530);
     view->mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
     window.end();
+    connectView(*view);
+    view->sceneSource = benchScene;
     appState.view = view;
     appState.quality = 10.0;
     appState.atomDetail = 32;
@@ -96,29 +152,56 @@ int main(int argc, char** argv) {
     struct Size {
         const char* name;
         int nx, ny, nz;
+        bool vanDerWaals;
     };
-    const Size sizes[] = {{"1,000 atoms", 10, 10, 10}, {"10,000 atoms", 25, 20, 20}};
+    const Size sizes[] = {{"1,000 atoms", 10, 10, 10, true},
+                          {"10,000 atoms", 25, 20, 20, true},
+                          {"100,000 atoms", 50, 50, 40, false}};
 
     window.show();
     for (int i = 0; i < 20 && !view->shown(); ++i)
         Fl::wait(0.05);
     view->make_current();
     std::printf("Renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::printf("View 530 x 530, quality 10 (atoms 32 slices, bonds 16), median of %d frames\n",
+    std::printf("View 530 x 530, quality 10 (atoms 32 slices, bonds 16), median of %d frames "
+                "(3 for 100,000 atoms)\n",
                 frames);
-    std::printf("%-13s %7s %-15s %10s %14s\n", "molecule", "bonds", "style", "ms/frame",
-                "vertices/frame");
+    std::printf("%-14s %7s %-15s %-8s %10s\n", "molecule", "bonds", "style", "atoms", "ms/frame");
 
     for (const Size& size : sizes) {
+        const auto built = Clock::now();
         auto molecule = carbonBlock(size.nx, size.ny, size.nz);
+        const double buildMs = millisecondsSince(built);
         appState.molecule = molecule.get();
         view->fitToMolecule();
+        view->make_current();
+        view->setupGL();
+        const bool huge = molecule->atoms.size() >= 100000;
+        const int count = huge ? std::min(frames, 3) : frames;
         for (int cpk : {0, 1}) {
+            if (cpk && !size.vanDerWaals)
+                continue;
             appState.cpkAtoms = cpk;
-            const double ms = medianFrameMilliseconds(*view, frames);
-            std::printf("%-13s %7zu %-15s %10.1f %14lld\n", size.name, molecule->bonds.size(),
-                        cpk ? "van der Waals" : "ball-and-stick", ms, verticesPerFrame(*molecule));
+            for (bool move : {false, true}) {
+                moveAtoms = move;
+                shake(*molecule, 0);
+                const double ms = medianFrameMilliseconds(*view, *molecule, count);
+                std::printf("%-14s %7zu %-15s %-8s %10.1f\n", size.name, molecule->bonds.size(),
+                            cpk ? "van der Waals" : "ball-and-stick", move ? "moving" : "still",
+                            ms);
+            }
         }
+        appState.cpkAtoms = 0;
+        moveAtoms = false;
+        if (huge)
+            std::printf("%-14s %7zu %-15s %-8s %10.1f\n", size.name, molecule->bonds.size(),
+                        "ball-and-stick", "dragging", medianDragMilliseconds(*view, count));
+        if (molecule->atoms.size() >= 10000)
+            std::printf("%-14s %7zu %-15s %-8s %10.1f  (pick, ms)\n", size.name,
+                        molecule->bonds.size(), "ball-and-stick", "pick",
+                        medianPickMilliseconds(*view, huge ? 3 : frames));
+        std::printf("%-14s (built and bonded in %.0f ms)\n", size.name, buildMs);
+        std::fflush(stdout);
         appState.molecule = nullptr;
     }
     window.hide();

@@ -1,5 +1,6 @@
 // quilleron-inspect: reads molecule files the way the viewer does and prints what it found,
 // one JSON object per file and line, for scripts and regression tests.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -91,57 +92,105 @@ takes, still gets its line (dispatch 0) and a message on standard error.
 Exit status: 1 when any file failed, 2 for a malformed option, else 0.
 )usage";
 
-nlohmann::ordered_json describe(const std::string& file, const Molecule& m, int dispatch) {
+// Writes one JSON object a member at a time, each value serialised by nlohmann-json on its
+// own, so that no document of the whole molecule is ever built: the same bytes as dumping
+// the whole object at once, in a fraction of the memory.
+class ObjectWriter {
+public:
     using json = nlohmann::ordered_json;
-    json atoms = json::array();
-    for (const Atom& a : m.atoms)
-        atoms.push_back({{"atomicNumber", a.atomicNumber},
-                         {"x", a.x},
-                         {"y", a.y},
-                         {"z", a.z},
-                         {"charge", a.charge}});
-    json bonds = json::array();
-    for (const Bond& b : m.bonds)
-        bonds.push_back({{"atomA", b.atomA}, {"atomB", b.atomB}, {"radius", b.radius}});
-    json scanPoints = json::array();
-    for (int i = 0; i < m.scanPointCount; ++i) {
-        const ScanPoint& p = m.scanPoints[static_cast<std::size_t>(i)];
-        scanPoints.push_back({{"value", p.value}, {"energy", p.energy}});
+    explicit ObjectWriter(std::ostream& out) : out_(out) { out_ << '{'; }
+    ~ObjectWriter() { out_ << '}'; }
+    ObjectWriter(const ObjectWriter&) = delete;
+    ObjectWriter& operator=(const ObjectWriter&) = delete;
+
+    void member(const char* key, const json& value) {
+        name(key);
+        out_ << value.dump();
     }
-    json graphRows = json::array();
-    for (int i = 0; i < m.graphRowCount; ++i) {
-        const auto& row = m.graphRows[static_cast<std::size_t>(i)];
-        graphRows.push_back(json(std::vector<double>(row.begin(), row.begin() + 17)));
+    // An array of `count` records, each made by `record(i)` when it is written.
+    template <typename Record> void array(const char* key, std::size_t count, Record record) {
+        name(key);
+        out_ << '[';
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0)
+                out_ << ',';
+            out_ << record(i).dump();
+        }
+        out_ << ']';
     }
-    json modes = json::array();
-    for (const VibrationMode& mode : m.modes) {
+
+private:
+    void name(const char* key) {
+        if (!first_)
+            out_ << ',';
+        first_ = false;
+        out_ << json(key).dump() << ':';
+    }
+    std::ostream& out_;
+    bool first_ = true;
+};
+
+// What the viewer shows of one mode beyond what the file prints: its number, whether the
+// program takes it as a translation or rotation, and its intensity in the shown unit.
+void addModeDetails(nlohmann::ordered_json& record, const VibrationMode& mode,
+                    double shownIntensity) {
+    record["number"] = mode.number;
+    record["translationOrRotation"] = mode.translationOrRotation;
+    record["intensityKmPerMol"] = shownIntensity;
+    record["intensityUnit"] = intensityUnitLabel(mode.intensityKind);
+}
+
+void describe(ObjectWriter& out, const std::string& file, const Molecule& m, int dispatch) {
+    using json = nlohmann::ordered_json;
+    out.member("file", file);
+    out.member("dispatch", dispatch);
+    out.member("frameCount", m.frameCount);
+    out.member("hasGeometry", m.hasGeometry);
+    out.member("bondsFromFile", m.bondsFromFile);
+    out.array("atoms", m.atoms.size(), [&m](std::size_t i) {
+        const Atom& a = m.atoms[i];
+        return json{{"atomicNumber", a.atomicNumber},
+                    {"x", a.x},
+                    {"y", a.y},
+                    {"z", a.z},
+                    {"charge", a.charge}};
+    });
+    out.array("bonds", m.bonds.size(), [&m](std::size_t i) {
+        const Bond& b = m.bonds[i];
+        return json{{"atomA", b.atomA}, {"atomB", b.atomB}, {"radius", b.radius}};
+    });
+    out.member("lastEnergy", m.lastEnergy);
+    out.member("convergenceFlags", m.convergenceFlags);
+    out.array("scanPoints", static_cast<std::size_t>(std::max(m.scanPointCount, 0)),
+              [&m](std::size_t i) {
+                  const ScanPoint& p = m.scanPoints[i];
+                  return json{{"value", p.value}, {"energy", p.energy}};
+              });
+    out.array("graphRows", static_cast<std::size_t>(std::max(m.graphRowCount, 0)),
+              [&m](std::size_t i) {
+                  const auto& row = m.graphRows[i];
+                  return json(std::vector<double>(row.begin(), row.begin() + 17));
+              });
+    out.member("hasVibrations", m.hasVibrations);
+    const std::vector<double> shown = shownIntensities(m.modes);
+    out.array("modes", m.modes.size(), [&m, &shown](std::size_t i) {
+        const VibrationMode& mode = m.modes[i];
         json displacements = json::array();
         for (const Atom& d : mode.displacements)
             displacements.push_back({d.x, d.y, d.z});
-        modes.push_back({{"imaginary", mode.imaginary},
-                         {"frequency", mode.frequency},
-                         {"intensity", mode.intensity},
-                         {"displacements", displacements}});
-    }
-    json forces = json::array();
-    for (const AtomForce& f : m.forces)
-        forces.push_back({{"atomicNumber", f.atomicNumber}, {"x", f.x}, {"y", f.y}, {"z", f.z}});
-
-    return json{{"file", file},
-                {"dispatch", dispatch},
-                {"frameCount", m.frameCount},
-                {"hasGeometry", m.hasGeometry},
-                {"bondsFromFile", m.bondsFromFile},
-                {"atoms", atoms},
-                {"bonds", bonds},
-                {"lastEnergy", m.lastEnergy},
-                {"convergenceFlags", m.convergenceFlags},
-                {"scanPoints", scanPoints},
-                {"graphRows", graphRows},
-                {"hasVibrations", m.hasVibrations},
-                {"modes", modes},
-                {"hasForces", m.hasForces},
-                {"forces", forces}};
+        json record{{"imaginary", mode.imaginary},
+                    {"frequency", mode.frequency},
+                    {"intensity", mode.intensity},
+                    {"displacements", displacements}};
+        if (i < shown.size())
+            addModeDetails(record, mode, shown[i]);
+        return record;
+    });
+    out.member("hasForces", m.hasForces);
+    out.array("forces", m.forces.size(), [&m](std::size_t i) {
+        const AtomForce& f = m.forces[i];
+        return json{{"atomicNumber", f.atomicNumber}, {"x", f.x}, {"y", f.y}, {"z", f.z}};
+    });
 }
 
 // A number the file may not give (NaN inside the document) as a number or null.
@@ -150,18 +199,17 @@ nlohmann::ordered_json numberOrNull(double value) {
 }
 
 // One energy per frame, in file order.
-void addFrameEnergies(nlohmann::ordered_json& out, const Molecule& m) {
-    nlohmann::ordered_json energies = nlohmann::ordered_json::array();
-    for (const Frame& frame : m.frames)
-        energies.push_back(numberOrNull(frame.energy));
-    out["frameEnergies"] = energies;
+void addFrameEnergies(ObjectWriter& out, const Molecule& m) {
+    out.array("frameEnergies", m.frames.size(),
+              [&m](std::size_t i) { return numberOrNull(m.frames[i].energy); });
 }
 
 // Every frame with what the file prints for it.
-void addFrames(nlohmann::ordered_json& out, const Molecule& m) {
+void addFrames(ObjectWriter& out, const Molecule& m) {
     using json = nlohmann::ordered_json;
-    json frames = json::array();
-    for (const Frame& frame : m.frames) {
+    out.member("scanCoordinate", m.scanCoordinate.empty() ? json() : json(m.scanCoordinate));
+    out.array("frames", m.frames.size(), [&m](std::size_t i) {
+        const Frame& frame = m.frames[i];
         json convergence = json::array();
         for (const ConvergenceCriterion& c : frame.convergence)
             convergence.push_back({{"name", c.name},
@@ -172,15 +220,13 @@ void addFrames(nlohmann::ordered_json& out, const Molecule& m) {
         for (const Position& p : frame.positions)
             atoms.push_back({p.x, p.y, p.z});
         const char* unit = energyUnitText(frame.energyUnit);
-        frames.push_back({{"energy", numberOrNull(frame.energy)},
-                          {"energyUnit", *unit ? json(unit) : json()},
-                          {"convergence", convergence},
-                          {"scanValue", numberOrNull(frame.scanValue)},
-                          {"jobStep", frame.jobStep},
-                          {"atoms", atoms}});
-    }
-    out["scanCoordinate"] = m.scanCoordinate.empty() ? json() : json(m.scanCoordinate);
-    out["frames"] = frames;
+        return json{{"energy", numberOrNull(frame.energy)},
+                    {"energyUnit", *unit ? json(unit) : json()},
+                    {"convergence", convergence},
+                    {"scanValue", numberOrNull(frame.scanValue)},
+                    {"jobStep", frame.jobStep},
+                    {"atoms", atoms}};
+    });
 }
 
 // What the MINDO/3 options ask for.
@@ -193,7 +239,7 @@ struct EngineOptions {
 };
 
 // Adds the MINDO/3 results that the options ask for; the engine works on its own copies.
-void addMindo3(nlohmann::ordered_json& out, const Molecule& m, const EngineOptions& options) {
+void addMindo3(ObjectWriter& out, const Molecule& m, const EngineOptions& options) {
     using json = nlohmann::ordered_json;
     const bool heat = options.heat, gradient = options.gradient;
     Mindo3Calculator calculator(m.atoms);
@@ -202,41 +248,25 @@ void addMindo3(nlohmann::ordered_json& out, const Molecule& m, const EngineOptio
     const std::string error = calculator.Mindo3Error();
     if (!error.empty()) {
         if (heat)
-            out["mindo3"] = json{{"error", error}};
+            out.member("mindo3", json{{"error", error}});
         if (gradient)
-            out["gradient"] = json{{"error", error}};
+            out.member("gradient", json{{"error", error}});
         return;
     }
     const double heatOfFormation = calculator.HeatOfFormation();
     if (heat)
-        out["mindo3"] = json{{"heatOfFormation", heatOfFormation},
-                             {"iterations", calculator.iteration},
-                             {"converged", calculator.converged},
-                             {"energyChange", calculator.energyChange}};
+        out.member("mindo3", json{{"heatOfFormation", heatOfFormation},
+                                  {"iterations", calculator.iteration},
+                                  {"converged", calculator.converged},
+                                  {"energyChange", calculator.energyChange}});
     if (gradient) {
         Eigen::MatrixXd g;
         calculator.Gradient(g);
         json rows = json::array();
         for (Eigen::Index a = 0; a < g.rows(); ++a)
             rows.push_back({g(a, 0), g(a, 1), g(a, 2)});
-        out["gradient"] = rows;
+        out.member("gradient", rows);
     }
-}
-
-// What the viewer shows of one mode beyond what the file prints: its number, whether the
-// program takes it as a translation or rotation, and its intensity in the shown unit.
-nlohmann::ordered_json modeDetails(const VibrationMode& mode, double shownIntensity) {
-    return {{"number", mode.number},
-            {"translationOrRotation", mode.translationOrRotation},
-            {"intensityKmPerMol", shownIntensity},
-            {"intensityUnit", intensityUnitLabel(mode.intensityKind)}};
-}
-
-void addModeDetails(nlohmann::ordered_json& out, const Molecule& m) {
-    const std::vector<double> shown = shownIntensities(m.modes);
-    auto& modes = out["modes"];
-    for (std::size_t i = 0; i < m.modes.size() && i < modes.size(); ++i)
-        modes[i].update(modeDetails(m.modes[i], shown[i]));
 }
 
 // "--spectrum", "--spectrum=gaussian", "--spectrum:20", "--spectrum=lorentzian:12.5" ...;
@@ -268,45 +298,45 @@ bool parseSpectrumOption(std::string_view option, SpectrumSettings& settings) {
     return true;
 }
 
-void addSpectrum(nlohmann::ordered_json& out, const Molecule& m, const SpectrumSettings& settings) {
+void addSpectrum(ObjectWriter& out, const Molecule& m, const SpectrumSettings& settings) {
     using json = nlohmann::ordered_json;
     const SpectrumSettings s = clampedSettings(settings);
     json points = json::array();
     for (const SpectrumPoint& p : spectrumCurve(m.modes, s))
         points.push_back({p[0], p[1]});
-    out["spectrum"] = json{{"lineShape", lineShapeName(s.lineShape)},
-                           {"fwhm", s.fwhm},
-                           {"scale", s.scale},
-                           {"points", points}};
+    out.member("spectrum", json{{"lineShape", lineShapeName(s.lineShape)},
+                                {"fwhm", s.fwhm},
+                                {"scale", s.scale},
+                                {"points", points}});
 }
 
 // Adds "optimised" and returns the geometry the optimisation ended with (the given one when
 // it was refused).
-std::vector<Atom> addOptimised(nlohmann::ordered_json& out, const std::vector<Atom>& atoms,
+std::vector<Atom> addOptimised(ObjectWriter& out, const std::vector<Atom>& atoms,
                                const Mindo3::JobSettings& settings) {
     using json = nlohmann::ordered_json;
     const Mindo3::OptimisationResult result = Mindo3::optimiseGeometry(atoms, settings);
     if (!result.error.empty()) {
-        out["optimised"] = json{{"error", result.error}};
+        out.member("optimised", json{{"error", result.error}});
         return result.atoms;
     }
     json positions = json::array();
     for (const Atom& a : result.atoms)
         positions.push_back({a.x, a.y, a.z});
-    out["optimised"] = json{{"heatOfFormation", result.heatOfFormation},
-                            {"steps", result.steps},
-                            {"converged", result.converged},
-                            {"gradientNorm", result.gradientNorm},
-                            {"atoms", positions}};
+    out.member("optimised", json{{"heatOfFormation", result.heatOfFormation},
+                                 {"steps", result.steps},
+                                 {"converged", result.converged},
+                                 {"gradientNorm", result.gradientNorm},
+                                 {"atoms", positions}});
     return result.atoms;
 }
 
-void addHarmonic(nlohmann::ordered_json& out, const std::vector<Atom>& atoms,
+void addHarmonic(ObjectWriter& out, const std::vector<Atom>& atoms,
                  const Mindo3::JobSettings& settings) {
     using json = nlohmann::ordered_json;
     const Mindo3::FrequencyResult result = Mindo3::harmonicFrequencies(atoms, settings);
     if (!result.error.empty()) {
-        out["harmonic"] = json{{"error", result.error}};
+        out.member("harmonic", json{{"error", result.error}});
         return;
     }
     json frequencies = json::array();
@@ -318,8 +348,9 @@ void addHarmonic(nlohmann::ordered_json& out, const std::vector<Atom>& atoms,
             displacements.push_back({d[0], d[1], d[2]});
         modes.push_back(displacements);
     }
-    out["harmonic"] =
-        json{{"frequencies", frequencies}, {"modes", modes}, {"stationary", result.stationary}};
+    out.member(
+        "harmonic",
+        json{{"frequencies", frequencies}, {"modes", modes}, {"stationary", result.stationary}});
 }
 
 // The integer after --charge; false when there is none.
@@ -386,21 +417,23 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quilleron-inspect: %s\n", opened.error.c_str());
             status = 1;
         }
-        nlohmann::ordered_json line = describe(file, *molecule, dispatch);
-        addModeDetails(line, *molecule);
-        addFrameEnergies(line, *molecule);
-        if (frames)
-            addFrames(line, *molecule);
-        if (spectrum)
-            addSpectrum(line, *molecule, spectrumSettings);
-        if (engine.heat || engine.gradient)
-            addMindo3(line, *molecule, engine);
-        std::vector<Atom> geometry = molecule->atoms;
-        if (engine.optimise)
-            geometry = addOptimised(line, geometry, engine.settings);
-        if (engine.frequencies)
-            addHarmonic(line, geometry, engine.settings);
-        std::cout << line.dump() << '\n';
+        {
+            ObjectWriter line(std::cout);
+            describe(line, file, *molecule, dispatch);
+            addFrameEnergies(line, *molecule);
+            if (frames)
+                addFrames(line, *molecule);
+            if (spectrum)
+                addSpectrum(line, *molecule, spectrumSettings);
+            if (engine.heat || engine.gradient)
+                addMindo3(line, *molecule, engine);
+            std::vector<Atom> geometry = molecule->atoms;
+            if (engine.optimise)
+                geometry = addOptimised(line, geometry, engine.settings);
+            if (engine.frequencies)
+                addHarmonic(line, geometry, engine.settings);
+        }
+        std::cout << '\n';
     }
     return status;
 }

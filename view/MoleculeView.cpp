@@ -1,7 +1,9 @@
 // The view window itself: construction, camera fit, OpenGL state, projection, the rotation
 // block, keeping the window square, and the mouse, wheel and keyboard.
 #include "view/MoleculeView.h"
+#include "view/CameraFit.h"
 #include "view/Scene.h"
+#include "view/TextPainting.h"
 
 #include <FL/Fl.H>
 #include <FL/glu.h>
@@ -20,7 +22,6 @@ int pickY = 0;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr double wheelZoomFactor = 1.05;
 
 // glGetString may hand back nothing (no context); the report then shows an empty field.
@@ -42,18 +43,13 @@ std::string openGLReport() {
     return text;
 }
 
-// Atom numbers through the toolkit's GL text.
-void paintGlText(const char* text, int length, int size) {
-    gl_font(FL_HELVETICA_BOLD, size);
-    gl_draw(text, length);
-}
-
 } // namespace
 
 Scene MoleculeView::scene() const {
     Scene scene = sceneSource ? sceneSource() : Scene{};
     if (!scene.paintText)
-        scene.paintText = paintGlText;
+        scene.paintText = paintFreeTypeText;
+    scene.coarse = scene.coarse || dragging_;
     return scene;
 }
 
@@ -61,6 +57,7 @@ Camera MoleculeView::camera() const {
     Camera camera;
     camera.scale = scale;
     std::copy(rotation, rotation + 16, camera.rotation.begin());
+    std::copy(centre, centre + 3, camera.centre.begin());
     camera.width = w();
     camera.height = h() > 0 ? h() : 1;
     return camera;
@@ -72,20 +69,17 @@ MoleculeView::MoleculeView(int x, int y, int w, int h, const char* label)
 }
 
 void MoleculeView::fitToMolecule() {
-    const Scene shown = scene();
-    if (shown.atomCount() == 0)
+    Camera fitted = camera();
+    if (!CameraFit::fit(scene(), fitted))
         return;
-    float largest = std::fabs(static_cast<float>(shown.position(0).x));
-    for (std::size_t k = 0; k < shown.atomCount(); ++k) {
-        const Position at = shown.position(k);
-        for (double coordinate : {at.x, at.y, at.z}) {
-            const float magnitude = std::fabs(static_cast<float>(coordinate));
-            if (magnitude > largest)
-                largest = magnitude;
-        }
-    }
-    // One atom at the origin would give an empty volume; show it in the default one instead.
-    scale = largest > 0.0f ? 2.0 * static_cast<double>(largest) : defaultScale;
+    scale = fitted.scale;
+    std::copy(fitted.centre.begin(), fitted.centre.end(), centre);
+}
+
+void MoleculeView::orientToMolecule() {
+    Camera oriented = camera();
+    CameraFit::orient(scene(), oriented);
+    std::copy(oriented.rotation.begin(), oriented.rotation.end(), rotation);
 }
 
 void MoleculeView::setupGL() {
@@ -99,38 +93,9 @@ void MoleculeView::setupProjection() {
 }
 
 void MoleculeView::turn(char axis, double angleDegrees) {
-    const double radians = angleDegrees * pi / 180.0;
-    const auto c = static_cast<float>(std::cos(radians));
-    const auto sn = static_cast<float>(std::sin(radians));
-    float q[3][3]; // by rows
-    switch (axis) {
-    case 'x':
-        q[0][0] = 1, q[0][1] = 0, q[0][2] = 0;
-        q[1][0] = 0, q[1][1] = c, q[1][2] = sn;
-        q[2][0] = 0, q[2][1] = -sn, q[2][2] = c;
-        break;
-    case 'y':
-        q[0][0] = c, q[0][1] = 0, q[0][2] = -sn;
-        q[1][0] = 0, q[1][1] = 1, q[1][2] = 0;
-        q[2][0] = sn, q[2][1] = 0, q[2][2] = c;
-        break;
-    case 'z':
-        q[0][0] = c, q[0][1] = sn, q[0][2] = 0;
-        q[1][0] = -sn, q[1][1] = c, q[1][2] = 0;
-        q[2][0] = 0, q[2][1] = 0, q[2][2] = 1;
-        break;
-    default:
-        return;
-    }
-    // B = Q * B on the upper-left block; rotation(r, c) is rotation[4 * c + r].
-    float block[3][3];
-    for (int r = 0; r < 3; ++r)
-        for (int col = 0; col < 3; ++col)
-            block[r][col] = q[r][0] * rotation[4 * col] + q[r][1] * rotation[4 * col + 1] +
-                            q[r][2] * rotation[4 * col + 2];
-    for (int r = 0; r < 3; ++r)
-        for (int col = 0; col < 3; ++col)
-            rotation[4 * col + r] = block[r][col];
+    Camera turned = camera();
+    CameraFit::turn(turned, axis, angleDegrees);
+    std::copy(turned.rotation.begin(), turned.rotation.end(), rotation);
 }
 
 void MoleculeView::resize(int x, int y, int width, int height) {
@@ -163,6 +128,7 @@ int MoleculeView::handle(int event) {
             prevY = lastY;
             lastX = Fl::event_x();
             lastY = Fl::event_y();
+            dragging_ = true;
             // One degree per pixel, in the direction the pointer moves.
             turn('y', prevX - lastX);
             turn('x', prevY - lastY);
@@ -171,6 +137,11 @@ int MoleculeView::handle(int event) {
         return 1;
     case FL_RELEASE:
         cursor(FL_CURSOR_DEFAULT, FL_BLACK, FL_WHITE);
+        if (dragging_) {
+            // The turn is over: the next paint is at full detail again.
+            dragging_ = false;
+            redraw();
+        }
         pick();
         return 1;
     case FL_MOUSEWHEEL:

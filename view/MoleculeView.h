@@ -14,6 +14,7 @@
 // include this one too, and Xlib's `Atom` would collide with the document's.
 struct Scene;
 struct Camera;
+struct RgbaImage;
 
 // What a pick found under the pointer.
 struct PickHit {
@@ -29,7 +30,7 @@ public:
 
     // The scale of a view whose molecule has no atoms, or only one at the origin: large
     // enough to hold any element's sphere.
-    static constexpr double defaultScale = 3.0;
+    static constexpr double defaultScale = 3.0; // as CameraFit::defaultScale
     // The projection never uses a smaller half-extent (a zoom control set to 0).
     static constexpr double minimumScale = 1e-3;
 
@@ -42,9 +43,16 @@ public:
     int lastX = 0, lastY = 0;
     int prevX = 0, prevY = 0;
 
-    // scale = twice the largest absolute coordinate of the scene's atoms; unchanged when
-    // there are none. Does not redraw.
+    // The point the view turns about and shows in its middle: the centre of the atoms'
+    // bounding box after a fit.
+    double centre[3] = {0.0, 0.0, 0.0};
+
+    // centre = the centre of the atoms' bounding box, scale = twice the box's largest
+    // half-extent; unchanged when there are no atoms. Does not redraw.
     void fitToMolecule();
+    // Turns the view so that it looks along the molecule's axis of smallest spread with the
+    // longest axis across the view (the coordinates stay as they are). Does not redraw.
+    void orientToMolecule();
     // Installed by the shell. The scene to draw, asked for at every paint and pick.
     std::function<Scene()> sceneSource;
     // A pick found an atom or a bond (not called for the background).
@@ -72,6 +80,12 @@ public:
     // The selection pass at (lastX, lastY): marks an atom or reports a bond.
     void pick();
 
+    static constexpr int maximumPictureSize = 4096;
+    // The picture as shown (same camera and styles) at width x height, drawn off screen; with
+    // `transparent` a see-through background. False with the reason when it cannot be made.
+    bool exportPicture(int width, int height, bool transparent, RgbaImage& image,
+                       std::string& error);
+
     void draw() override;
     int handle(int event) override;
     // Keeps the window square: the longer side is cut to the shorter.
@@ -79,6 +93,7 @@ public:
 
 private:
     bool reported_ = false;
+    bool dragging_ = false; // redraws take the coarser level of detail meanwhile
 };
 
 // Module state of the view: GL_SELECT only while a pick pass runs.

@@ -1,5 +1,4 @@
 // The selection pass: which atom or bond lies under the pointer.
-#include <FL/gl.h>
 
 #include <cstdint>
 #include <vector>
@@ -11,13 +10,14 @@
 namespace {
 
 constexpr GLsizei selectionBufferSize = 256;
-constexpr long long noHit = -1;
+constexpr GLuint noHit = ~GLuint{0};
 
 // The name of the nearest hit record (smallest minimum depth, the earlier one on a tie), or
 // noHit. Each record is: name count, minimum depth, maximum depth, the names.
-long long nearestName(const std::vector<GLuint>& buffer, GLint hitCount) {
-    long long name = noHit;
+GLuint nearestName(const std::vector<GLuint>& buffer, GLint hitCount) {
+    GLuint name = noHit;
     GLuint nearestDepth = 0;
+    bool found = false;
     std::size_t at = 0;
     for (GLint hit = 0; hit < hitCount; ++hit) {
         if (at + 3 > buffer.size())
@@ -27,9 +27,10 @@ long long nearestName(const std::vector<GLuint>& buffer, GLint hitCount) {
         const std::size_t next = at + 3 + nameCount;
         if (next > buffer.size())
             break;
-        if (nameCount > 0 && (name == noHit || minimumDepth < nearestDepth)) {
+        if (nameCount > 0 && (!found || minimumDepth < nearestDepth)) {
             name = buffer[next - 1]; // the top of the name stack
             nearestDepth = minimumDepth;
+            found = true;
         }
         at = next;
     }
@@ -60,7 +61,7 @@ void MoleculeView::pick() {
 
     // A negative count means the buffer overflowed: treated as no hit.
     const GLint hitCount = glRenderMode(GL_RENDER);
-    const long long name = hitCount > 0 ? nearestName(buffer, hitCount) : noHit;
+    const GLuint name = hitCount > 0 ? nearestName(buffer, hitCount) : noHit;
 
     renderMode = GL_RENDER;
     setupProjection();
@@ -68,14 +69,13 @@ void MoleculeView::pick() {
     // What the name stands for is looked up in the scene that was drawn.
     const Scene drawn = scene();
     PickHit hit;
-    if (name >= firstBondName) {
-        const auto k = static_cast<std::size_t>(name - firstBondName);
-        if (drawn.bonds && k < drawn.bonds->size())
-            hit = {PickHit::Kind::bond, k};
-    } else if (name >= firstAtomName) {
-        const auto atomIndex = static_cast<std::size_t>(name - firstAtomName);
-        if (atomIndex < drawn.atomCount())
-            hit = {PickHit::Kind::atom, atomIndex};
+    const SelectionTarget target = selectionTarget(name);
+    if (target.kind == SelectionTarget::Kind::bond) {
+        if (drawn.bonds && target.index < drawn.bonds->size())
+            hit = {PickHit::Kind::bond, target.index};
+    } else if (target.kind == SelectionTarget::Kind::atom) {
+        if (target.index < drawn.atomCount())
+            hit = {PickHit::Kind::atom, target.index};
     }
     if (hit.kind != PickHit::Kind::nothing && onPick)
         onPick(hit);

@@ -1,7 +1,7 @@
 // Sphere and cylinder primitives in immediate mode, and the small matrix routines.
 #include "view/Primitives.h"
 
-#include <FL/gl.h>
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>

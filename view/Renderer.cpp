@@ -1,9 +1,43 @@
 // The OpenGL state a picture is drawn under: clear colour, depth test, the three lights and the
 // default material, and the projection of the camera. Knows no toolkit.
 #include <GL/gl.h>
-#include <GL/glu.h>
+
+#include <cmath>
 
 #include "view/Scene.h"
+
+namespace {
+
+// The matrices of gluPickMatrix and gluPerspective, written out so that the renderer needs
+// only OpenGL itself (the off-screen renderer has no GLU of its own).
+void multiplyPickMatrix(double x, double y, double width, double height, const GLint viewport[4]) {
+    glTranslated((viewport[2] - 2.0 * (x - viewport[0])) / width,
+                 (viewport[3] - 2.0 * (y - viewport[1])) / height, 0.0);
+    glScaled(viewport[2] / width, viewport[3] / height, 1.0);
+}
+
+void multiplyPerspective(double fieldOfViewDegrees, double aspect, double near, double far) {
+    const double f = 1.0 / std::tan(fieldOfViewDegrees * 3.14159265358979323846 / 360.0);
+    const GLdouble m[16] = {f / aspect,
+                            0,
+                            0,
+                            0,
+                            0,
+                            f,
+                            0,
+                            0,
+                            0,
+                            0,
+                            (far + near) / (near - far),
+                            -1,
+                            0,
+                            0,
+                            2.0 * far * near / (near - far),
+                            0};
+    glMultMatrixd(m);
+}
+
+} // namespace
 
 namespace Renderer {
 
@@ -61,7 +95,7 @@ void setupProjection(const Camera& camera, const DisplaySettings& display, const
         glViewport(0, 0, width, height);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        gluPickMatrix(pick->x, height - pick->y, 1.0, 1.0, viewport);
+        multiplyPickMatrix(pick->x, height - pick->y, 1.0, 1.0, viewport);
     } else {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -69,7 +103,7 @@ void setupProjection(const Camera& camera, const DisplaySettings& display, const
     const double aspectRatio = static_cast<double>(width) / height;
     const double s = camera.scale > minimumScale ? camera.scale : minimumScale;
     if (display.perspective) {
-        gluPerspective(50.0, aspectRatio, 1.0, 50.0);
+        multiplyPerspective(50.0, aspectRatio, 1.0, 50.0);
     } else if (width >= height) {
         glOrtho(-s * aspectRatio, s * aspectRatio, -s, s, -s, s);
     } else {

@@ -26,6 +26,8 @@ struct Camera {
     double scale = 3.0; // half-extent of the visible volume in angstrom
     // Model rotation, column-major 4x4 as glMultMatrixf takes it.
     std::array<float, 16> rotation{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // The point every turn is about, shown at the middle of the view (model coordinates).
+    std::array<double, 3> centre{0, 0, 0};
     int width = 1;
     int height = 1;
 };
@@ -57,6 +59,11 @@ struct Scene {
     const std::vector<std::array<float, 4>>* atomColours = nullptr;
     ArrowField modeArrows;
     ArrowField forceArrows;
+    // A coarser level of detail, for the redraws while the view is being turned.
+    bool coarse = false;
+    // Every shape in immediate mode at the full detail of the quality setting: the reference
+    // the shared meshes are checked against.
+    bool immediate = false;
 
     std::size_t atomCount() const { return atoms ? atoms->size() : 0; }
     // The drawn position of atom i (i < atomCount()).

@@ -11,6 +11,7 @@
 
 #include "model/ElementTable.h"
 #include "model/Molecule.h"
+#include "view/MeshBatch.h"
 #include "view/Primitives.h"
 #include "view/Scene.h"
 #include "view/SelectionNames.h"
@@ -108,50 +109,170 @@ void drawMarker(const GLfloat colour[4], double angleDegrees, double radius, int
     drawCylinder(radius, radius, radius / 5, slices, 1);
 }
 
-void drawAtoms(const Scene& scene) {
+// Where the scene lands on the screen: the product of the projection and the model-view
+// matrix (with the rotation) as the frame is drawn, so that shapes can be sized in pixels
+// and those that cannot show (or cannot meet the pick region) left out.
+class ScreenMap {
+public:
+    explicit ScreenMap(const Camera& camera) {
+        GLdouble modelView[16], projection[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                double sum = 0.0;
+                for (int k = 0; k < 4; ++k)
+                    sum += projection[4 * k + r] * modelView[4 * c + k];
+                m_[4 * c + r] = sum;
+            }
+        for (int r = 0; r < 2; ++r)
+            rowLength_[r] =
+                std::sqrt(m_[r] * m_[r] + m_[4 + r] * m_[4 + r] + m_[8 + r] * m_[8 + r]);
+        halfHeight_ = camera.height / 2.0;
+    }
+
+    // Normalised device coordinates of a point; false behind the eye.
+    bool project(const Position& p, double& x, double& y, double& w) const {
+        w = m_[3] * p.x + m_[7] * p.y + m_[11] * p.z + m_[15];
+        if (!(w > 1e-12))
+            return false;
+        x = (m_[0] * p.x + m_[4] * p.y + m_[8] * p.z + m_[12]) / w;
+        y = (m_[1] * p.x + m_[5] * p.y + m_[9] * p.z + m_[13]) / w;
+        return true;
+    }
+    // The half-extents in device coordinates of a sphere of radius r at depth w (a little
+    // generous under perspective, where off-centre spheres stretch).
+    double extentX(double r, double w) const { return 1.25 * r * rowLength_[0] / w; }
+    double extentY(double r, double w) const { return 1.25 * r * rowLength_[1] / w; }
+    // Whether a sphere of radius r at p can reach the visible square of the projection (under
+    // the pick matrix: the pick region).
+    bool reaches(const Position& p, double r, double margin) const {
+        double x, y, w;
+        if (!project(p, x, y, w))
+            return true; // behind the eye: let OpenGL clip it
+        const double ex = extentX(r, w) + margin, ey = extentY(r, w) + margin;
+        return x - ex <= 1.0 && x + ex >= -1.0 && y - ey <= 1.0 && y + ey >= -1.0;
+    }
+    // The radius in pixels of a sphere of radius r at p.
+    double pixelRadius(const Position& p, double r) const {
+        double x, y, w;
+        if (!project(p, x, y, w))
+            return 0.0;
+        return r * rowLength_[1] / w * halfHeight_;
+    }
+    // Whether a segment from a to b, thickened by r, can reach the visible square.
+    bool segmentReaches(const Position& a, const Position& b, double r, double margin) const {
+        double ax, ay, aw, bx, by, bw;
+        if (!project(a, ax, ay, aw) || !project(b, bx, by, bw))
+            return true;
+        const double ex = std::max(extentX(r, aw), extentX(r, bw)) + margin;
+        const double ey = std::max(extentY(r, aw), extentY(r, bw)) + margin;
+        return std::min(ax, bx) - ex <= 1.0 && std::max(ax, bx) + ex >= -1.0 &&
+               std::min(ay, by) - ey <= 1.0 && std::max(ay, by) + ey >= -1.0 &&
+               segmentNearOrigin(ax, ay, bx, by, std::max(ex, ey));
+    }
+
+private:
+    // Whether the 2D segment passes within `reach` of the square [-1, 1]^2 (tested against
+    // the circle around it).
+    static bool segmentNearOrigin(double ax, double ay, double bx, double by, double reach) {
+        const double dx = bx - ax, dy = by - ay;
+        const double lengthSquared = dx * dx + dy * dy;
+        double t = lengthSquared > 0.0 ? -(ax * dx + ay * dy) / lengthSquared : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double cx = ax + t * dx, cy = ay + t * dy;
+        const double limit = reach + std::sqrt(2.0);
+        return cx * cx + cy * cy <= limit * limit;
+    }
+
+    double m_[16];
+    double rowLength_[2];
+    double halfHeight_ = 1.0;
+};
+
+// In a pick pass the region is one pixel, which the pick matrix spreads over [-1, 1]: a
+// margin of two units is a pixel either side.
+constexpr double pickMargin = 2.0;
+// Ring markers stand out this far beyond their sphere.
+double markedRadius(double r) {
+    return 1.1 * (r + markerGap) + 0.01;
+}
+
+// The finest detail only where a mark or the reference path asks for it; elsewhere the
+// detail follows the size on screen.
+struct Detail {
+    bool meshes;    // shared meshes in vertex arrays; else immediate mode at full detail
+    int coarseness; // 0: as the immediate shapes look; 1: a large molecule; +1 while dragging
+};
+
+// Molecules up to this size look exactly as at full detail; larger ones take half the
+// slices, an outline within half a pixel of the circle.
+constexpr std::size_t largeMolecule = 500;
+
+Detail detailOf(const Scene& scene) {
+    const int size = scene.atomCount() > largeMolecule ? 1 : 0;
+    return {!scene.immediate && !selecting(), size + (scene.coarse ? 1 : 0)};
+}
+
+void drawAtoms(const Scene& scene, const ScreenMap& screen, InstanceBatch& batch) {
     const DisplaySettings& display = scene.display;
+    const Detail detail = detailOf(scene);
     const bool junctionsOnly = display.atomsOff != 0;
     std::vector<double> junctions;
     if (junctionsOnly && !display.bondsOff)
         junctions = junctionRadii(scene);
     const int slices = junctionsOnly ? display.bondDetail : display.atomDetail;
+    const auto& marks = scene.marks;
+    const auto isMarked = [&marks](std::size_t i) {
+        return std::find(marks.begin(), marks.end(), static_cast<long long>(i)) != marks.end();
+    };
+    const double margin = selecting() ? pickMargin : 0.0;
+    batch.cullBackFaces(true);
 
     for (std::size_t i = 0; i < scene.atomCount(); ++i) {
         const Atom& atom = (*scene.atoms)[i];
         const Position at = scene.position(i);
+        double r;
+        std::array<float, 4> colour;
+        if (junctionsOnly) {
+            colour = display.colourBonds
+                         ? ElementTable::elementColour(atom.atomicNumber)
+                         : std::array<float, 4>{plainBondColour[0], plainBondColour[1],
+                                                plainBondColour[2], plainBondColour[3]};
+            r = junctions.empty() ? 0.0 : junctions[i];
+        } else {
+            colour = scene.atomColours && i < scene.atomColours->size()
+                         ? (*scene.atomColours)[i]
+                         : ElementTable::elementColour(atom.atomicNumber);
+            r = elementRadius(scene, atom.atomicNumber);
+        }
+        const bool marked = display.showMarked && isMarked(i);
+        if (!screen.reaches(at, marked ? markedRadius(r) : r, margin))
+            continue;
+
+        if (detail.meshes && !marked) {
+            const int n = slicesForPixelRadius(screen.pixelRadius(at, r), slices,
+                                               Primitives::minimumSphereSlices, detail.coarseness);
+            const double centre[3] = {at.x, at.y, at.z};
+            batch.addSphere(unitSphere(n), centre, r, colour);
+            continue;
+        }
         glPushMatrix();
         glTranslated(at.x, at.y, at.z);
         if (selecting())
             glLoadName(atomSelectionName(i));
-        double r;
-        if (junctionsOnly) {
-            if (display.colourBonds)
-                diffuse(ElementTable::elementColour(atom.atomicNumber));
-            else
-                diffuse(plainBondColour);
-            r = junctions.empty() ? 0.0 : junctions[i];
-        } else {
-            if (scene.atomColours && i < scene.atomColours->size())
-                diffuse((*scene.atomColours)[i]);
-            else
-                diffuse(ElementTable::elementColour(atom.atomicNumber));
-            r = elementRadius(scene, atom.atomicNumber);
-        }
+        diffuse(colour);
         drawSphere(r, slices, slices);
-
-        if (display.showMarked) {
-            const auto& marks = scene.marks;
-            const auto index = static_cast<long long>(i);
-            if (std::find(marks.begin(), marks.end(), index) != marks.end()) {
-                r += markerGap;
-                for (std::size_t slot = 0; slot < marks.size(); ++slot)
-                    if (marks[slot] == index)
-                        drawMarker(markSlots[slot].colour, markSlots[slot].ringAngleDegrees, r,
-                                   slices);
-            }
+        if (marked) {
+            r += markerGap;
+            for (std::size_t slot = 0; slot < marks.size(); ++slot)
+                if (marks[slot] == static_cast<long long>(i))
+                    drawMarker(markSlots[slot].colour, markSlots[slot].ringAngleDegrees, r, slices);
         }
         glPopMatrix();
     }
+    batch.flush();
+    batch.cullBackFaces(false);
 }
 
 // A label at its atom, shifted by `offset` given in screen space.
@@ -168,7 +289,16 @@ void drawLabel(const Scene& scene, std::size_t atomIndex, const float offset[3],
     scene.paintText(text, static_cast<int>(length), fontSize);
 }
 
-void drawAtomNumbers(const Scene& scene, const Camera& camera) {
+// Pixels per angstrom at the centre of the view.
+double pixelsPerAngstrom(const Scene& scene, const Camera& camera) {
+    const double s = std::max(camera.scale, 1e-3);
+    const double halfHeight = camera.height / 2.0;
+    if (scene.display.perspective)
+        return halfHeight / (2.0 * s * std::tan(25.0 / degreesPerRadian));
+    return camera.width >= camera.height ? halfHeight / s : camera.width / 2.0 / s;
+}
+
+void drawAtomNumbers(const Scene& scene, const Camera& camera, const ScreenMap& screen) {
     const auto& rotation = camera.rotation;
     const float block[9] = {rotation[0], rotation[1], rotation[2], rotation[4], rotation[5],
                             rotation[6], rotation[8], rotation[9], rotation[10]};
@@ -187,9 +317,16 @@ void drawAtomNumbers(const Scene& scene, const Camera& camera) {
     float towardsViewer[3] = {0.0f, 0.0f, 1.0f};
     applyMatrix(towardsViewer, inverseRotation);
 
+    // In a pick pass only the labels that can reach the pick region are drawn: a label
+    // spans at most a few characters of the font beside its atom.
+    const double labelReach =
+        4.0 * (fontSize * 6.0 + 2.0) / std::max(pixelsPerAngstrom(scene, camera), 1e-6);
+
     char text[32];
     for (std::size_t i = 0; i < scene.atomCount(); ++i) {
         const auto r = static_cast<float>(elementRadius(scene, (*scene.atoms)[i].atomicNumber));
+        if (selecting() && !screen.reaches(scene.position(i), r + labelReach, pickMargin))
+            continue;
         // A label sits in front of its atom's centre, so a click there meets the label
         // first: it must stand for its own atom, not for the last one drawn.
         if (selecting())
@@ -221,7 +358,7 @@ void drawAtomNumbers(const Scene& scene, const Camera& camera) {
     }
 }
 
-void drawBondLines(const Scene& scene) {
+void drawBondLines(const Scene& scene, const ScreenMap& screen) {
     GLfloat savedAmbient[4], savedDiffuse[4], savedSpecular[4], savedShininess[1];
     glGetMaterialfv(GL_FRONT, GL_AMBIENT, savedAmbient);
     glGetMaterialfv(GL_FRONT, GL_DIFFUSE, savedDiffuse);
@@ -248,6 +385,9 @@ void drawBondLines(const Scene& scene) {
         if (!bondAtomsExist(scene, bond))
             continue;
         if (selecting()) {
+            if (!screen.segmentReaches(positionOf(scene, bond.atomA), positionOf(scene, bond.atomB),
+                                       0.0, pickMargin))
+                continue;
             glLoadName(bondSelectionName(k));
             glBegin(GL_LINES);
         }
@@ -281,8 +421,43 @@ void turnOnto(float dx, float dy, float dz, float length) {
     glRotatef(theta, axisX, 0.0f, axisZ);
 }
 
-void drawBondCylinders(const Scene& scene) {
+// The turn of turnOnto as a column-major 3x3 matrix, built as glRotatef builds it.
+void turnMatrix(float dx, float dy, float dz, float length, float out[9]) {
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::copy(identity, identity + 9, out);
+    if (length == 0.0f)
+        return;
+    const float axisX = dz, axisZ = -dx;
+    if (axisX == 0.0f && axisZ == 0.0f) {
+        if (dy < 0.0f) {
+            out[4] = -1.0f;
+            out[8] = -1.0f;
+        }
+        return;
+    }
+    const float c = std::clamp(dy / length, -1.0f, 1.0f);
+    const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
+    const float norm = std::sqrt(axisX * axisX + axisZ * axisZ);
+    const float x = axisX / norm, z = axisZ / norm;
+    const float t = 1.0f - c;
+    // Rotation about (x, 0, z): columns are the images of the unit vectors.
+    out[0] = x * x * t + c;
+    out[1] = z * s;
+    out[2] = x * z * t;
+    out[3] = -z * s;
+    out[4] = c;
+    out[5] = x * s;
+    out[6] = x * z * t;
+    out[7] = -x * s;
+    out[8] = z * z * t + c;
+}
+
+void drawBondCylinders(const Scene& scene, const ScreenMap& screen, InstanceBatch& batch) {
     const int slices = scene.display.bondDetail;
+    const Detail detail = detailOf(scene);
+    const double margin = selecting() ? pickMargin : 0.0;
+    const std::array<float, 4> plain{plainBondColour[0], plainBondColour[1], plainBondColour[2],
+                                     plainBondColour[3]};
     const std::vector<Bond>& bonds = bondsOf(scene);
     for (std::size_t k = 0; k < bonds.size(); ++k) {
         const Bond& bond = bonds[k];
@@ -290,15 +465,45 @@ void drawBondCylinders(const Scene& scene) {
             continue;
         const Position a = positionOf(scene, bond.atomA);
         const Position b = positionOf(scene, bond.atomB);
+        const double rho = bond.radius;
+        if (!screen.segmentReaches(a, b, rho, margin))
+            continue;
         const auto ax = static_cast<float>(a.x), ay = static_cast<float>(a.y),
                    az = static_cast<float>(a.z);
         const auto dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y),
                    dz = static_cast<float>(b.z - a.z);
         const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-        const double rho = bond.radius;
-        const GLuint name = bondSelectionName(k);
+        const bool twoColours = scene.display.colourBonds != 0;
 
-        if (scene.display.colourBonds) {
+        if (detail.meshes) {
+            if (length == 0.0f)
+                continue; // no side surface
+            const Position middle{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+            const int n = slicesForPixelRadius(screen.pixelRadius(middle, rho), slices,
+                                               Primitives::minimumCylinderSlices, detail.coarseness,
+                                               cylinderFinestFrom);
+            if (slices < 1)
+                continue;
+            const UnitMesh& mesh = unitCylinder(n);
+            float frame[9];
+            turnMatrix(dx, dy, dz, length, frame);
+            const double start[3] = {ax, ay, az};
+            if (twoColours) {
+                const double half[3] = {ax + dx / 2.0f, ay + dy / 2.0f, az + dz / 2.0f};
+                batch.addCylinder(
+                    mesh, start, frame, rho, length / 2.0,
+                    ElementTable::elementColour(atomOf(scene, bond.atomA).atomicNumber));
+                batch.addCylinder(
+                    mesh, half, frame, rho, length / 2.0,
+                    ElementTable::elementColour(atomOf(scene, bond.atomB).atomicNumber));
+            } else {
+                batch.addCylinder(mesh, start, frame, rho, length, plain);
+            }
+            continue;
+        }
+
+        const GLuint name = bondSelectionName(k);
+        if (twoColours) {
             glPushMatrix();
             if (selecting())
                 glLoadName(name);
@@ -327,6 +532,7 @@ void drawBondCylinders(const Scene& scene) {
             glPopMatrix();
         }
     }
+    batch.flush();
 }
 
 // One axis along +y of the current frame: shaft, arrow head and the collar behind the head.
@@ -383,15 +589,18 @@ void Renderer::drawScene(const Scene& scene, const Camera& camera) {
 
     glPushMatrix();
     glMultMatrixf(camera.rotation.data());
+    glTranslated(-camera.centre[0], -camera.centre[1], -camera.centre[2]);
     glPushMatrix();
-    drawAtoms(scene);
+    const ScreenMap screen(camera);
+    static InstanceBatch batch; // its arrays are reused from frame to frame
+    drawAtoms(scene, screen, batch);
     if ((display.showNumbers || scene.atomLabels) && scene.paintText)
-        drawAtomNumbers(scene, camera);
+        drawAtomNumbers(scene, camera, screen);
     if (!display.cpkAtoms) {
         if (display.bondsOff)
-            drawBondLines(scene);
+            drawBondLines(scene, screen);
         else
-            drawBondCylinders(scene);
+            drawBondCylinders(scene, screen, batch);
     }
     if (display.showAxes == 1)
         drawAxes(scene, camera);

@@ -1,26 +1,38 @@
-// The names under which the selection pass records atoms and bonds.
+// The names under which the selection pass records atoms and bonds: one 32-bit name carries
+// the kind in its lowest bit and the index above it, so no atom can pose as a bond whatever
+// the size of the molecule.
 #pragma once
 
-#include <FL/gl.h>
+#include <GL/gl.h>
 
 #include <cstddef>
 #include <limits>
 
-inline constexpr GLuint firstAtomName = 1000;
-inline constexpr GLuint firstBondName = 3000;
-// Recorded for what cannot be picked; names below firstAtomName change nothing.
+// Recorded for what cannot be picked (the axes).
 inline constexpr GLuint unpickableName = 0;
+// Atoms 2 + 2i, bonds 3 + 2k: even and odd names from 2 on.
+inline constexpr GLuint firstNamedIndexOffset = 2;
+// The largest index a name can carry.
+inline constexpr std::size_t largestNamedIndex = (std::numeric_limits<GLuint>::max() - 4) / 2;
 
-// Atom names must stay below the bond names, so only the first 2000 atoms can carry one;
-// later atoms are recorded as unpickable instead of posing as bonds.
 inline GLuint atomSelectionName(std::size_t atomIndex) {
-    return atomIndex < firstBondName - firstAtomName
-               ? firstAtomName + static_cast<GLuint>(atomIndex)
-               : unpickableName;
+    return atomIndex <= largestNamedIndex ? static_cast<GLuint>(2 * atomIndex + 2) : unpickableName;
 }
 
 inline GLuint bondSelectionName(std::size_t bondIndex) {
-    return bondIndex < std::numeric_limits<GLuint>::max() - firstBondName
-               ? firstBondName + static_cast<GLuint>(bondIndex)
-               : unpickableName;
+    return bondIndex <= largestNamedIndex ? static_cast<GLuint>(2 * bondIndex + 3) : unpickableName;
+}
+
+// What a recorded name stands for.
+struct SelectionTarget {
+    enum class Kind { nothing, atom, bond };
+    Kind kind = Kind::nothing;
+    std::size_t index = 0;
+};
+
+inline SelectionTarget selectionTarget(GLuint name) {
+    if (name < firstNamedIndexOffset || name == std::numeric_limits<GLuint>::max())
+        return {};
+    const std::size_t index = (name - firstNamedIndexOffset) / 2;
+    return {name % 2 == 0 ? SelectionTarget::Kind::atom : SelectionTarget::Kind::bond, index};
 }

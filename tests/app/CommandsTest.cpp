@@ -21,9 +21,11 @@
 #include <FL/Fl_Slider.H>
 
 #include "AppTestSupport.h"
+#include "app/ExportImage.h"
 #include "model/Molecule.h"
 #include "tests/support/TempFile.h"
 #include "view/MoleculeView.h"
+#include "view/PngImage.h"
 
 namespace {
 
@@ -90,6 +92,15 @@ Block rightHanded(char axis, double degrees) {
     }
 }
 
+Block product(const Block& a, const Block& b) {
+    Block p{};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t k = 0; k < 3; ++k)
+                p[r * 3 + c] += a[r * 3 + k] * b[k * 3 + c];
+    return p;
+}
+
 void expectBlockNear(const Block& actual, const Block& expected) {
     for (std::size_t i = 0; i < 9; ++i)
         EXPECT_NEAR(actual[i], expected[i], 1e-5) << "element " << i / 3 << "," << i % 3;
@@ -100,7 +111,7 @@ void expectBlockNear(const Block& actual, const Block& expected) {
 TEST_F(MainWindowTest, OpeningAFileReplacesTheMoleculeFitsTheViewAndKeepsTheRest) {
     main.xRotation->value(40);
     main.xRotation->do_callback();
-    const Block turned = rotationBlock(*main.view);
+    const double zoom = main.zoom->value();
     appState.pickedAtoms = {7, 3, 9, 0};
     appState.showNumbers = 1;
 
@@ -112,9 +123,19 @@ TEST_F(MainWindowTest, OpeningAFileReplacesTheMoleculeFitsTheViewAndKeepsTheRest
     // Fitted to water: twice its largest coordinate, 0.757.
     EXPECT_NEAR(main.view->scale, 2 * 0.757, 1e-6);
 
-    expectBlockNear(rotationBlock(*main.view), turned);
+    // The new file is shown face-on along its axis of least spread (water's plane, x = 0),
+    // its longest axis (H to H, along y) across the view.
+    const Block turned = rotationBlock(*main.view);
+    auto eye = [&turned](const Atom& a, std::size_t row) {
+        return turned[row * 3] * a.x + turned[row * 3 + 1] * a.y + turned[row * 3 + 2] * a.z;
+    };
+    const auto& atoms = appState.molecule->atoms;
+    EXPECT_NEAR(eye(atoms[0], 2), eye(atoms[1], 2), 1e-5);
+    EXPECT_NEAR(eye(atoms[1], 2), eye(atoms[2], 2), 1e-5);
+    EXPECT_NEAR(eye(atoms[1], 1), eye(atoms[2], 1), 1e-5);
+    EXPECT_NEAR(std::fabs(eye(atoms[1], 0) - eye(atoms[2], 0)), 2 * 0.757, 1e-5);
     EXPECT_EQ(main.xRotation->value(), 40.0);
-    EXPECT_NEAR(main.zoom->value(), 2 * 3.757948, 1e-5) << "the roller keeps its position";
+    EXPECT_EQ(main.zoom->value(), zoom) << "the roller keeps its position";
     EXPECT_EQ(appState.pickedAtoms, (std::array<int, 4>{7, 3, 9, 0}));
     EXPECT_EQ(appState.showNumbers, 1);
     settle();
@@ -323,23 +344,23 @@ TEST_F(MainWindowTest, EachSliderTurnsTheViewByItsMovementAboutItsScreenAxis) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Block identity = rightHanded('x', 0);
-        expectBlockNear(rotationBlock(*main.view), identity);
+        // From the view caffeine opened in.
+        const Block start = rotationBlock(*main.view);
 
         c.slider->value(30);
         c.slider->do_callback();
         // turn(axis, -30): the molecule turns right-handed by +30 about the screen axis.
-        expectBlockNear(rotationBlock(*main.view), rightHanded(c.screenAxis, 30));
+        expectBlockNear(rotationBlock(*main.view), product(rightHanded(c.screenAxis, 30), start));
         EXPECT_EQ(*c.current, 30.0);
         EXPECT_EQ(*c.previous, 30.0);
 
         c.slider->value(75);
         c.slider->do_callback();
-        expectBlockNear(rotationBlock(*main.view), rightHanded(c.screenAxis, 75));
+        expectBlockNear(rotationBlock(*main.view), product(rightHanded(c.screenAxis, 75), start));
 
         c.slider->value(0);
         c.slider->do_callback();
-        expectBlockNear(rotationBlock(*main.view), identity);
+        expectBlockNear(rotationBlock(*main.view), start);
         EXPECT_EQ(*c.current, 0.0);
         EXPECT_EQ(*c.previous, 0.0);
     }
@@ -488,6 +509,36 @@ TEST_F(MainWindowTest, OrientationEntriesMoveTheAtomsAndRepaint) {
     EXPECT_NEAR(cy, 0, 1e-9);
     EXPECT_NEAR(cz, 0, 1e-9);
     settle();
+}
+
+} // namespace
+
+namespace {
+
+// --- File/Export Image -----------------------------------------------------------------------
+
+TEST_F(MainWindowTest, ExportImageWritesThePictureAsShownAtTheGivenSize) {
+    const TempFile target("exported.png", "");
+    const std::string before = panelText();
+    ASSERT_TRUE(exportImage(target.path(), 320, 200, true));
+    EXPECT_EQ(appendedSince(before), "Image 320x200 exported to " + target.path() + "\n");
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(readPng(target.path(), image, error)) << error;
+    EXPECT_EQ(image.width, 320);
+    EXPECT_EQ(image.height, 200);
+    // Caffeine in the middle, a see-through corner.
+    long long drawn = 0;
+    for (std::size_t p = 0; p < image.pixels.size(); p += 4)
+        drawn += image.pixels[p + 3] == 255 ? 1 : 0;
+    EXPECT_GT(drawn, 2000);
+    EXPECT_EQ(image.pixels[3], 0);
+
+    // A folder that does not exist: nothing written, one line that says so.
+    const std::string missing = target.path() + ".d/none/x.png";
+    const std::string earlier = panelText();
+    EXPECT_FALSE(exportImage(missing, 100, 100, false));
+    EXPECT_EQ(appendedSince(earlier).rfind("Image not exported to " + missing + ": ", 0), 0u);
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <Eigen/Eigenvalues>
+
 #include "model/ElementTable.h"
 #include "model/Molecule.h"
 
@@ -175,30 +177,52 @@ struct ProjectedAtom {
     bool hidden; // behind another atom's ball at its centre
 };
 
-// Where the view's orthographic camera, fitted to the molecule and not yet turned, puts each
-// atom: the square view spans -scale..scale in x and y, scale = twice the largest coordinate.
+// Where the view's orthographic camera, as a file opens, puts each atom: centred on the
+// atoms' bounding box, the square view spans -scale..scale about it with scale = twice the
+// box's largest half-extent, and the view looks along the axis of least spread with the
+// longest axis across (each axis pointing into the positive octant's side).
 std::vector<ProjectedAtom> project(const Molecule& m, Point window) {
-    float largest = 0;
-    for (const Atom& a : m.atoms)
-        largest =
-            std::max({largest, std::fabs(static_cast<float>(a.x)),
-                      std::fabs(static_cast<float>(a.y)), std::fabs(static_cast<float>(a.z))});
-    const double scale = 2.0 * static_cast<double>(largest);
+    Eigen::Vector3d low = Eigen::Vector3d::Constant(1e300), high = -low,
+                    mean = Eigen::Vector3d::Zero();
+    for (const Atom& a : m.atoms) {
+        const Eigen::Vector3d p(a.x, a.y, a.z);
+        low = low.cwiseMin(p);
+        high = high.cwiseMax(p);
+        mean += p / static_cast<double>(m.atoms.size());
+    }
+    const Eigen::Vector3d centre = (low + high) / 2;
+    const double scale = (high - low).maxCoeff();
+    Eigen::Matrix3d spread = Eigen::Matrix3d::Zero();
+    for (const Atom& a : m.atoms) {
+        const Eigen::Vector3d d = Eigen::Vector3d(a.x, a.y, a.z) - mean;
+        spread += d * d.transpose();
+    }
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> axes(spread);
+    Eigen::Vector3d across = axes.eigenvectors().col(2), up = axes.eigenvectors().col(1);
+    if (across.sum() < 0)
+        across = -across;
+    if (up.sum() < 0)
+        up = -up;
+    const Eigen::Vector3d towardsViewer = across.cross(up);
     const double pixelsPerAngstrom = viewSize / (2 * scale);
     std::vector<ProjectedAtom> atoms;
+    std::vector<double> depth;
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {
         const Atom& a = m.atoms[i];
+        const Eigen::Vector3d d = Eigen::Vector3d(a.x, a.y, a.z) - centre;
+        const double x = across.dot(d), y = up.dot(d);
+        depth.push_back(towardsViewer.dot(d));
         const Point p{
-            window.x + viewLeft + static_cast<int>(std::lround((a.x / scale + 1) / 2 * viewSize)),
-            window.y + viewTop + static_cast<int>(std::lround((1 - a.y / scale) / 2 * viewSize))};
+            window.x + viewLeft + static_cast<int>(std::lround((x / scale + 1) / 2 * viewSize)),
+            window.y + viewTop + static_cast<int>(std::lround((1 - y / scale) / 2 * viewSize))};
         atoms.push_back({static_cast<int>(i), a.atomicNumber, p,
                          ElementTable::ballRadius(a.atomicNumber) / 2 * pixelsPerAngstrom, false});
     }
     for (ProjectedAtom& p : atoms)
         for (const ProjectedAtom& q : atoms)
             if (q.index != p.index &&
-                m.atoms[static_cast<std::size_t>(q.index)].z >
-                    m.atoms[static_cast<std::size_t>(p.index)].z &&
+                depth[static_cast<std::size_t>(q.index)] >
+                    depth[static_cast<std::size_t>(p.index)] &&
                 std::hypot(q.pixel.x - p.pixel.x, q.pixel.y - p.pixel.y) < q.radiusPixels + 2)
                 p.hidden = true;
     return atoms;

@@ -135,9 +135,9 @@ TEST_F(MainWindowTest, ControlsCarryTheirRangesStepsAndCallbackTimes) {
     EXPECT_DOUBLE_EQ(main.zoom->step(), 0.1);
     EXPECT_EQ(main.zoom->user_data(), userDataOne);
     EXPECT_EQ(appState.zoomControl, main.zoom);
-    // The roller starts at the scale the view fitted to caffeine: twice its largest
-    // coordinate, 3.757948 (kept in single precision).
-    EXPECT_NEAR(main.zoom->value(), 2 * 3.757948, 1e-5);
+    // The roller starts at the scale the view fitted to caffeine: twice the largest
+    // half-extent of its bounding box, along y from -3.757948 to 3.670610.
+    EXPECT_NEAR(main.zoom->value(), 2 * 3.714279, 1e-9);
     EXPECT_EQ(main.zoom->value(), main.view->scale);
 
     EXPECT_EQ(main.information->textfont(), FL_COURIER);
@@ -161,6 +161,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
          {"Open &Recent", false, 0, true},
          {"Save &Geometry As", false},
          {"Save &Frames As", false},
+         {"&Export Image", false},
          {"F&ollow", true},
          {"&Quit", false, FL_CTRL + 'q'}},
         {{"&Render", false}, {"&Perspective", true}, {"&Quality", false}, {"&Axes", true}},
@@ -207,7 +208,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
     EXPECT_FALSE(item->submenu());
     EXPECT_NE(item->callback(), nullptr);
     ++commands;
-    EXPECT_EQ(commands, 19);
+    EXPECT_EQ(commands, 20);
     EXPECT_EQ((++item)->label(), nullptr) << "nothing after About";
 }
 

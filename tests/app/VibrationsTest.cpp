@@ -426,14 +426,15 @@ TEST_F(VibrationsWindowTest, ChargesLabelTheAtomsAsPrintedAndColourThem) {
     const auto& hydrogen = (*scene.atomColours)[1];
     EXPECT_EQ(hydrogen[2], 1.0f) << "positive atoms are blue";
     EXPECT_LT(hydrogen[0], 1.0f);
-    // On screen: the white hydrogens turn blue with the switch, and back without it.
+    main.menuBar->picked(labels);
+    EXPECT_EQ(currentScene().atomLabels, nullptr);
+    // On screen, without the (blue) labels: the white hydrogens turn blue with the switch, and
+    // back without it.
     auto bluish = [](float r, float g, float b) { return b - r > 0.3f && b - g > 0.3f; };
     const int withColours = countPixels(*main.view, bluish);
     main.menuBar->picked(colours);
     EXPECT_GT(withColours, 50);
     EXPECT_LT(countPixels(*main.view, bluish), withColours / 4);
-    main.menuBar->picked(labels);
-    EXPECT_EQ(currentScene().atomLabels, nullptr);
 }
 
 // Gaussian prints forces, GAMESS the gradient; the arrows show the force, and only on the

@@ -179,3 +179,34 @@ TEST(Inspect, FramesOfAnOptimisation) {
     EXPECT_TRUE(sawTable);
     EXPECT_EQ(frames.back()["atoms"][0][0].get<double>(), j["atoms"][0]["x"].get<double>());
 }
+
+namespace {
+
+// The lines are written a member at a time; they must be exactly what serialising the whole
+// document at once gives (the form the inspector always printed).
+TEST(Inspect, StreamedLinesAreTheDocumentsOwnCompactForm) {
+    const std::string data = TEST_DATA_DIR;
+    const std::string command = std::string(INSPECT_EXE) +
+                                " --frames --spectrum=gaussian:20 --mindo3 --gradient '" + data +
+                                "/water.xyz' '" + data + "/output/gamess_raman.gms' '" + data +
+                                "/output/mopac_force.out' '" + data + "/measure.xyz' 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 4096> chunk;
+    while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
+        output.append(chunk.data(), n);
+    pclose(pipe);
+    std::size_t start = 0, lines = 0;
+    while (start < output.size()) {
+        const std::size_t end = output.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "every line ends";
+        const std::string line = output.substr(start, end - start);
+        EXPECT_EQ(nlohmann::ordered_json::parse(line).dump(), line);
+        ++lines;
+        start = end + 1;
+    }
+    EXPECT_EQ(lines, 4u);
+}
+
+} // namespace

@@ -165,40 +165,68 @@ TEST_F(Picking, StaleMarksAreCarriedButNeverUsed) {
     renderFrame();
 }
 
-TEST_F(Picking, AtomsBeyondTheNameRangeAreNotTakenForBonds) {
-    // 2001 atoms: the last one's name would collide with the first bond's. Atoms 2 to 2000
-    // lie outside the zoomed volume.
+TEST_F(Picking, AtomsAndBondsOfAnyIndexArePicked) {
+    // 2,600 atoms on a grid far away, bonded in pairs (1,300 bonds); the last two atoms and
+    // the last bond sit in the zoomed volume. Under the old names atom 2001 and later posed
+    // as bonds or carried no name.
     auto molecule = std::make_unique<Molecule>();
-    for (int i = 0; i < 2001; ++i) {
+    for (int i = 0; i < 2600; ++i) {
         Atom atom;
         atom.atomicNumber = 6;
         atom.x = 10.0 + 0.5 * (i % 50);
         atom.y = 10.0 + 0.5 * (i / 50);
         molecule->atoms.push_back(atom);
     }
-    molecule->atoms.front().x = molecule->atoms.front().y = -1.5;
-    molecule->atoms.back().x = molecule->atoms.back().y = 1.5;
-    molecule->bonds.push_back({2, 3, 0.1});
+    for (int i = 1; i < 2600; i += 2)
+        molecule->bonds.push_back({i, i + 1, 0.1});
+    molecule->atoms[2598].x = -1.5;
+    molecule->atoms[2598].y = -1.5;
+    molecule->atoms[2599].x = 1.5;
+    molecule->atoms[2599].y = 1.5;
+    molecule->atoms[2100].x = 1.5;
+    molecule->atoms[2100].y = -1.5;
     showMolecule(std::move(molecule));
     view->scale = 3.0;
     view->make_current();
     view->setupProjection();
     renderFrame();
-    EXPECT_EQ(atomSelectionName(1999), 2999u);
-    EXPECT_LT(atomSelectionName(2000), firstAtomName);
 
+    clickAtomNumber(2600);
+    EXPECT_EQ(appState.pickedAtoms, (Slots{2599, 0, 1, 2}));
+    clickAtomNumber(2101);
+    clickAtomNumber(2599);
+    EXPECT_EQ(appState.pickedAtoms, (Slots{2598, 2100, 2599, 0}));
+
+    // The last bond, 2599-2600, through the middle of the view.
     const std::string before = panelText();
-    clickAtomNumber(2001);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{0, 1, 2, 3}));
-    EXPECT_EQ(panelText(), before);
-    // The atoms that carry names are still picked.
-    clickAtomNumber(1);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{0, 0, 1, 2}));
+    click(clickPoint(0.0, 0.0, 0.0));
+    EXPECT_EQ(appState.pickedAtoms, (Slots{2598, 2599, 2599, 0}));
+    EXPECT_NE(panelText().find("Bond  (2599,2600) =     4.242641\n"), std::string::npos)
+        << panelText();
+}
+
+TEST(SelectionNames, KindAndIndexSurviveTheRoundTrip) {
+    for (std::size_t index : {std::size_t{0}, std::size_t{1}, std::size_t{1999}, std::size_t{2000},
+                              std::size_t{3000}, std::size_t{1000000}, largestNamedIndex}) {
+        const SelectionTarget atom = selectionTarget(atomSelectionName(index));
+        EXPECT_EQ(atom.kind, SelectionTarget::Kind::atom) << index;
+        EXPECT_EQ(atom.index, index);
+        const SelectionTarget bond = selectionTarget(bondSelectionName(index));
+        EXPECT_EQ(bond.kind, SelectionTarget::Kind::bond) << index;
+        EXPECT_EQ(bond.index, index);
+    }
+    // The axes' name, the name the pick pushes first, and indices beyond the names.
+    EXPECT_EQ(selectionTarget(unpickableName).kind, SelectionTarget::Kind::nothing);
+    EXPECT_EQ(selectionTarget(~GLuint{0}).kind, SelectionTarget::Kind::nothing);
+    EXPECT_EQ(atomSelectionName(largestNamedIndex + 1), unpickableName);
+    EXPECT_EQ(bondSelectionName(largestNamedIndex + 1), unpickableName);
 }
 
 TEST_F(Picking, LabelsStandForTheirOwnAtomAndAxesForNothing) {
     // With numbers on, each label sits right in front of its atom's centre.
-    showMolecule(makeMolecule({{6, -1.5, 0, 0}, {8, 1.5, 0, 0}, {1, 3, 3, 0}}, {{1, 2, 0.1}}));
+    // Centred on the origin, where the axes start.
+    showMolecule(makeMolecule({{6, -1.5, 0, 0}, {8, 1.5, 0, 0}, {1, 3, 3, 0}, {1, -3, -3, 0}},
+                              {{1, 2, 0.1}}));
     appState.showNumbers = 1;
     appState.showAxes = 1;
     renderFrame();

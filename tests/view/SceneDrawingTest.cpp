@@ -2,6 +2,7 @@
 // the frame buffer (or, for the text, from OpenGL's feedback of the drawn bitmaps).
 #include "ViewFixture.h"
 #include "model/ElementTable.h"
+#include "view/Scene.h"
 
 #include <cmath>
 #include <string>
@@ -90,8 +91,8 @@ TEST_F(SceneDrawing, BondCylindersRunFromAToB) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // A far atom fixes the same scale for every case.
-        showMolecule(makeMolecule({c.a, c.b, {1, 4, 4, 0}}, {{1, 2, 0.2}}));
+        // Two far atoms fix the same scale and centre for every case.
+        showMolecule(makeMolecule({c.a, c.b, {1, 4, 4, 0}, {1, -4, -4, 0}}, {{1, 2, 0.2}}));
         auto along = [&c](double t) {
             return std::array<double, 3>{c.a.x + t * (c.b.x - c.a.x), c.a.y + t * (c.b.y - c.a.y),
                                          c.a.z + t * (c.b.z - c.a.z)};
@@ -307,9 +308,19 @@ TEST_F(Labels, NumbersAndMarkLabelsStackBelowEachOther) {
     EXPECT_FLOAT_EQ(turned[4].x, turned[0].x);
 }
 
+int paintedSize = 0;
+void recordSize(const char*, int, int size) {
+    paintedSize = size;
+}
+
 TEST_F(Labels, FontSizeFollowsTheZoom) {
     showMolecule(makeMolecule({{6, 1, 0, 0}}));
     appState.showNumbers = 1;
+    view->sceneSource = [] {
+        Scene scene = currentScene();
+        scene.paintText = recordSize;
+        return scene;
+    };
     struct Case {
         double scale;
         int size;
@@ -318,7 +329,7 @@ TEST_F(Labels, FontSizeFollowsTheZoom) {
     for (const Case& c : {Case{10.0, 8}, Case{2.0, 37}, Case{0.0, 256}}) {
         view->scale = c.scale;
         renderFrame();
-        EXPECT_EQ(currentFontSize(), c.size) << c.scale;
+        EXPECT_EQ(paintedSize, c.size) << c.scale;
     }
 }
 

@@ -150,6 +150,11 @@ protected:
         current = std::move(molecule);
         appState.molecule = current.get();
         view->fitToMolecule();
+        if (view->shown()) {
+            // As opening a file does: the new fit takes effect in the projection.
+            view->make_current();
+            view->setupGL();
+        }
         window->show();
         for (int i = 0; i < 20 && !view->shown(); ++i)
             Fl::wait(0.05);
@@ -188,6 +193,7 @@ protected:
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glMultMatrixf(view->rotation);
+        glTranslated(-view->centre[0], -view->centre[1], -view->centre[2]);
         GLdouble modelView[16], projection[16];
         GLint viewport[4];
         glGetDoublev(GL_MODELVIEW_MATRIX, modelView);

@@ -18,15 +18,16 @@ std::array<float, 9> rotationBlock(const MoleculeView& view) {
 
 using ViewWindow = ViewFixture;
 
-TEST_F(ViewWindow, FitsScaleToTheLargestCoordinate) {
+TEST_F(ViewWindow, FitsScaleAndCentreToTheBoundingBox) {
     struct Case {
         const char* what;
         std::initializer_list<AtomSpec> atoms;
         double expectedScale;
     };
     const Case cases[] = {
-        {"largest |z| wins", {{6, 0.5, -1.0, 0.0}, {8, 0.1, 0.2, -3.25}}, 6.5},
-        {"first atom's x alone", {{1, -1.5, 0.0, 0.0}}, 3.0},
+        {"largest extent (z) wins", {{6, 0.5, -1.0, 0.0}, {8, 0.1, 0.2, -3.25}}, 3.25},
+        {"far from the origin", {{6, 100.0, 13.0, 0.0}, {8, 101.0, 13.0, 0.5}}, 1.0},
+        {"one atom away from the origin", {{1, -1.5, 0.0, 0.0}}, MoleculeView::defaultScale},
         {"one atom at the origin keeps a visible volume",
          {{6, 0, 0, 0}},
          MoleculeView::defaultScale},
@@ -37,6 +38,17 @@ TEST_F(ViewWindow, FitsScaleToTheLargestCoordinate) {
         view->scale = 123.0;
         view->fitToMolecule();
         EXPECT_DOUBLE_EQ(view->scale, c.expectedScale) << c.what;
+        // The centre of the box is the pivot.
+        double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
+        for (const Atom& a : current->atoms) {
+            const double at[3] = {a.x, a.y, a.z};
+            for (int k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], at[k]);
+                high[k] = std::max(high[k], at[k]);
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+            EXPECT_DOUBLE_EQ(view->centre[k], (low[k] + high[k]) / 2) << c.what << " " << k;
     }
 
     // Nothing to fit: the scale stays as it was, and a fresh view starts positive.
@@ -65,8 +77,17 @@ TEST_F(ViewWindow, FirstPaintReportsOpenGLAndFitsCaffeine) {
     EXPECT_NE(text.find(std::string("     Renderer : ") + renderer + "\n"), std::string::npos);
     EXPECT_NE(text.find("\n GLU Version  : "), std::string::npos);
     EXPECT_EQ(text.find("earlier text"), std::string::npos);
-    // Largest coordinate of the file: |y| of atom 10, -3.757948.
-    EXPECT_NEAR(view->scale, 2 * 3.757948, 1e-6);
+    // Twice the largest half-extent of the atoms' bounding box.
+    double largest = 0.0;
+    for (auto coordinate : {&Atom::x, &Atom::y, &Atom::z}) {
+        double low = 1e300, high = -1e300;
+        for (const Atom& a : current->atoms) {
+            low = std::min(low, a.*coordinate);
+            high = std::max(high, a.*coordinate);
+        }
+        largest = std::max(largest, (high - low) / 2);
+    }
+    EXPECT_NEAR(view->scale, 2 * largest, 1e-9);
 
     GLfloat clear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
@@ -198,7 +219,8 @@ TEST_F(ViewWindow, TurnMultipliesTheBlockFromTheLeft) {
 }
 
 TEST_F(ViewWindow, PerspectiveLeavesNoCameraTranslationBehind) {
-    showMolecule(makeMolecule({{8, 0.0, 0.0, 0.0}, {6, 3.0, 3.0, 0.0}}));
+    // Centred on the first atom, which therefore stays put under every zoom.
+    showMolecule(makeMolecule({{8, 0.0, 0.0, 0.0}, {6, 3.0, 3.0, 0.0}, {6, -3.0, -3.0, 0.0}}));
     const WindowPoint centre = projectAtom(0);
     appState.perspective = 1;
     view->make_current();

@@ -1,0 +1,12 @@
+// File/Export Image.
+#pragma once
+
+#include <string>
+
+class Fl_Widget;
+
+// Writes the view's picture (as shown, at width x height) to the PNG `path` and says in the
+// information panel what was written or why not.
+bool exportImage(const std::string& path, int width, int height, bool transparent);
+// Asks for the size, the background and the file, then exports.
+void exportImageCallback(Fl_Widget*, void*);

@@ -1,0 +1,159 @@
+// The shared meshes against the immediate-mode primitives: caffeine drawn both ways with the
+// same camera gives the same picture within a small tolerance, in every style; and small
+// spheres take fewer slices than large ones.
+#include "ViewFixture.h"
+#include "view/MeshBatch.h"
+#include "view/Scene.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+class MeshPath : public ViewFixture {
+protected:
+    void SetUp() override {
+        ViewFixture::SetUp();
+        if (IsSkipped())
+            return;
+        view->sceneSource = [this] {
+            Scene scene = currentScene();
+            scene.immediate = immediate;
+            return scene;
+        };
+    }
+
+    std::vector<float> frame(bool immediatePath) {
+        immediate = immediatePath;
+        renderFrame();
+        std::vector<float> rgb(static_cast<std::size_t>(view->w() * view->h() * 3));
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, view->w(), view->h(), GL_RGB, GL_FLOAT, rgb.data());
+        return rgb;
+    }
+
+    struct Difference {
+        double largest = 0.0;
+        double mean = 0.0;
+        double overTenth = 0.0; // share of pixels differing by more than 0.1 in a channel
+        long long drawn = 0;    // pixels not black in the reference
+    };
+
+    Difference compare() {
+        const std::vector<float> reference = frame(true);
+        const std::vector<float> meshes = frame(false);
+        Difference d;
+        const std::size_t pixels = reference.size() / 3;
+        long long over = 0;
+        for (std::size_t p = 0; p < pixels; ++p) {
+            double worst = 0.0;
+            bool drawn = false;
+            for (std::size_t c = 0; c < 3; ++c) {
+                worst = std::max(worst, static_cast<double>(
+                                            std::fabs(reference[3 * p + c] - meshes[3 * p + c])));
+                drawn = drawn || reference[3 * p + c] != 0.0f;
+            }
+            d.largest = std::max(d.largest, worst);
+            d.mean += worst;
+            over += worst > 0.1 ? 1 : 0;
+            d.drawn += drawn ? 1 : 0;
+        }
+        d.mean /= static_cast<double>(pixels);
+        d.overTenth = static_cast<double>(over) / static_cast<double>(pixels);
+        return d;
+    }
+
+    bool immediate = false;
+};
+
+TEST_F(MeshPath, CaffeineLooksAsInImmediateModeInEveryStyle) {
+    auto caffeine = std::make_unique<Molecule>();
+    ASSERT_EQ(caffeine->readXyz(std::string(SOURCE_DIR) + "/caffeine.mindo3.xyz"), 0);
+    caffeine->perceiveBonds();
+    showMolecule(std::move(caffeine));
+    view->turn('y', -35.0);
+    view->turn('x', 20.0);
+
+    struct Case {
+        const char* name;
+        int cpk, atomsOff, bondsOff, colourBonds, showMarked;
+    };
+    const Case cases[] = {{"ball-and-stick", 0, 0, 0, 0, 0},
+                          {"van der Waals", 1, 0, 0, 0, 0},
+                          {"two-colour bonds", 0, 0, 0, 1, 1},
+                          {"atoms off", 0, 1, 0, 0, 0},
+                          {"thin lines", 0, 0, 1, 0, 0}};
+    for (const Case& c : cases) {
+        appState.cpkAtoms = c.cpk;
+        appState.atomsOff = c.atomsOff;
+        appState.bondsOff = c.bondsOff;
+        appState.colourBonds = c.colourBonds;
+        appState.showMarked = c.showMarked;
+        const Difference d = compare();
+        std::printf("%-17s largest %.3f mean %.5f over 0.1: %.4f%% of %lld drawn\n", c.name,
+                    d.largest, d.mean, 100.0 * d.overTenth, d.drawn);
+        EXPECT_GT(d.drawn, 5000) << c.name;
+        EXPECT_LT(d.mean, 0.002) << c.name;
+        EXPECT_LT(d.overTenth, 0.001) << c.name;
+    }
+}
+
+TEST_F(MeshPath, TiltedTwoColourBondAsInImmediateMode) {
+    showMolecule(
+        makeMolecule({{6, 2, 0.5, 0.3}, {8, -2, -0.5, -0.3}, {1, 4, 4, 0}}, {{1, 2, 0.2}}));
+    appState.atomsOff = 1;
+    appState.colourBonds = 1;
+    const Difference d = compare();
+    std::printf("tilted bond largest %.3f mean %.5f over 0.1: %.4f%% of %lld drawn\n", d.largest,
+                d.mean, 100.0 * d.overTenth, d.drawn);
+    EXPECT_LT(d.overTenth, 0.001);
+}
+
+TEST(LevelOfDetail, SlicesFollowTheSizeOnScreen) {
+    // Large spheres keep the quality's count, smaller ones fewer, never below the coarsest.
+    EXPECT_EQ(slicesForPixelRadius(40.0, 32, 4, 0), 32);
+    EXPECT_EQ(slicesForPixelRadius(40.0, 20, 4, 0), 20);
+    EXPECT_LT(slicesForPixelRadius(3.0, 32, 4, 0), 16);
+    EXPECT_EQ(slicesForPixelRadius(0.0, 32, 4, 0), 4);
+    // Coarser steps take fewer slices, down to the coarsest shape.
+    EXPECT_LT(slicesForPixelRadius(40.0, 32, 4, 1), 32);
+    EXPECT_LT(slicesForPixelRadius(10.0, 32, 4, 2), slicesForPixelRadius(10.0, 32, 4, 1));
+    EXPECT_EQ(slicesForPixelRadius(0.5, 32, 4, 2), 4);
+    for (int coarseness : {0, 1, 2}) {
+        int previous = 0;
+        for (double radius = 0.25; radius < 100.0; radius *= 1.5) {
+            const int slices = slicesForPixelRadius(radius, 64, 4, coarseness);
+            EXPECT_GE(slices, previous) << radius;
+            previous = slices;
+        }
+    }
+    // Quality 1 asks for fewer slices than the coarsest shape: the coarsest is still drawn.
+    EXPECT_EQ(slicesForPixelRadius(50.0, 3, 4, 0), 3);
+}
+
+TEST(UnitMeshes, SameShapeAsThePrimitives) {
+    // A sphere of 32: two poles and 16 rings of 33 points; 32 + 32 fan triangles and 15 bands.
+    const UnitMesh& sphere = unitSphere(32);
+    EXPECT_EQ(sphere.vertexCount(), 2u + 16u * 33u);
+    EXPECT_EQ(sphere.triangles.size(), 3u * (32u + 32u + 15u * 64u));
+    for (std::size_t v = 0; v < sphere.vertexCount(); ++v) {
+        const float* p = &sphere.points[3 * v];
+        EXPECT_NEAR(p[0] * p[0] + p[1] * p[1] + p[2] * p[2], 1.0f, 1e-5f) << v;
+    }
+    for (unsigned index : sphere.triangles)
+        ASSERT_LT(index, sphere.vertexCount());
+    // A cylinder of 16: four points per slice on the radius-1 circle at y = 0 and 1.
+    const UnitMesh& cylinder = unitCylinder(16);
+    EXPECT_EQ(cylinder.vertexCount(), 64u);
+    EXPECT_EQ(cylinder.triangles.size(), 6u * 16u);
+    for (std::size_t v = 0; v < cylinder.vertexCount(); ++v) {
+        const float* p = &cylinder.points[3 * v];
+        EXPECT_NEAR(p[0] * p[0] + p[2] * p[2], 1.0f, 1e-5f);
+        EXPECT_TRUE(p[1] == 0.0f || p[1] == 1.0f);
+    }
+    // Below three slices a cylinder is the prism of the primitive.
+    EXPECT_EQ(unitCylinder(1).vertexCount(), 12u);
+}
+
+} // namespace

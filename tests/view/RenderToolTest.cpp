@@ -1,0 +1,232 @@
+// quilleron-render as a user runs it, with no display: the PNG it writes for caffeine and for
+// a real output file, its options and its errors; and PNG files written and read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "view/PngImage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status = -1;
+    std::string errors;
+};
+
+// Runs the tool with DISPLAY unset; stderr is kept.
+ToolRun render(const std::string& arguments) {
+    const fs::path errors = fs::temp_directory_path() / "quilleron-render-test.err";
+    const std::string command = std::string("env -u DISPLAY '") + RENDER_EXE + "' " + arguments +
+                                " >/dev/null 2>'" + errors.string() + "'";
+    ToolRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(errors);
+    run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    fs::remove(errors);
+    return run;
+}
+
+class RenderTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("quilleron-render-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    std::string out(const char* name) const { return (folder / name).string(); }
+    static std::string caffeine() {
+        return std::string("'") + SOURCE_DIR + "/caffeine.mindo3.xyz'";
+    }
+
+    static RgbaImage load(const std::string& path) {
+        RgbaImage image;
+        std::string error;
+        EXPECT_TRUE(readPng(path, image, error)) << error;
+        return image;
+    }
+    static const std::uint8_t* at(const RgbaImage& image, int x, int y) {
+        return &image.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                              static_cast<std::size_t>(x)) *
+                             4];
+    }
+    static bool drawn(const RgbaImage& image, int x, int y) {
+        const std::uint8_t* p = at(image, x, y);
+        return p[0] + p[1] + p[2] > 0;
+    }
+    static long long drawnCount(const RgbaImage& image) {
+        long long n = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                n += drawn(image, x, y) ? 1 : 0;
+        return n;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(RenderTool, CaffeineWithoutADisplay) {
+    ASSERT_EQ(render(caffeine() + " -o '" + out("caffeine.png") + "'").status, 0);
+    const RgbaImage image = load(out("caffeine.png"));
+    ASSERT_EQ(image.width, 800);
+    ASSERT_EQ(image.height, 800);
+    // Opaque black around the molecule, which sits in the middle and fills a good part.
+    for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {0, 799}, {799, 799}}) {
+        EXPECT_FALSE(drawn(image, x, y));
+        EXPECT_EQ(at(image, x, y)[3], 255);
+    }
+    const long long count = drawnCount(image);
+    EXPECT_GT(count, 800 * 800 / 20);
+    EXPECT_LT(count, 800 * 800 / 2);
+    long long sumX = 0, sumY = 0;
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 800; ++x)
+            if (drawn(image, x, y)) {
+                sumX += x;
+                sumY += y;
+            }
+    EXPECT_NEAR(static_cast<double>(sumX) / static_cast<double>(count), 400.0, 60.0);
+    EXPECT_NEAR(static_cast<double>(sumY) / static_cast<double>(count), 400.0, 60.0);
+}
+
+TEST_F(RenderTool, SizeTransparencyStylesAndTurns) {
+    ASSERT_EQ(render(caffeine() + " -o '" + out("a.png") + "' --size 300x200 --transparent").status,
+              0);
+    const RgbaImage clear = load(out("a.png"));
+    ASSERT_EQ(clear.width, 300);
+    ASSERT_EQ(clear.height, 200);
+    EXPECT_EQ(at(clear, 0, 0)[3], 0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (drawn(clear, x, y)) {
+                ASSERT_EQ(at(clear, x, y)[3], 255) << x << "," << y;
+            }
+
+    // Space-filling spheres cover more than balls and sticks, thin lines much less.
+    ASSERT_EQ(render(caffeine() + " -o '" + out("ball.png") + "' --size 300x300").status, 0);
+    ASSERT_EQ(render(caffeine() + " -o '" + out("vdw.png") + "' --size 300x300 --style vdw").status,
+              0);
+    ASSERT_EQ(
+        render(caffeine() + " -o '" + out("lines.png") + "' --size 300x300 --style lines").status,
+        0);
+    const long long ball = drawnCount(load(out("ball.png")));
+    EXPECT_GT(drawnCount(load(out("vdw.png"))), 2 * ball);
+    EXPECT_LT(drawnCount(load(out("lines.png"))), ball / 4);
+
+    // Half a turn about the screen's z axis shows the default picture upside down.
+    ASSERT_EQ(render(caffeine() + " -o '" + out("turned.png") + "' --size 300x300 --rotate 0,0,180")
+                  .status,
+              0);
+    const RgbaImage plain = load(out("ball.png")), turned = load(out("turned.png"));
+    long long mismatched = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            mismatched += drawn(plain, x, y) != drawn(turned, 299 - x, 299 - y) ? 1 : 0;
+    EXPECT_LT(mismatched, ball / 50) << "of " << ball;
+}
+
+TEST_F(RenderTool, RealOutputFramesAndModes) {
+    const fs::path file = fs::path(SHARED_DATA_DIR) / "realdata/Gaussian/BSL_opt_freq_DFT.out";
+    if (!fs::exists(file))
+        GTEST_SKIP() << "real outputs not present: " << file;
+    const std::string quoted = "'" + file.string() + "'";
+    ASSERT_EQ(render(quoted + " -o '" + out("last.png") + "' --size 200x200").status, 0);
+    ASSERT_EQ(render(quoted + " -o '" + out("first.png") + "' --size 200x200 --frame 1").status, 0);
+    ASSERT_EQ(
+        render(quoted + " -o '" + out("rest.png") + "' --size 200x200 --mode 1 --phase 0").status,
+        0);
+    ASSERT_EQ(
+        render(quoted + " -o '" + out("swing.png") + "' --size 200x200 --mode 1 --phase 90").status,
+        0);
+    const RgbaImage last = load(out("last.png")), rest = load(out("rest.png")),
+                    swing = load(out("swing.png")), first = load(out("first.png"));
+    EXPECT_GT(drawnCount(last), 500);
+    // At phase 0 the mode stands at the equilibrium: the last geometry's picture.
+    EXPECT_EQ(rest.pixels, last.pixels);
+    EXPECT_NE(swing.pixels, last.pixels);
+    EXPECT_GT(drawnCount(first), 500);
+}
+
+TEST_F(RenderTool, BadOptionsAndFilesGiveOneLineAndStatusOne) {
+    const std::string png = " -o '" + out("x.png") + "'";
+    const std::vector<std::string> cases = {
+        caffeine(),                                               // no output
+        png,                                                      // no file
+        "'" + out("missing.xyz") + "'" + png,                     // cannot read
+        caffeine() + png + " --size 0x10",                        // size out of range
+        caffeine() + png + " --size 5000x10",                     // size out of range
+        caffeine() + png + " --size 20",                          // no x
+        caffeine() + png + " --style cartoon",                    // no such style
+        caffeine() + png + " --frame 0",                          // frames count from 1
+        caffeine() + png + " --frame 2",                          // caffeine has one
+        caffeine() + png + " --mode 1",                           // caffeine has no modes
+        caffeine() + png + " --phase 90",                         // phase without a mode
+        caffeine() + png + " --rotate 1,2",                       // three angles
+        caffeine() + png + " --bogus",                            // unknown option
+        caffeine() + " -o '" + out("no/such/folder/x.png") + "'", // cannot write
+    };
+    for (const std::string& arguments : cases) {
+        const ToolRun run = render(arguments);
+        EXPECT_EQ(run.status, 1) << arguments;
+        EXPECT_EQ(run.errors.rfind("quilleron-render: ", 0), 0u) << arguments << ": " << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    }
+    EXPECT_FALSE(fs::exists(out("x.png")));
+
+    const fs::path help = folder / "help.txt";
+    ASSERT_EQ(std::system((std::string("env -u DISPLAY '") + RENDER_EXE + "' --help > '" +
+                           help.string() + "'")
+                              .c_str()),
+              0);
+    std::ifstream in(help);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* option :
+         {"-o OUT.png", "--size WxH", "--style", "ball", "vdw", "lines", "--frame K", "--mode M",
+          "--phase P", "--numbers", "--rotate X,Y,Z", "--transparent", "800x800", "xargs -P"})
+        EXPECT_NE(text.find(option), std::string::npos) << option;
+}
+
+TEST(PngFiles, RoundTripKeepsEveryByte) {
+    RgbaImage image;
+    image.width = 37;
+    image.height = 11;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            for (int c = 0; c < 4; ++c)
+                image.pixels.push_back(static_cast<std::uint8_t>((x * 7 + y * 13 + c * 61) % 256));
+    const fs::path path = fs::temp_directory_path() / "quilleron-round-trip.png";
+    std::string error;
+    ASSERT_TRUE(writePng(path.string(), image, error)) << error;
+    RgbaImage back;
+    ASSERT_TRUE(readPng(path.string(), back, error)) << error;
+    EXPECT_EQ(back.width, 37);
+    EXPECT_EQ(back.height, 11);
+    EXPECT_EQ(back.pixels, image.pixels);
+    fs::remove(path);
+
+    // Not a PNG, a missing folder, and an image whose buffer does not match its size.
+    const fs::path text = fs::temp_directory_path() / "quilleron-not-a.png";
+    std::ofstream(text) << "no picture here\n";
+    EXPECT_FALSE(readPng(text.string(), back, error));
+    EXPECT_FALSE(error.empty());
+    fs::remove(text);
+    error.clear();
+    EXPECT_FALSE(
+        writePng((fs::temp_directory_path() / "no/such/dir/x.png").string(), image, error));
+    EXPECT_FALSE(error.empty());
+    image.pixels.pop_back();
+    EXPECT_FALSE(writePng(path.string(), image, error));
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+// The camera's fit to a molecule, its orientation when a file opens, and its turns: shared by
+// the window and the off-screen pictures, so both start from the same view.
+#pragma once
+
+#include "view/Scene.h"
+
+namespace CameraFit {
+// The scale of a molecule without atoms, or of one atom alone: large enough for any sphere.
+inline constexpr double defaultScale = 3.0;
+
+// centre = the centre of the atoms' bounding box, scale = twice its largest half-extent
+// (defaultScale when that is 0). False, and nothing changed, when there are no atoms.
+bool fit(const Scene& scene, Camera& camera);
+// Sets the rotation so that the camera looks along the axis of least spread of the atoms,
+// with the longest axis across the view. Nothing changes for fewer than two atoms.
+void orient(const Scene& scene, Camera& camera);
+// Replaces the rotation block B by Q * B, Q the right-handed turn by -angle degrees about the
+// eye-space axis 'x', 'y' or 'z'.
+void turn(Camera& camera, char axis, double angleDegrees);
+} // namespace CameraFit

@@ -1,0 +1,197 @@
+// Unit meshes per slice count and the instance batch that places them into vertex arrays.
+#include "view/MeshBatch.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "view/Primitives.h"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+// Vertices per draw call: large enough that a frame takes few calls, small enough that the
+// arrays stay in the cache.
+constexpr std::size_t chunkVertices = 1u << 16;
+
+void addVertex(UnitMesh& mesh, double px, double py, double pz, double nx, double ny, double nz) {
+    for (double v : {px, py, pz})
+        mesh.points.push_back(static_cast<float>(v));
+    for (double v : {nx, ny, nz})
+        mesh.normals.push_back(static_cast<float>(v));
+}
+
+// The rings and caps of drawSphere at radius 1: ring j at polar angle 2*pi*j/n, the point
+// of ring j at longitude i is both vertex and normal.
+std::unique_ptr<UnitMesh> buildSphere(int slices) {
+    const int n =
+        std::clamp(slices, Primitives::minimumSphereSlices, Primitives::maximumSphereSlices);
+    std::vector<double> sines(static_cast<std::size_t>(n) + 1), cosines(sines.size());
+    for (int i = 0; i <= n; ++i) {
+        sines[static_cast<std::size_t>(i)] = std::sin(2.0 * pi * i / n);
+        cosines[static_cast<std::size_t>(i)] = std::cos(2.0 * pi * i / n);
+    }
+    auto mesh = std::make_unique<UnitMesh>();
+    const int lastRing = n / 2; // the bands reach ring n/2, the south cap ring n/2 - 1
+    // Vertex 0: north pole, 1: south pole, then rings 1..lastRing with n + 1 points each.
+    addVertex(*mesh, 0, 0, 1, 0, 0, 1);
+    addVertex(*mesh, 0, 0, -1, 0, 0, -1);
+    for (int j = 1; j <= lastRing; ++j)
+        for (int i = 0; i <= n; ++i) {
+            const auto sj = sines[static_cast<std::size_t>(j)];
+            const double x = -sj * sines[static_cast<std::size_t>(i)];
+            const double y = sj * cosines[static_cast<std::size_t>(i)];
+            const double z = cosines[static_cast<std::size_t>(j)];
+            addVertex(*mesh, x, y, z, x, y, z);
+        }
+    auto ring = [n](int j, int i) { return static_cast<unsigned>(2 + (j - 1) * (n + 1) + i); };
+    auto triangle = [&mesh](unsigned a, unsigned b, unsigned c) {
+        mesh->triangles.insert(mesh->triangles.end(), {a, b, c});
+    };
+    for (int i = 0; i < n; ++i)
+        triangle(0, ring(1, i), ring(1, i + 1));
+    for (int j = 1; j < lastRing; ++j)
+        for (int i = 0; i < n; ++i) {
+            // The quad (P(j,i), P(j+1,i), P(j+1,i+1), P(j,i+1)) of the strip.
+            triangle(ring(j, i), ring(j + 1, i), ring(j + 1, i + 1));
+            triangle(ring(j, i), ring(j + 1, i + 1), ring(j, i + 1));
+        }
+    const int southRing = n / 2 - 1;
+    if (southRing >= 1)
+        for (int i = n; i > 0; --i)
+            triangle(1, ring(southRing, i), ring(southRing, i - 1));
+    return mesh;
+}
+
+// The slices of drawCylinder(1, 1, 1, n, 1): four vertices each, two triangles.
+std::unique_ptr<UnitMesh> buildCylinder(int slices) {
+    const int n = std::max(slices, Primitives::minimumCylinderSlices);
+    auto mesh = std::make_unique<UnitMesh>();
+    for (int i = 0; i < n; ++i) {
+        const double phi0 = 2.0 * pi * i / n;
+        const double phi1 = 2.0 * pi * (i + 1) / n;
+        const double s0 = std::sin(phi0), c0 = std::cos(phi0);
+        const double s1 = std::sin(phi1), c1 = std::cos(phi1);
+        const auto base = static_cast<unsigned>(mesh->vertexCount());
+        addVertex(*mesh, -s0, 0, c0, -s0, 0, c0);
+        addVertex(*mesh, -s1, 0, c1, -s1, 0, c1);
+        addVertex(*mesh, -s0, 1, c0, -s0, 0, c0);
+        addVertex(*mesh, -s1, 1, c1, -s1, 0, c1);
+        // The strip's quad (v0, v1, v3, v2).
+        mesh->triangles.insert(mesh->triangles.end(),
+                               {base, base + 1, base + 3, base + 3, base + 2, base});
+    }
+    return mesh;
+}
+
+const UnitMesh& cached(std::map<int, std::unique_ptr<UnitMesh>>& cache, int slices,
+                       std::unique_ptr<UnitMesh> (*build)(int)) {
+    auto& mesh = cache[slices];
+    if (!mesh)
+        mesh = build(slices);
+    return *mesh;
+}
+
+} // namespace
+
+const UnitMesh& unitSphere(int slices) {
+    static std::map<int, std::unique_ptr<UnitMesh>> spheres;
+    return cached(spheres, slices, buildSphere);
+}
+
+const UnitMesh& unitCylinder(int slices) {
+    static std::map<int, std::unique_ptr<UnitMesh>> cylinders;
+    return cached(cylinders, slices, buildCylinder);
+}
+
+int slicesForPixelRadius(double pixelRadius, int finest, int coarsest, int coarseness,
+                         double finestFrom) {
+    // A polygon of n sides strays from its circle of radius R by R(1 - cos(pi/n)), about
+    // R pi^2 / (2 n^2): 2 pi sqrt(R) sides keep that near an eighth of a pixel. The counts go
+    // in steps of four so that few meshes serve every size.
+    if (pixelRadius >= finestFrom && coarseness <= 0)
+        return finest;
+    double wanted = 2.0 * pi * std::sqrt(std::max(pixelRadius, 0.0));
+    for (int step = 0; step < coarseness; ++step)
+        wanted /= 2.0;
+    int slices = 4 * static_cast<int>(std::ceil(wanted / 4.0));
+    slices = std::min(slices, finest);
+    return std::max(slices, std::min(coarsest, finest));
+}
+
+InstanceBatch::InstanceBatch() {
+    vertices_.reserve(chunkVertices);
+    indices_.reserve(chunkVertices * 2);
+}
+
+InstanceBatch::Vertex* InstanceBatch::reserve(const UnitMesh& mesh) {
+    if (vertices_.size() + mesh.vertexCount() > chunkVertices)
+        flush();
+    const auto base = static_cast<unsigned>(vertices_.size());
+    for (unsigned index : mesh.triangles)
+        indices_.push_back(base + index);
+    vertices_.resize(vertices_.size() + mesh.vertexCount());
+    return vertices_.data() + base;
+}
+
+void InstanceBatch::addSphere(const UnitMesh& mesh, const double centre[3], double radius,
+                              const std::array<float, 4>& colour) {
+    Vertex* out = reserve(mesh);
+    const float* p = mesh.points.data();
+    const float* n = mesh.normals.data();
+    for (std::size_t v = 0; v < mesh.vertexCount(); ++v, ++out, p += 3, n += 3) {
+        std::copy(colour.begin(), colour.end(), out->colour);
+        for (int c = 0; c < 3; ++c) {
+            out->normal[c] = n[c];
+            out->point[c] = static_cast<float>(centre[c] + radius * static_cast<double>(p[c]));
+        }
+    }
+}
+
+void InstanceBatch::addCylinder(const UnitMesh& mesh, const double base[3], const float frame[9],
+                                double radius, double height, const std::array<float, 4>& colour) {
+    Vertex* out = reserve(mesh);
+    const float* p = mesh.points.data();
+    const float* n = mesh.normals.data();
+    const auto r = static_cast<float>(radius);
+    const auto h = static_cast<float>(height);
+    for (std::size_t v = 0; v < mesh.vertexCount(); ++v, ++out, p += 3, n += 3) {
+        std::copy(colour.begin(), colour.end(), out->colour);
+        const float local[3] = {r * p[0], h * p[1], r * p[2]};
+        for (int c = 0; c < 3; ++c) {
+            out->point[c] = static_cast<float>(
+                base[c] + static_cast<double>(frame[c] * local[0] + frame[3 + c] * local[1] +
+                                              frame[6 + c] * local[2]));
+            out->normal[c] = frame[c] * n[0] + frame[3 + c] * n[1] + frame[6 + c] * n[2];
+        }
+    }
+}
+
+void InstanceBatch::flush() {
+    if (!indices_.empty()) {
+        // Colour tracking overwrites the material's diffuse colour; the shapes drawn after
+        // the batch find it as it was.
+        GLfloat savedDiffuse[4];
+        glGetMaterialfv(GL_FRONT, GL_DIFFUSE, savedDiffuse);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+        if (cull_) {
+            glCullFace(GL_BACK);
+            glEnable(GL_CULL_FACE);
+        }
+        glInterleavedArrays(GL_C4F_N3F_V3F, 0, vertices_.data());
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT,
+                       indices_.data());
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisable(GL_COLOR_MATERIAL);
+        glDisable(GL_CULL_FACE);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, savedDiffuse);
+    }
+    vertices_.clear();
+    indices_.clear();
+}
