@@ -21,6 +21,7 @@
 
 #include "app/AppState.h"
 #include "app/Commands.h"
+#include "app/Compute.h"
 #include "app/DefaultMolecule.h"
 #include "app/FileDrop.h"
 #include "app/Frames.h"
@@ -38,28 +39,35 @@ struct MenuEntry {
     int flags;
 };
 
+// A slash in a label is escaped: unescaped it would start a submenu.
 // clang-format off
 const MenuEntry menuEntries[] = {
-    {"&File/&Open",             openCallback,                0},
-    {"&File/Open &Recent",      nullptr,                     FL_SUBMENU},
-    {"&File/Save &Geometry As", saveGeometryCallback,        0},
-    {"&File/Save &Frames As",   saveFramesCallback,          0},
-    {"&File/F&ollow",           followCallback,              FL_MENU_TOGGLE},
-    {"&File/&Quit",             quitCallback,                0},
-    {"&Render/&Perspective",    perspectiveCallback,         FL_MENU_TOGGLE},
-    {"&Render/&Quality",        qualityCallback,             0},
-    {"&Render/&Axes",           axesCallback,                FL_MENU_TOGGLE},
-    {"&Atoms/&Off",             atomsOffCallback,            FL_MENU_TOGGLE},
-    {"&Atoms/&CPK",             cpkAtomsCallback,            FL_MENU_TOGGLE},
-    {"&Atoms/&Numbers",         numbersCallback,             FL_MENU_TOGGLE},
-    {"&Atoms/&Marked",          markedCallback,              FL_MENU_TOGGLE},
-    {"&Atoms/C&harges",         chargesCallback,             FL_MENU_TOGGLE},
-    {"&Atoms/Charge co&lours",  chargeColoursCallback,       FL_MENU_TOGGLE},
-    {"&Bonds/&Off",             bondsOffCallback,            FL_MENU_TOGGLE},
-    {"&Bonds/&Color",           colourBondsCallback,         FL_MENU_TOGGLE},
-    {"&Orientation/&Standard",  standardOrientationCallback, 0},
-    {"&Orientation/&Z-Matrix",  zMatrixOrientationCallback,  0},
-    {"A&bout",                  aboutCallback,               0},
+    {"&File/&Open",                             openCallback,                0},
+    {"&File/Open &Recent",                      nullptr,                     FL_SUBMENU},
+    {"&File/Save &Geometry As",                 saveGeometryCallback,        0},
+    {"&File/Save &Frames As",                   saveFramesCallback,          0},
+    {"&File/F&ollow",                           followCallback,              FL_MENU_TOGGLE},
+    {"&File/&Reload",                           reloadCallback,              0},
+    {"&File/&Quit",                             quitCallback,                0},
+    {"&Render/&Perspective",                    perspectiveCallback,         FL_MENU_TOGGLE},
+    {"&Render/&Quality",                        qualityCallback,             0},
+    {"&Render/&Axes",                           axesCallback,                FL_MENU_TOGGLE},
+    {"&Atoms/&Off",                             atomsOffCallback,            FL_MENU_TOGGLE},
+    {"&Atoms/&CPK",                             cpkAtomsCallback,            FL_MENU_TOGGLE},
+    {"&Atoms/&Numbers",                         numbersCallback,             FL_MENU_TOGGLE},
+    {"&Atoms/&Marked",                          markedCallback,              FL_MENU_TOGGLE},
+    {"&Atoms/C&harges",                         chargesCallback,             FL_MENU_TOGGLE},
+    {"&Atoms/Charge co&lours",                  chargeColoursCallback,       FL_MENU_TOGGLE},
+    {"&Bonds/&Off",                             bondsOffCallback,            FL_MENU_TOGGLE},
+    {"&Bonds/&Color",                           colourBondsCallback,         FL_MENU_TOGGLE},
+    {"&Orientation/&Standard",                  standardOrientationCallback, 0},
+    {"&Orientation/&Z-Matrix",                  zMatrixOrientationCallback,  0},
+    {"&Compute/&Heat of Formation (MINDO\\/3)", heatOfFormationCallback,     0},
+    {"&Compute/&Optimise Geometry (MINDO\\/3)", optimiseGeometryCallback,    0},
+    {"&Compute/&Frequencies (MINDO\\/3)",       frequenciesCallback,         0},
+    {"&Compute/&Charge...",                     chargeCallback,              0},
+    {"&Compute/&Stop",                          stopJobCallback,             0},
+    {"A&bout",                                  aboutCallback,               0},
 };
 // clang-format on
 

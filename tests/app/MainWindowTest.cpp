@@ -162,6 +162,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
          {"Save &Geometry As", false},
          {"Save &Frames As", false},
          {"F&ollow", true},
+         {"&Reload", false},
          {"&Quit", false, FL_CTRL + 'q'}},
         {{"&Render", false}, {"&Perspective", true}, {"&Quality", false}, {"&Axes", true}},
         {{"&Atoms", false},
@@ -173,6 +174,12 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
          {"Charge co&lours", true}},
         {{"&Bonds", false}, {"&Off", true}, {"&Color", true}},
         {{"&Orientation", false}, {"&Standard", false}, {"&Z-Matrix", false}},
+        {{"&Compute", false},
+         {"&Heat of Formation (MINDO/3)", false},
+         {"&Optimise Geometry (MINDO/3)", false},
+         {"&Frequencies (MINDO/3)", false},
+         {"&Charge...", false},
+         {"&Stop", false}},
     };
     const Fl_Menu_Item* item = main.menuBar->menu();
     ASSERT_NE(item, nullptr);
@@ -207,7 +214,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
     EXPECT_FALSE(item->submenu());
     EXPECT_NE(item->callback(), nullptr);
     ++commands;
-    EXPECT_EQ(commands, 19);
+    EXPECT_EQ(commands, 25);
     EXPECT_EQ((++item)->label(), nullptr) << "nothing after About";
 }
 
