@@ -192,21 +192,16 @@ void optimiseGeometryCallback(Fl_Widget*, void*) {
                 document->lastEnergy = step.heatOfFormation;
                 // The newest step is shown, as a followed file shows its newest frame.
                 showFrame(document->frames.size() - 1);
-                progress.show(format("Optimisation (MINDO/3): step %.0f, %.3f kcal/mol, "
-                                     "gradient %.3f kcal/mol/A\n",
-                                     step.step, step.heatOfFormation, step.gradientNorm));
+                progress.show(format("Optimising (MINDO/3): step %.0f, %.3f kcal/mol\n", step.step,
+                                     step.heatOfFormation));
                 return keepGoing(step.step);
             });
         if (!appState.jobDocument) {
             progress.show("Optimisation (MINDO/3): stopped; its document was closed.\n");
             return;
         }
+        // Short lines: the panel beside the view is narrow.
         std::string line = "Optimisation (MINDO/3): ";
-        if (!r.error.empty())
-            line += r.error + "; ";
-        line += format("%.3f kcal/mol after %.0f steps (%+.3f kcal/mol), gradient %.4f "
-                       "kcal/mol/A, ",
-                       r.heatOfFormation, r.steps, r.heatOfFormation - r.startHeat);
         if (r.converged)
             line += "converged";
         else if (r.stopped)
@@ -215,6 +210,11 @@ void optimiseGeometryCallback(Fl_Widget*, void*) {
             line += "step limit reached, not converged";
         else
             line += "not converged";
+        if (!r.error.empty())
+            line += "\n  " + r.error;
+        line += format("\n  %.3f kcal/mol (%+.3f from the start)", r.heatOfFormation,
+                       r.heatOfFormation - r.startHeat);
+        line += format("\n  %.0f steps, gradient %.4f kcal/mol/A", r.steps, r.gradientNorm);
         progress.show(line + "\n");
     });
 }
@@ -236,8 +236,7 @@ void frequenciesCallback(Fl_Widget*, void*) {
     runJob([&] {
         const Mindo3::FrequencyResult r =
             Mindo3::harmonicFrequencies(atoms, s, [&](int done, int total) {
-                progress.show(format("Frequencies (MINDO/3): displacement %.0f of %.0f\n",
-                                     done + 1.0, total));
+                progress.show(format("Frequencies (MINDO/3): %.0f of %.0f\n", done + 1.0, total));
                 return keepGoing(done);
             });
         if (!appState.jobDocument) {
@@ -262,17 +261,16 @@ void frequenciesCallback(Fl_Widget*, void*) {
         for (const VibrationMode& m : document->modes)
             imaginary += m.imaginary ? 1 : 0;
         std::string text =
-            format("Frequencies (MINDO/3): %.0f modes, %.0f imaginary, at %.3f kcal/mol",
-                   static_cast<double>(document->modes.size()), static_cast<double>(imaginary),
-                   r.heatOfFormation) +
-            (r.linear ? " (linear)\n" : "\n");
+            format("Frequencies (MINDO/3): %.0f modes, %.0f imaginary",
+                   static_cast<double>(document->modes.size()), static_cast<double>(imaginary)) +
+            (r.linear ? " (linear)" : "") + format("\n  at %.3f kcal/mol\n", r.heatOfFormation);
         if (!r.stationary)
-            text += format("Warning: not a stationary point (gradient %.3f kcal/mol/A, above "
-                           "%.3g): the frequencies are not those of a minimum.\n",
+            text += format("Warning: not a stationary point\n  (gradient %.3f kcal/mol/A, above "
+                           "%.3g):\n  not the frequencies of a minimum\n",
                            r.gradientNorm, s.gradientThreshold);
         if (!r.intensitiesAvailable)
-            text += "No IR intensities (no MINDO/3 dipole): the spectrum shows sticks of equal "
-                    "height.\n";
+            text += "No IR intensities (no MINDO/3 dipole):\n  the spectrum shows sticks of "
+                    "equal height\n";
         progress.show(text);
         documentChanged();
         redrawWholeView();

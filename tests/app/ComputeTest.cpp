@@ -133,12 +133,12 @@ TEST_F(ComputeTest, OptimisationPlaysAsFramesOfItsOwnDocumentWhileItRuns) {
 
     const std::string report = appendedSince(panel);
     char expected[96];
-    std::snprintf(expected, sizeof expected, "%.3f kcal/mol after %zu steps",
-                  m.frames.back().energy, m.frames.size() - 1);
+    std::snprintf(expected, sizeof expected, "\n  %.3f kcal/mol (", m.frames.back().energy);
     EXPECT_NE(report.find(expected), std::string::npos) << report;
-    EXPECT_NE(report.find("converged"), std::string::npos) << report;
-    EXPECT_EQ(report.find("not converged"), std::string::npos) << report;
-    EXPECT_EQ(report.find("step 1,"), std::string::npos) << "progress lines are replaced";
+    std::snprintf(expected, sizeof expected, "\n  %zu steps, gradient ", m.frames.size() - 1);
+    EXPECT_NE(report.find(expected), std::string::npos) << report;
+    EXPECT_EQ(report.rfind("Optimisation (MINDO/3): converged\n", 0), 0u) << report;
+    EXPECT_EQ(report.find("Optimising"), std::string::npos) << "progress lines are replaced";
 
     // File > Reload brings the file's own single frame back.
     choose("&File/&Reload");
@@ -161,8 +161,8 @@ TEST_F(ComputeTest, StopKeepsTheStepsSoFar) {
     // Steps 0, 1 and 2: Stop came while step 2 was shown.
     EXPECT_EQ(appState.molecule->frames.size(), 3u);
     const std::string report = appendedSince(panel);
-    EXPECT_NE(report.find("after 2 steps"), std::string::npos) << report;
-    EXPECT_NE(report.find("stopped"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n  2 steps, "), std::string::npos) << report;
+    EXPECT_EQ(report.rfind("Optimisation (MINDO/3): stopped\n", 0), 0u) << report;
 
     // Frequencies stopped the same way leave the document as it was.
     const Molecule* before = appState.molecule;
@@ -190,7 +190,9 @@ TEST_F(ComputeTest, FrequenciesOfWaterFillTheVibrationsTable) {
     const std::string report = appendedSince(panel);
     EXPECT_NE(report.find("3 modes, 0 imaginary"), std::string::npos) << report;
     EXPECT_NE(report.find("equal height"), std::string::npos) << report;
-    EXPECT_EQ(report.find("displacement"), std::string::npos) << "progress lines are replaced";
+    // The progress line was replaced by the report.
+    EXPECT_EQ(report.rfind("Frequencies (MINDO/3): 3 modes", 0), 0u) << report;
+    EXPECT_EQ(report.find("Frequencies", 1), std::string::npos) << report;
     // The file's geometry is not a MINDO/3 minimum.
     EXPECT_NE(report.find("Warning: not a stationary point"), std::string::npos) << report;
     // Equal sticks where no intensity was computed.
