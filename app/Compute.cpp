@@ -59,6 +59,8 @@ public:
             start_ = buffer.length();
         buffer.remove(start_, buffer.length());
         InfoPanel::append(text);
+        // The report stays in sight below what the panel said before.
+        InfoPanel::showEnd();
     }
 
 private:
