@@ -115,6 +115,12 @@ Without FILE it opens caffeine.mindo3.xyz from the working folder, else from the
 program's own folder, else from the installed share/quilleron folder.
 Files dropped on the window open as File > Open opens them. File > Open Recent lists the
 last 10 files opened, kept in the FLTK preferences (~/.fltk/quilleron/).
+The Compute menu runs the program's own MINDO/3 engine on the shown geometry (at
+most 300 atoms; Compute > Charge sets the net charge, 0 at start): the heat of
+formation, a geometry optimisation whose steps play as frames while it runs, and
+harmonic frequencies whose modes go to the Vibrations tab. Compute > Stop ends a
+running job; an optimisation keeps its steps so far. The results form a document of
+their own, titled NAME (MINDO/3); File > Reload reads the file again.
 Options:
   --follow     keep reading FILE while a running calculation writes it: new frames
                appear as they are written (File > Follow)
