@@ -204,19 +204,32 @@ TEST_F(ComputeTest, FrequenciesOfWaterFillTheVibrationsTable) {
     EXPECT_EQ(spectrum.series[0].points[0].y, spectrum.series[0].points[2].y);
 }
 
+// 151 hydrogen molecules 3 angstrom apart: 302 atoms, above the limit of 300.
+std::string tooManyAtoms() {
+    std::string text = "302\n\n";
+    for (int i = 0; i < 151; ++i) {
+        const std::string x = std::to_string(3.0 * i);
+        text += "H " + x + " 0 0\nH " + x + " 0 0.74\n";
+    }
+    return text;
+}
+
 TEST_F(ComputeTest, RefusalsAreOneLineAndChangeNothing) {
     struct Case {
         const char* name;
-        const char* contents;
+        std::string contents;
         int charge;
         const char* says;
+        bool heatRefused; // the heat of formation takes a single atom
     };
     const Case cases[] = {
         {"odd electrons", "3\n\nO 0 0 0.117\nH 0 0.757 -0.469\nH 0 -0.757 -0.469\n", 1,
-         "odd number of electrons"},
-        {"one atom", "1\n\nC 0 0 0\n", 0, "at least 2 atoms"},
-        {"coincident", "2\n\nH 0 0 0\nH 0 0 0\n", 0, "coincide"},
-        {"no parameters", "2\n\nH 0 0 0\nFe 0 0 1.6\n", 0, "no parameters for the element"},
+         "odd number of electrons", true},
+        {"one atom", "1\n\nC 0 0 0\n", 0, "at least 2 atoms", false},
+        {"coincident", "2\n\nH 0 0 0\nH 0 0 0\n", 0, "coincide", true},
+        {"no parameters", "2\n\nH 0 0 0\nFe 0 0 1.6\n", 0, "no parameters for the element", true},
+        {"not a number", "2\n\nH 0 0 0\nH 0 nan 0.74\n", 0, "not finite", true},
+        {"too many atoms", tooManyAtoms(), 0, "at most 300 atoms", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,8 +238,12 @@ TEST_F(ComputeTest, RefusalsAreOneLineAndChangeNothing) {
         appState.computeCharge = c.charge;
         const Molecule* before = appState.molecule;
         const std::vector<Atom> atoms = before->atoms;
-        for (const char* entry :
-             {"&Compute/&Optimise Geometry (MINDO/3)", "&Compute/&Frequencies (MINDO/3)"}) {
+        ASSERT_FALSE(atoms.empty());
+        std::vector<const char*> entries = {"&Compute/&Optimise Geometry (MINDO/3)",
+                                            "&Compute/&Frequencies (MINDO/3)"};
+        if (c.heatRefused)
+            entries.push_back("&Compute/&Heat of Formation (MINDO/3)");
+        for (const char* entry : entries) {
             const std::string panel = panelText();
             choose(entry);
             const std::string line = appendedSince(panel);
