@@ -279,23 +279,29 @@ void frequenciesCallback(Fl_Widget*, void*) {
     });
 }
 
-void chargeCallback(Fl_Widget*, void*) {
+bool setComputeCharge(const std::string& text) {
     const std::string current = std::to_string(appState.computeCharge);
-    const char* answer = fl_input("Net charge for the MINDO/3 jobs (an integer):", current.c_str());
-    if (!answer)
-        return;
+    const char* start = text.c_str();
     char* end = nullptr;
-    const long value = std::strtol(answer, &end, 10);
-    while (end && (*end == ' ' || *end == '\t'))
+    const long value = std::strtol(start, &end, 10);
+    while (*end == ' ' || *end == '\t')
         ++end;
-    if (end == answer || !end || *end != '\0' || value < -100 || value > 100) {
-        InfoPanel::append(std::string("Charge: '") + answer +
-                          "' is not an integer from -100 to 100; it stays " + current + ".\n");
-        return;
+    if (end == start || *end != '\0' || value < -100 || value > 100) {
+        InfoPanel::append("Charge: '" + text + "' is not an integer from -100 to 100; it stays " +
+                          current + ".\n");
+        return false;
     }
     appState.computeCharge = static_cast<int>(value);
     InfoPanel::append("Charge for the MINDO/3 jobs: " + std::to_string(appState.computeCharge) +
                       "\n");
+    return true;
+}
+
+void chargeCallback(Fl_Widget*, void*) {
+    const std::string current = std::to_string(appState.computeCharge);
+    if (const char* answer =
+            fl_input("Net charge for the MINDO/3 jobs (an integer):", current.c_str()))
+        setComputeCharge(answer);
 }
 
 void stopJobCallback(Fl_Widget*, void*) {

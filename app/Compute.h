@@ -2,6 +2,8 @@
 // of the shown geometry, run in the window with the engine, and File > Reload.
 #pragma once
 
+#include <string>
+
 class Fl_Widget;
 
 // Heat of formation of the shown geometry: one line in the information panel.
@@ -14,6 +16,9 @@ void optimiseGeometryCallback(Fl_Widget*, void*);
 void frequenciesCallback(Fl_Widget*, void*);
 // Asks for the net charge the three commands use.
 void chargeCallback(Fl_Widget*, void*);
+// The charge as the dialog's text gives it: an integer from -100 to 100, blanks around it
+// allowed. Says in the information panel what was set, or why the text was not taken.
+bool setComputeCharge(const std::string& text);
 // Ends a running optimisation or frequency job; nothing when none runs.
 void stopJobCallback(Fl_Widget*, void*);
 // Reads the current file again: its own frames and modes come back in place of a computed

@@ -204,6 +204,29 @@ TEST_F(ComputeTest, FrequenciesOfWaterFillTheVibrationsTable) {
     EXPECT_EQ(spectrum.series[0].points[0].y, spectrum.series[0].points[2].y);
 }
 
+TEST_F(ComputeTest, ChargeAppliesToTheJobsAndTakesOnlyIntegers) {
+    // Hydroxide: odd without its charge, closed-shell with it.
+    TempFile file("hydroxide.xyz", "2\n\nO 0 0 0\nH 0 0 0.97\n");
+    open(file.path());
+    std::string panel = panelText();
+    choose("&Compute/&Heat of Formation (MINDO/3)");
+    EXPECT_NE(appendedSince(panel).find("odd number of electrons"), std::string::npos);
+
+    for (const char* wrong : {"", "x", "1.5", "-1 2", "101"}) {
+        panel = panelText();
+        EXPECT_FALSE(setComputeCharge(wrong)) << wrong;
+        EXPECT_NE(appendedSince(panel).find("is not an integer"), std::string::npos) << wrong;
+        EXPECT_EQ(appState.computeCharge, 0) << wrong;
+    }
+    EXPECT_TRUE(setComputeCharge(" -1 "));
+    EXPECT_EQ(appState.computeCharge, -1);
+    panel = panelText();
+    choose("&Compute/&Heat of Formation (MINDO/3)");
+    const std::string line = appendedSince(panel);
+    EXPECT_EQ(line.rfind("Heat of formation (MINDO/3): ", 0), 0u) << line;
+    EXPECT_NE(line.find(", converged\n"), std::string::npos) << line;
+}
+
 // 151 hydrogen molecules 3 angstrom apart: 302 atoms, above the limit of 300.
 std::string tooManyAtoms() {
     std::string text = "302\n\n";
