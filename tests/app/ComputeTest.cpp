@@ -204,6 +204,35 @@ TEST_F(ComputeTest, FrequenciesOfWaterFillTheVibrationsTable) {
     EXPECT_EQ(spectrum.series[0].points[0].y, spectrum.series[0].points[2].y);
 }
 
+TEST_F(ComputeTest, ASaddlePointShowsImaginaryModesAndAWarning) {
+    // Planar ethylene twisted by 90 degrees about its C=C bond: a saddle on the torsion.
+    TempFile file("twisted.xyz", "6\n\n"
+                                 "C 0 0 0.667\nC 0 0 -0.667\n"
+                                 "H 0 0.923 1.238\nH 0 -0.923 1.238\n"
+                                 "H 0.923 0 -1.238\nH -0.923 0 -1.238\n");
+    open(file.path());
+    const std::string panel = panelText();
+    choose("&Compute/&Frequencies (MINDO/3)");
+    settle();
+    const Molecule& m = *appState.molecule;
+    ASSERT_EQ(m.modes.size(), 12u);
+    const Fl_Hold_Browser& table = *vibrationPanel().table;
+    int imaginary = 0;
+    for (std::size_t i = 0; i < m.modes.size(); ++i) {
+        if (!m.modes[i].imaginary)
+            continue;
+        ++imaginary;
+        EXPECT_GT(m.modes[i].frequency, 0.0);
+        const std::string line = table.text(static_cast<int>(i) + 2);
+        EXPECT_NE(line.find("i\t"), std::string::npos) << line;
+    }
+    EXPECT_GE(imaginary, 1);
+    const std::string report = appendedSince(panel);
+    EXPECT_NE(report.find(", " + std::to_string(imaginary) + " imaginary"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Warning: not a stationary point"), std::string::npos) << report;
+}
+
 TEST_F(ComputeTest, ChargeAppliesToTheJobsAndTakesOnlyIntegers) {
     // Hydroxide: odd without its charge, closed-shell with it.
     TempFile file("hydroxide.xyz", "2\n\nO 0 0 0\nH 0 0 0.97\n");
