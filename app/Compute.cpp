@@ -47,24 +47,39 @@ std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0
 }
 
 // A line that the job rewrites in place as it goes: the panel keeps one progress line, not
-// one per step.
+// one per step. Lines that others add meanwhile stay below it.
 class ProgressLine {
 public:
-    ProgressLine() : start_(appState.infoBuffer ? appState.infoBuffer->length() : 0) {}
     void show(const std::string& text) {
-        if (!appState.infoBuffer)
+        if (!appState.infoBuffer || !appState.infoDisplay)
             return;
         Fl_Text_Buffer& buffer = *appState.infoBuffer;
-        if (start_ > buffer.length())
+        const int length = static_cast<int>(text.size());
+        if (stillThere(buffer)) {
+            buffer.replace(start_, start_ + static_cast<int>(shown_.size()), text.c_str());
+        } else {
             start_ = buffer.length();
-        buffer.remove(start_, buffer.length());
-        InfoPanel::append(text);
+            InfoPanel::append(text);
+        }
+        shown_ = buffer.length() >= start_ + length ? text : std::string();
         // The report stays in sight below what the panel said before.
         InfoPanel::showEnd();
     }
 
 private:
-    int start_;
+    // The panel may have been cleared or rewritten since (its first paint replaces its text).
+    bool stillThere(Fl_Text_Buffer& buffer) const {
+        const int end = start_ + static_cast<int>(shown_.size());
+        if (shown_.empty() || end > buffer.length())
+            return false;
+        char* current = buffer.text_range(start_, end);
+        const bool same = current && shown_ == current;
+        std::free(current);
+        return same;
+    }
+
+    int start_ = 0;
+    std::string shown_;
 };
 
 // The atoms the jobs start from: the shown geometry. Empty when there is nothing to compute,

@@ -172,6 +172,30 @@ TEST_F(ComputeTest, StopKeepsTheStepsSoFar) {
     EXPECT_NE(panelText().find("Frequencies (MINDO/3): stopped; no modes."), std::string::npos);
 }
 
+// File > Reload and a second job while an optimisation runs.
+void reloadAndComputeSoon(int done) {
+    if (done == 1)
+        Fl::add_timeout(0.0, [](void*) {
+            heatOfFormationCallback(nullptr, nullptr);
+            reloadCallback(nullptr, nullptr);
+        });
+}
+
+TEST_F(ComputeTest, ReloadDuringAnOptimisationEndsItAndBringsTheFileBack) {
+    TempFile file("stretched.xyz", stretchedWater);
+    open(file.path());
+    setJobStepHook(reloadAndComputeSoon);
+    const std::string panel = panelText();
+    choose("&Compute/&Optimise Geometry (MINDO/3)");
+    EXPECT_FALSE(isJobRunning());
+    EXPECT_FALSE(appState.computedDocument);
+    ASSERT_EQ(appState.molecule->frames.size(), 1u);
+    EXPECT_DOUBLE_EQ(appState.molecule->atoms[1].y, 1.2);
+    const std::string report = appendedSince(panel);
+    EXPECT_NE(report.find("a MINDO/3 job is running"), std::string::npos) << report;
+    EXPECT_NE(report.find("its document was closed"), std::string::npos) << report;
+}
+
 TEST_F(ComputeTest, FrequenciesOfWaterFillTheVibrationsTable) {
     open(waterFile);
     const std::string panel = panelText();
