@@ -20,6 +20,11 @@ struct AppState {
     Molecule* molecule = nullptr;
     MoleculeView* view = nullptr;
     std::string fileName = defaultFileName;
+    // The document holds MINDO/3 results computed from the file, not the file's own content:
+    // the title says so and File > Reload brings the file back.
+    bool computedDocument = false;
+    int computeCharge = 0;           // net charge of the Compute menu's jobs
+    Molecule* jobDocument = nullptr; // the document a running job fills; null once released
     Fl_Text_Buffer* infoBuffer = nullptr;
     Fl_Text_Display* infoDisplay = nullptr;
     Fl_Roller* zoomControl = nullptr;

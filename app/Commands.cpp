@@ -105,6 +105,9 @@ void qualityCancelCallback(Fl_Widget*, void*) {
 } // namespace
 
 void releaseMolecule() {
+    // A running job sees that its document went and stops.
+    if (appState.jobDocument == appState.molecule)
+        appState.jobDocument = nullptr;
     delete appState.molecule;
     appState.molecule = nullptr;
 }
@@ -117,6 +120,7 @@ void adopt(OpenedFile opened, const std::string& path, bool atStart) {
     releaseMolecule();
     appState.molecule = opened.molecule.release();
     appState.fileName = path;
+    appState.computedDocument = false;
     if (opened.bondsOffCleared)
         appState.bondsOff = 0;
     if (opened.error.empty())
@@ -140,6 +144,7 @@ int startEmpty(const std::string& fileName) {
     releaseMolecule();
     appState.molecule = new Molecule;
     appState.fileName = fileName;
+    appState.computedDocument = false;
     return 0;
 }
 

@@ -262,7 +262,8 @@ FramePanel& framePanel() {
 }
 
 std::string windowTitle() {
-    const std::string name = fileNameOnly(appState.fileName);
+    const std::string name =
+        fileNameOnly(appState.fileName) + (appState.computedDocument ? " (MINDO/3)" : "");
     const std::size_t n = frameCountOf(appState.molecule);
     const std::string mode = selectedModeTitle();
     const std::string tail = (mode.empty() ? "" : " - " + mode) + " - Quilleron";

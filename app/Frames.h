@@ -51,7 +51,8 @@ bool isPlaying();
 // The view's keys: Left/Right step, Home/End first/last, Space play or pause.
 bool frameKey(int key);
 
-// "NAME - frame K/N - Quilleron", or "NAME - Quilleron" for one frame; the selected mode
+// "NAME - frame K/N - Quilleron", or "NAME - Quilleron" for one frame, with "NAME (MINDO/3)"
+// for a computed document; the selected mode
 // ("mode 7: 1234.5 cm-1") before " - Quilleron".
 std::string windowTitle();
 

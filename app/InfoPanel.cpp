@@ -25,6 +25,13 @@ void append(const std::string& text) {
     appState.infoDisplay->insert(text.c_str());
 }
 
+void showEnd() {
+    if (!appState.infoBuffer || !appState.infoDisplay)
+        return;
+    appState.infoDisplay->insert_position(appState.infoBuffer->length());
+    appState.infoDisplay->show_insert_position();
+}
+
 void setText(const std::string& text) {
     if (!appState.infoBuffer)
         return;

@@ -6,6 +6,8 @@
 namespace InfoPanel {
 // Adds text at the end and leaves the insertion position after it.
 void append(const std::string& text);
+// Scrolls the panel so that its last line is in sight.
+void showEnd();
 // Replaces the whole text.
 void setText(const std::string& text);
 // Adds text once the panel shows the view's OpenGL report, which replaces the whole text at

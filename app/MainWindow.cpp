@@ -21,6 +21,7 @@
 
 #include "app/AppState.h"
 #include "app/Commands.h"
+#include "app/Compute.h"
 #include "app/DefaultMolecule.h"
 #include "app/ExportImage.h"
 #include "app/FileDrop.h"
@@ -39,6 +40,7 @@ struct MenuEntry {
     int flags;
 };
 
+// A slash in a label is escaped: unescaped it would start a submenu.
 // clang-format off
 const MenuEntry menuEntries[] = {
     {"&File/&Open",             openCallback,                0},
@@ -46,7 +48,8 @@ const MenuEntry menuEntries[] = {
     {"&File/Save &Geometry As", saveGeometryCallback,        0},
     {"&File/Save &Frames As",   saveFramesCallback,          0},
     {"&File/&Export Image",     exportImageCallback,         0},
-    {"&File/F&ollow",           followCallback,              FL_MENU_TOGGLE},
+    {"&File/Follo&w",           followCallback,              FL_MENU_TOGGLE},
+    {"&File/Re&load",           reloadCallback,              0},
     {"&File/&Quit",             quitCallback,                0},
     {"&Render/&Perspective",    perspectiveCallback,         FL_MENU_TOGGLE},
     {"&Render/&Quality",        qualityCallback,             0},
@@ -61,6 +64,11 @@ const MenuEntry menuEntries[] = {
     {"&Bonds/&Color",           colourBondsCallback,         FL_MENU_TOGGLE},
     {"&Orientation/&Standard",  standardOrientationCallback, 0},
     {"&Orientation/&Z-Matrix",  zMatrixOrientationCallback,  0},
+    {"&Compute/&Heat of Formation (MINDO\\/3)", heatOfFormationCallback,  0},
+    {"&Compute/&Optimise Geometry (MINDO\\/3)", optimiseGeometryCallback, 0},
+    {"&Compute/&Frequencies (MINDO\\/3)",       frequenciesCallback,      0},
+    {"&Compute/&Charge...",                     chargeCallback,           0},
+    {"&Compute/&Stop",                          stopJobCallback,          0},
     {"A&bout",                  aboutCallback,               0},
 };
 // clang-format on
@@ -109,6 +117,12 @@ Without FILE it opens caffeine.mindo3.xyz from the working folder, else from the
 program's own folder, else from the installed share/quilleron folder.
 Files dropped on the window open as File > Open opens them. File > Open Recent lists the
 last 10 files opened, kept in the FLTK preferences (~/.fltk/quilleron/).
+The Compute menu runs the program's own MINDO/3 engine on the shown geometry (at
+most 300 atoms; Compute > Charge sets the net charge, 0 at start): the heat of
+formation, a geometry optimisation whose steps play as frames while it runs, and
+harmonic frequencies whose modes go to the Vibrations tab. Compute > Stop ends a
+running job; an optimisation keeps its steps so far. The results form a document of
+their own, titled NAME (MINDO/3); File > Reload reads the file again.
 Options:
   --follow     keep reading FILE while a running calculation writes it: new frames
                appear as they are written (File > Follow)
@@ -270,7 +284,7 @@ int runViewer(int argc, char** argv) {
     showRecentFiles();
     if (follow) {
         setFollowing(true);
-        if (auto* item = const_cast<Fl_Menu_Item*>(main.menuBar->find_item("&File/F&ollow")))
+        if (auto* item = const_cast<Fl_Menu_Item*>(main.menuBar->find_item("&File/Follo&w")))
             item->set();
     }
     if (mode && !selectModeNumber(mode))

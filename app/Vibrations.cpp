@@ -262,10 +262,13 @@ void refreshSpectrum() {
         // Where bands overlap the curve stands above the sticks: a click on its peak picks too.
         PlotSeries peakSeries{{}, PlotSeries::Style::sticks, FL_DARK_RED, true};
         peakSeries.drawn = false;
+        // Modes without any intensity (none printed, or computed without a dipole) still
+        // show where they are: sticks of equal height.
+        const bool equalHeights = stickMax <= 0.0;
         for (const SpectrumStick& s : sticks) {
-            double y = s.intensity * stickFactor;
+            double y = equalHeights ? 1.0 : s.intensity * stickFactor;
             if (transmittance)
-                y = curveMax > 0.0 ? 100.0 * (1.0 - y / curveMax) : 100.0;
+                y = equalHeights ? 0.0 : curveMax > 0.0 ? 100.0 * (1.0 - y / curveMax) : 100.0;
             stickSeries.points.push_back({s.wavenumber, y});
             stickModes.push_back(s.mode);
             double peak = spectrumValue(sticks, settings, s.wavenumber);

@@ -162,7 +162,8 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
          {"Save &Geometry As", false},
          {"Save &Frames As", false},
          {"&Export Image", false},
-         {"F&ollow", true},
+         {"Follo&w", true},
+         {"Re&load", false},
          {"&Quit", false, FL_CTRL + 'q'}},
         {{"&Render", false}, {"&Perspective", true}, {"&Quality", false}, {"&Axes", true}},
         {{"&Atoms", false},
@@ -174,6 +175,12 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
          {"Charge co&lours", true}},
         {{"&Bonds", false}, {"&Off", true}, {"&Color", true}},
         {{"&Orientation", false}, {"&Standard", false}, {"&Z-Matrix", false}},
+        {{"&Compute", false},
+         {"&Heat of Formation (MINDO/3)", false},
+         {"&Optimise Geometry (MINDO/3)", false},
+         {"&Frequencies (MINDO/3)", false},
+         {"&Charge...", false},
+         {"&Stop", false}},
     };
     const Fl_Menu_Item* item = main.menuBar->menu();
     ASSERT_NE(item, nullptr);
@@ -208,7 +215,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
     EXPECT_FALSE(item->submenu());
     EXPECT_NE(item->callback(), nullptr);
     ++commands;
-    EXPECT_EQ(commands, 20);
+    EXPECT_EQ(commands, 26);
     EXPECT_EQ((++item)->label(), nullptr) << "nothing after About";
 }
 

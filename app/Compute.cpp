@@ -1,0 +1,331 @@
+// The Compute menu's MINDO/3 jobs in the window. The engine calls back synchronously after
+// every step; the window's events are handled there, so the window stays responsive and Stop
+// can end the run. The results form a document of their own, built from the shown geometry.
+#include "app/Compute.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+
+#include "app/AppState.h"
+#include "app/Commands.h"
+#include "app/Frames.h"
+#include "app/InfoPanel.h"
+#include "model/Molecule.h"
+#include "semiempirical/HarmonicFrequencies.h"
+#include "semiempirical/Mindo3Job.h"
+#include "semiempirical/Optimiser.h"
+#include "view/MoleculeView.h"
+
+namespace {
+
+bool running = false;
+bool stopRequested = false;
+void (*stepHook)(int) = nullptr;
+
+Mindo3::JobSettings settings() {
+    Mindo3::JobSettings s;
+    s.charge = appState.computeCharge;
+    return s;
+}
+
+std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, a, b, c);
+    return text;
+}
+
+// A line that the job rewrites in place as it goes: the panel keeps one progress line, not
+// one per step. Lines that others add meanwhile stay below it.
+class ProgressLine {
+public:
+    void show(const std::string& text) {
+        if (!appState.infoBuffer || !appState.infoDisplay)
+            return;
+        Fl_Text_Buffer& buffer = *appState.infoBuffer;
+        const int length = static_cast<int>(text.size());
+        if (stillThere(buffer)) {
+            buffer.replace(start_, start_ + static_cast<int>(shown_.size()), text.c_str());
+        } else {
+            start_ = buffer.length();
+            InfoPanel::append(text);
+        }
+        shown_ = buffer.length() >= start_ + length ? text : std::string();
+        // The report stays in sight below what the panel said before.
+        InfoPanel::showEnd();
+    }
+
+private:
+    // The panel may have been cleared or rewritten since (its first paint replaces its text).
+    bool stillThere(Fl_Text_Buffer& buffer) const {
+        const int end = start_ + static_cast<int>(shown_.size());
+        if (shown_.empty() || end > buffer.length())
+            return false;
+        char* current = buffer.text_range(start_, end);
+        const bool same = current && shown_ == current;
+        std::free(current);
+        return same;
+    }
+
+    int start_ = 0;
+    std::string shown_;
+};
+
+// The atoms the jobs start from: the shown geometry. Empty when there is nothing to compute,
+// which the panel says.
+bool shownAtoms(std::vector<Atom>& atoms, const char* job) {
+    if (running) {
+        InfoPanel::append(std::string(job) + ": a MINDO/3 job is running; stop it first.\n");
+        return false;
+    }
+    if (!appState.molecule || appState.molecule->atoms.empty()) {
+        InfoPanel::append(std::string(job) + ": no molecule is shown.\n");
+        return false;
+    }
+    atoms = appState.molecule->atoms;
+    return true;
+}
+
+// Following would read the file over the computed document.
+void stopFollowing() {
+    if (!isFollowing())
+        return;
+    setFollowing(false);
+    if (appState.menuBar)
+        if (auto* item = const_cast<Fl_Menu_Item*>(appState.menuBar->find_item("&File/Follo&w")))
+            item->clear();
+}
+
+// A document of the given atoms with bonds from their geometry, made the current one.
+Molecule* adoptComputedDocument(const std::vector<Atom>& atoms) {
+    stopFollowing();
+    auto document = std::make_unique<Molecule>();
+    document->atoms = atoms;
+    document->hasGeometry = 1;
+    document->perceiveBonds();
+    releaseMolecule();
+    appState.molecule = document.release();
+    appState.computedDocument = true;
+    return appState.molecule;
+}
+
+Frame frameOf(const std::vector<Atom>& atoms, double heat) {
+    Frame frame;
+    frame.positions.reserve(atoms.size());
+    for (const Atom& a : atoms)
+        frame.positions.push_back({a.x, a.y, a.z});
+    frame.energy = heat;
+    frame.energyUnit = EnergyUnit::kcalPerMol;
+    return frame;
+}
+
+void redrawWholeView() {
+    if (appState.view) {
+        appState.view->fitToMolecule();
+        appState.view->redraw();
+    }
+}
+
+// Runs `job` with the flags of a running job set, cleared however it ends.
+template <typename Job> void runJob(Job job) {
+    running = true;
+    stopRequested = false;
+    job();
+    running = false;
+    stopRequested = false;
+    appState.jobDocument = nullptr;
+}
+
+// Lets the window handle its events; false when the job should end (Stop, or its document
+// was replaced meanwhile).
+bool keepGoing(int done) {
+    if (stepHook)
+        stepHook(done);
+    Fl::check();
+    // Closing the main window ends the job too.
+    const bool windowOpen = !appState.mainWindow || appState.mainWindow->shown();
+    return !stopRequested && appState.jobDocument && windowOpen;
+}
+
+} // namespace
+
+bool isJobRunning() {
+    return running;
+}
+
+void setJobStepHook(void (*hook)(int done)) {
+    stepHook = hook;
+}
+
+void heatOfFormationCallback(Fl_Widget*, void*) {
+    std::vector<Atom> atoms;
+    if (!shownAtoms(atoms, "Heat of formation"))
+        return;
+    const Mindo3::HeatResult r = Mindo3::heatOfFormation(atoms, settings());
+    if (!r.error.empty()) {
+        InfoPanel::append("Heat of formation (MINDO/3): " + r.error + "\n");
+        return;
+    }
+    InfoPanel::append(format("Heat of formation (MINDO/3): %.3f kcal/mol, %.0f SCF iterations, ",
+                             r.heatOfFormation, r.scfIterations) +
+                      (r.converged ? "converged\n" : "not converged\n"));
+}
+
+void optimiseGeometryCallback(Fl_Widget*, void*) {
+    std::vector<Atom> atoms;
+    if (!shownAtoms(atoms, "Optimisation"))
+        return;
+    const Mindo3::JobSettings s = settings();
+    // A refused molecule changes nothing.
+    const std::string refusal = Mindo3::jobError(atoms, s, 2);
+    if (!refusal.empty()) {
+        InfoPanel::append("Optimisation (MINDO/3): " + refusal + "\n");
+        return;
+    }
+    appState.jobDocument = adoptComputedDocument(atoms);
+    documentChanged();
+    redrawWholeView();
+    ProgressLine progress;
+    progress.show("Optimisation (MINDO/3): starting\n");
+    runJob([&] {
+        const Mindo3::OptimisationResult r =
+            Mindo3::optimiseGeometry(atoms, s, [&](const Mindo3::OptimisationStep& step) {
+                Molecule* document = appState.jobDocument;
+                if (!document)
+                    return false;
+                document->frames.push_back(frameOf(step.atoms, step.heatOfFormation));
+                document->frameCount = static_cast<int>(document->frames.size());
+                document->lastEnergy = step.heatOfFormation;
+                // The newest step is shown, as a followed file shows its newest frame.
+                showFrame(document->frames.size() - 1);
+                progress.show(format("Optimising (MINDO/3): step %.0f, %.3f kcal/mol\n", step.step,
+                                     step.heatOfFormation));
+                return keepGoing(step.step);
+            });
+        if (!appState.jobDocument) {
+            progress.show("Optimisation (MINDO/3): stopped; its document was closed.\n");
+            return;
+        }
+        // Short lines: the panel beside the view is narrow.
+        std::string line = "Optimisation (MINDO/3): ";
+        if (r.converged)
+            line += "converged";
+        else if (r.stopped)
+            line += "stopped";
+        else if (r.stepLimitReached)
+            line += "step limit reached, not converged";
+        else
+            line += "not converged";
+        if (!r.error.empty())
+            line += "\n  " + r.error;
+        line += format("\n  %.3f kcal/mol (%+.3f from the start)", r.heatOfFormation,
+                       r.heatOfFormation - r.startHeat);
+        line += format("\n  %.0f steps, gradient %.4f kcal/mol/A", r.steps, r.gradientNorm);
+        progress.show(line + "\n");
+    });
+}
+
+void frequenciesCallback(Fl_Widget*, void*) {
+    std::vector<Atom> atoms;
+    if (!shownAtoms(atoms, "Frequencies"))
+        return;
+    const Mindo3::JobSettings s = settings();
+    const std::string refusal = Mindo3::jobError(atoms, s, 2);
+    if (!refusal.empty()) {
+        InfoPanel::append("Frequencies (MINDO/3): " + refusal + "\n");
+        return;
+    }
+    // The modes replace the document only once they are all there.
+    appState.jobDocument = appState.molecule;
+    ProgressLine progress;
+    progress.show("Frequencies (MINDO/3): starting\n");
+    runJob([&] {
+        const Mindo3::FrequencyResult r =
+            Mindo3::harmonicFrequencies(atoms, s, [&](int done, int total) {
+                progress.show(format("Frequencies (MINDO/3): %.0f of %.0f\n", done + 1.0, total));
+                return keepGoing(done);
+            });
+        if (!appState.jobDocument) {
+            progress.show("Frequencies (MINDO/3): stopped; the molecule was closed.\n");
+            return;
+        }
+        if (r.stopped) {
+            progress.show("Frequencies (MINDO/3): stopped; no modes.\n");
+            return;
+        }
+        if (!r.error.empty()) {
+            progress.show("Frequencies (MINDO/3): " + r.error + "\n");
+            return;
+        }
+        Molecule* document = adoptComputedDocument(atoms);
+        document->frames.push_back(frameOf(atoms, r.heatOfFormation));
+        document->frameCount = 1;
+        document->lastEnergy = r.heatOfFormation;
+        document->modes = Mindo3::vibrationModes(r, atoms);
+        document->hasVibrations = document->modes.empty() ? 0 : 1;
+        int imaginary = 0;
+        for (const VibrationMode& m : document->modes)
+            imaginary += m.imaginary ? 1 : 0;
+        std::string text =
+            format("Frequencies (MINDO/3): %.0f modes, %.0f imaginary",
+                   static_cast<double>(document->modes.size()), static_cast<double>(imaginary)) +
+            (r.linear ? " (linear)" : "") + format("\n  at %.3f kcal/mol\n", r.heatOfFormation);
+        if (!r.stationary)
+            text += format("Warning: not a stationary point\n  (gradient %.3f kcal/mol/A, above "
+                           "%.3g):\n  not the frequencies of a minimum\n",
+                           r.gradientNorm, s.gradientThreshold);
+        if (!r.intensitiesAvailable)
+            text += "No IR intensities (no MINDO/3 dipole):\n  the spectrum shows sticks of "
+                    "equal height\n";
+        progress.show(text);
+        documentChanged();
+        redrawWholeView();
+    });
+}
+
+bool setComputeCharge(const std::string& text) {
+    const std::string current = std::to_string(appState.computeCharge);
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const long value = std::strtol(start, &end, 10);
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    if (end == start || *end != '\0' || value < -100 || value > 100) {
+        InfoPanel::append("Charge: '" + text + "' is not an integer from -100 to 100; it stays " +
+                          current + ".\n");
+        return false;
+    }
+    appState.computeCharge = static_cast<int>(value);
+    InfoPanel::append("Charge for the MINDO/3 jobs: " + std::to_string(appState.computeCharge) +
+                      "\n");
+    return true;
+}
+
+void chargeCallback(Fl_Widget*, void*) {
+    const std::string current = std::to_string(appState.computeCharge);
+    if (const char* answer =
+            fl_input("Net charge for the MINDO/3 jobs (an integer):", current.c_str()))
+        setComputeCharge(answer);
+}
+
+void stopJobCallback(Fl_Widget*, void*) {
+    if (running)
+        stopRequested = true;
+}
+
+void reloadCallback(Fl_Widget*, void*) {
+    if (running)
+        stopRequested = true;
+    openFile(appState.fileName);
+}

@@ -1,0 +1,32 @@
+// The Compute menu: MINDO/3 heat of formation, geometry optimisation and harmonic frequencies
+// of the shown geometry, run in the window with the engine, and File > Reload.
+#pragma once
+
+#include <string>
+
+class Fl_Widget;
+
+// Heat of formation of the shown geometry: one line in the information panel.
+void heatOfFormationCallback(Fl_Widget*, void*);
+// Optimises the shown geometry into a document of its own whose frames are the steps, shown as
+// they come; the window stays responsive and Stop ends the run, keeping the steps so far.
+void optimiseGeometryCallback(Fl_Widget*, void*);
+// Frequencies and normal modes at the shown geometry into a document of its own, shown in the
+// Vibrations panel; a progress line meanwhile, and Stop ends the run without modes.
+void frequenciesCallback(Fl_Widget*, void*);
+// Asks for the net charge the three commands use.
+void chargeCallback(Fl_Widget*, void*);
+// The charge as the dialog's text gives it: an integer from -100 to 100, blanks around it
+// allowed. Says in the information panel what was set, or why the text was not taken.
+bool setComputeCharge(const std::string& text);
+// Ends a running optimisation or frequency job; nothing when none runs.
+void stopJobCallback(Fl_Widget*, void*);
+// Reads the current file again: its own frames and modes come back in place of a computed
+// document.
+void reloadCallback(Fl_Widget*, void*);
+
+// Whether an optimisation or frequency job is running.
+bool isJobRunning();
+// Called by the running job after every optimisation step or frequency displacement (a test's
+// way to act at a known point); nullptr for none.
+void setJobStepHook(void (*hook)(int done));

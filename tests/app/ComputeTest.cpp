@@ -1,0 +1,336 @@
+// The Compute menu in the real main window with the real MINDO/3 engine: the heat line, an
+// optimisation that fills a document of its own frame by frame, Stop, frequencies in the
+// Vibrations panel, refusals that change nothing, and File > Reload.
+#include "AppTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Hor_Value_Slider.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Menu_Item.H>
+
+#include "app/Compute.h"
+#include "app/Frames.h"
+#include "app/Plot.h"
+#include "app/Vibrations.h"
+#include "model/Molecule.h"
+#include "tests/support/TempFile.h"
+
+namespace {
+
+const std::string waterFile = SOURCE_DIR "/tests/data/water.xyz";
+
+// Water with one O-H bond stretched to 1.3 angstrom: many steps from its minimum.
+const char* stretchedWater = "3\nstretched water\n"
+                             "O 0.0 0.0 0.117\n"
+                             "H 0.0 1.2 -0.469\n"
+                             "H 0.0 -0.757 -0.469\n";
+
+class ComputeTest : public MainWindowTest {
+protected:
+    void choose(const char* path) {
+        const Fl_Menu_Item* item = main.menuBar->find_item(path);
+        ASSERT_NE(item, nullptr) << path;
+        main.menuBar->picked(item); // what choosing the entry with the mouse does
+    }
+    void open(const std::string& path) {
+        ASSERT_TRUE(openFile(path));
+        settle();
+    }
+    void TearDown() override {
+        setJobStepHook(nullptr);
+        MainWindowTest::TearDown();
+    }
+};
+
+// What the running optimisation showed at each step, seen from the step hook.
+struct Seen {
+    std::vector<std::size_t> frames;
+    std::vector<std::string> titles;
+    std::vector<double> sliderMaxima;
+};
+Seen seen;
+
+void recordStep(int) {
+    seen.frames.push_back(appState.molecule ? appState.molecule->frames.size() : 0);
+    seen.titles.push_back(appState.mainWindow ? appState.mainWindow->label() : "");
+    seen.sliderMaxima.push_back(framePanel().slider->maximum());
+}
+
+// Stop pressed while the engine waits in its callback: a timer that the window's event
+// handling inside the job runs.
+void pressStopSoon(int done) {
+    if (done == 2)
+        Fl::add_timeout(0.0, [](void*) { stopJobCallback(nullptr, nullptr); });
+}
+
+TEST_F(ComputeTest, HeatOfFormationOfWaterIsOneLineAndChangesNothing) {
+    open(waterFile);
+    const Molecule* before = appState.molecule;
+    const std::string title = appState.mainWindow->label();
+    const std::string panel = panelText();
+    choose("&Compute/&Heat of Formation (MINDO/3)");
+    const std::string line = appendedSince(panel);
+    double heat = 0.0;
+    int iterations = 0;
+    char converged[32] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(),
+                          "Heat of formation (MINDO/3): %lf kcal/mol, %d SCF iterations, %31[a-z ]",
+                          &heat, &iterations, converged),
+              3)
+        << line;
+    EXPECT_STREQ(converged, "converged");
+    // MINDO/3 puts water near -49 kcal/mol (experiment: -57.8).
+    EXPECT_GT(heat, -70.0);
+    EXPECT_LT(heat, -30.0);
+    EXPECT_GT(iterations, 0);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    EXPECT_EQ(appState.molecule, before);
+    EXPECT_EQ(title, appState.mainWindow->label());
+    EXPECT_FALSE(appState.computedDocument);
+}
+
+TEST_F(ComputeTest, OptimisationPlaysAsFramesOfItsOwnDocumentWhileItRuns) {
+    TempFile file("stretched.xyz", stretchedWater);
+    open(file.path());
+    seen = Seen{};
+    setJobStepHook(recordStep);
+    const std::string panel = panelText();
+    choose("&Compute/&Optimise Geometry (MINDO/3)");
+    EXPECT_FALSE(isJobRunning());
+
+    const Molecule& m = *appState.molecule;
+    ASSERT_GE(m.frames.size(), 4u);
+    // Every step was on screen as it came: one more frame each time, the slider following.
+    ASSERT_EQ(seen.frames.size(), m.frames.size());
+    for (std::size_t k = 0; k < seen.frames.size(); ++k) {
+        EXPECT_EQ(seen.frames[k], k + 1);
+        EXPECT_EQ(seen.sliderMaxima[k], static_cast<double>(std::max<std::size_t>(k + 1, 1)));
+        EXPECT_NE(seen.titles[k].find("stretched.xyz (MINDO/3)"), std::string::npos)
+            << seen.titles[k];
+    }
+    // Quasi-Newton steps may rise a little on the way; the end is the lowest point.
+    double lowest = m.frames.front().energy;
+    for (const Frame& frame : m.frames) {
+        EXPECT_EQ(frame.energyUnit, EnergyUnit::kcalPerMol);
+        ASSERT_TRUE(std::isfinite(frame.energy));
+        lowest = std::min(lowest, frame.energy);
+    }
+    EXPECT_LT(m.frames.back().energy, lowest + 0.01);
+    EXPECT_LT(m.frames.back().energy, m.frames.front().energy - 1.0);
+    EXPECT_EQ(m.shownFrame, m.frames.size() - 1);
+    EXPECT_TRUE(appState.computedDocument);
+    EXPECT_NE(std::string(appState.mainWindow->label()).find("stretched.xyz (MINDO/3)"),
+              std::string::npos);
+    // The energy plot shows the steps.
+    ASSERT_FALSE(framePanel().energyPlot->series.empty());
+    EXPECT_EQ(framePanel().energyPlot->series[0].points.size(), m.frames.size());
+
+    const std::string report = appendedSince(panel);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "\n  %.3f kcal/mol (", m.frames.back().energy);
+    EXPECT_NE(report.find(expected), std::string::npos) << report;
+    std::snprintf(expected, sizeof expected, "\n  %zu steps, gradient ", m.frames.size() - 1);
+    EXPECT_NE(report.find(expected), std::string::npos) << report;
+    EXPECT_EQ(report.rfind("Optimisation (MINDO/3): converged\n", 0), 0u) << report;
+    EXPECT_EQ(report.find("Optimising"), std::string::npos) << "progress lines are replaced";
+
+    // File > Reload brings the file's own single frame back.
+    choose("&File/Re&load");
+    settle();
+    EXPECT_FALSE(appState.computedDocument);
+    ASSERT_EQ(appState.molecule->frames.size(), 1u);
+    EXPECT_DOUBLE_EQ(appState.molecule->atoms[1].y, 1.2);
+    EXPECT_EQ(std::string(appState.mainWindow->label()).find("(MINDO/3)"), std::string::npos);
+}
+
+TEST_F(ComputeTest, StopKeepsTheStepsSoFar) {
+    TempFile file("stretched.xyz", stretchedWater);
+    open(file.path());
+    setJobStepHook(pressStopSoon);
+    const std::string panel = panelText();
+    choose("&Compute/&Optimise Geometry (MINDO/3)");
+    EXPECT_FALSE(isJobRunning());
+    ASSERT_NE(appState.molecule, nullptr);
+    EXPECT_TRUE(appState.computedDocument);
+    // Steps 0, 1 and 2: Stop came while step 2 was shown.
+    EXPECT_EQ(appState.molecule->frames.size(), 3u);
+    const std::string report = appendedSince(panel);
+    EXPECT_NE(report.find("\n  2 steps, "), std::string::npos) << report;
+    EXPECT_EQ(report.rfind("Optimisation (MINDO/3): stopped\n", 0), 0u) << report;
+
+    // Frequencies stopped the same way leave the document as it was.
+    const Molecule* before = appState.molecule;
+    choose("&Compute/&Frequencies (MINDO/3)");
+    EXPECT_EQ(appState.molecule, before);
+    EXPECT_TRUE(appState.molecule->modes.empty());
+    EXPECT_NE(panelText().find("Frequencies (MINDO/3): stopped; no modes."), std::string::npos);
+}
+
+// File > Reload and a second job while an optimisation runs.
+void reloadAndComputeSoon(int done) {
+    if (done == 1)
+        Fl::add_timeout(0.0, [](void*) {
+            heatOfFormationCallback(nullptr, nullptr);
+            reloadCallback(nullptr, nullptr);
+        });
+}
+
+TEST_F(ComputeTest, ReloadDuringAnOptimisationEndsItAndBringsTheFileBack) {
+    TempFile file("stretched.xyz", stretchedWater);
+    open(file.path());
+    setJobStepHook(reloadAndComputeSoon);
+    const std::string panel = panelText();
+    choose("&Compute/&Optimise Geometry (MINDO/3)");
+    EXPECT_FALSE(isJobRunning());
+    EXPECT_FALSE(appState.computedDocument);
+    ASSERT_EQ(appState.molecule->frames.size(), 1u);
+    EXPECT_DOUBLE_EQ(appState.molecule->atoms[1].y, 1.2);
+    const std::string report = appendedSince(panel);
+    EXPECT_NE(report.find("a MINDO/3 job is running"), std::string::npos) << report;
+    EXPECT_NE(report.find("its document was closed"), std::string::npos) << report;
+}
+
+TEST_F(ComputeTest, FrequenciesOfWaterFillTheVibrationsTable) {
+    open(waterFile);
+    const std::string panel = panelText();
+    choose("&Compute/&Frequencies (MINDO/3)");
+    settle();
+    const Molecule& m = *appState.molecule;
+    EXPECT_TRUE(appState.computedDocument);
+    ASSERT_EQ(m.modes.size(), 3u);
+    const Fl_Hold_Browser& table = *vibrationPanel().table;
+    ASSERT_EQ(table.size(), 4); // heading and three modes
+    for (const VibrationMode& mode : m.modes) {
+        EXPECT_GT(mode.frequency, 1000.0);
+        EXPECT_LT(mode.frequency, 5000.0);
+        ASSERT_EQ(mode.displacements.size(), 3u);
+    }
+    const std::string report = appendedSince(panel);
+    EXPECT_NE(report.find("3 modes, 0 imaginary"), std::string::npos) << report;
+    EXPECT_NE(report.find("equal height"), std::string::npos) << report;
+    // The progress line was replaced by the report.
+    EXPECT_EQ(report.rfind("Frequencies (MINDO/3): 3 modes", 0), 0u) << report;
+    EXPECT_EQ(report.find("Frequencies", 1), std::string::npos) << report;
+    // The file's geometry is not a MINDO/3 minimum.
+    EXPECT_NE(report.find("Warning: not a stationary point"), std::string::npos) << report;
+    // Equal sticks where no intensity was computed.
+    const Plot& spectrum = *vibrationPanel().spectrum;
+    ASSERT_FALSE(spectrum.series.empty());
+    ASSERT_EQ(spectrum.series[0].points.size(), 3u);
+    for (const PlotPoint& p : spectrum.series[0].points)
+        EXPECT_GT(p.y, 0.0);
+    EXPECT_EQ(spectrum.series[0].points[0].y, spectrum.series[0].points[2].y);
+}
+
+TEST_F(ComputeTest, ASaddlePointShowsImaginaryModesAndAWarning) {
+    // Planar ethylene twisted by 90 degrees about its C=C bond: a saddle on the torsion.
+    TempFile file("twisted.xyz", "6\n\n"
+                                 "C 0 0 0.667\nC 0 0 -0.667\n"
+                                 "H 0 0.923 1.238\nH 0 -0.923 1.238\n"
+                                 "H 0.923 0 -1.238\nH -0.923 0 -1.238\n");
+    open(file.path());
+    const std::string panel = panelText();
+    choose("&Compute/&Frequencies (MINDO/3)");
+    settle();
+    const Molecule& m = *appState.molecule;
+    ASSERT_EQ(m.modes.size(), 12u);
+    const Fl_Hold_Browser& table = *vibrationPanel().table;
+    int imaginary = 0;
+    for (std::size_t i = 0; i < m.modes.size(); ++i) {
+        if (!m.modes[i].imaginary)
+            continue;
+        ++imaginary;
+        EXPECT_GT(m.modes[i].frequency, 0.0);
+        const std::string line = table.text(static_cast<int>(i) + 2);
+        EXPECT_NE(line.find("i\t"), std::string::npos) << line;
+    }
+    EXPECT_GE(imaginary, 1);
+    const std::string report = appendedSince(panel);
+    EXPECT_NE(report.find(", " + std::to_string(imaginary) + " imaginary"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Warning: not a stationary point"), std::string::npos) << report;
+}
+
+TEST_F(ComputeTest, ChargeAppliesToTheJobsAndTakesOnlyIntegers) {
+    // Hydroxide: odd without its charge, closed-shell with it.
+    TempFile file("hydroxide.xyz", "2\n\nO 0 0 0\nH 0 0 0.97\n");
+    open(file.path());
+    std::string panel = panelText();
+    choose("&Compute/&Heat of Formation (MINDO/3)");
+    EXPECT_NE(appendedSince(panel).find("odd number of electrons"), std::string::npos);
+
+    for (const char* wrong : {"", "x", "1.5", "-1 2", "101"}) {
+        panel = panelText();
+        EXPECT_FALSE(setComputeCharge(wrong)) << wrong;
+        EXPECT_NE(appendedSince(panel).find("is not an integer"), std::string::npos) << wrong;
+        EXPECT_EQ(appState.computeCharge, 0) << wrong;
+    }
+    EXPECT_TRUE(setComputeCharge(" -1 "));
+    EXPECT_EQ(appState.computeCharge, -1);
+    panel = panelText();
+    choose("&Compute/&Heat of Formation (MINDO/3)");
+    const std::string line = appendedSince(panel);
+    EXPECT_EQ(line.rfind("Heat of formation (MINDO/3): ", 0), 0u) << line;
+    EXPECT_NE(line.find(", converged\n"), std::string::npos) << line;
+}
+
+// 151 hydrogen molecules 3 angstrom apart: 302 atoms, above the limit of 300.
+std::string tooManyAtoms() {
+    std::string text = "302\n\n";
+    for (int i = 0; i < 151; ++i) {
+        const std::string x = std::to_string(3.0 * i);
+        text += "H " + x + " 0 0\nH " + x + " 0 0.74\n";
+    }
+    return text;
+}
+
+TEST_F(ComputeTest, RefusalsAreOneLineAndChangeNothing) {
+    struct Case {
+        const char* name;
+        std::string contents;
+        int charge;
+        const char* says;
+        bool heatRefused; // the heat of formation takes a single atom
+    };
+    const Case cases[] = {
+        {"odd electrons", "3\n\nO 0 0 0.117\nH 0 0.757 -0.469\nH 0 -0.757 -0.469\n", 1,
+         "odd number of electrons", true},
+        {"one atom", "1\n\nC 0 0 0\n", 0, "at least 2 atoms", false},
+        {"coincident", "2\n\nH 0 0 0\nH 0 0 0\n", 0, "coincide", true},
+        {"no parameters", "2\n\nH 0 0 0\nFe 0 0 1.6\n", 0, "no parameters for the element", true},
+        {"not a number", "2\n\nH 0 0 0\nH 0 nan 0.74\n", 0, "not finite", true},
+        {"too many atoms", tooManyAtoms(), 0, "at most 300 atoms", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file("refused.xyz", c.contents);
+        open(file.path());
+        appState.computeCharge = c.charge;
+        const Molecule* before = appState.molecule;
+        const std::vector<Atom> atoms = before->atoms;
+        ASSERT_FALSE(atoms.empty());
+        std::vector<const char*> entries = {"&Compute/&Optimise Geometry (MINDO/3)",
+                                            "&Compute/&Frequencies (MINDO/3)"};
+        if (c.heatRefused)
+            entries.push_back("&Compute/&Heat of Formation (MINDO/3)");
+        for (const char* entry : entries) {
+            const std::string panel = panelText();
+            choose(entry);
+            const std::string line = appendedSince(panel);
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+            EXPECT_NE(line.find(c.says), std::string::npos) << line;
+            EXPECT_EQ(appState.molecule, before);
+            EXPECT_FALSE(appState.computedDocument);
+            EXPECT_EQ(appState.molecule->atoms.size(), atoms.size());
+        }
+        appState.computeCharge = 0;
+    }
+}
+
+} // namespace
