@@ -46,6 +46,10 @@ struct ScanState {
     // A MOPAC final heat waits for the geometry printed after it.
     bool heatPending = false;
     double pendingHeat = 0.0;
+    // The atoms (no dummies) of the last Gaussian "Input orientation:" table and of the
+    // "Standard orientation:" table printed after it for the same geometry: Gaussian prints
+    // normal modes in the standard axes, and the pair turns them into the input axes.
+    std::vector<Position> inputTable, standardTable;
 };
 
 class OutputScan {

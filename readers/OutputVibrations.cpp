@@ -164,6 +164,34 @@ AtomForce forceAt(int atomicNumber, const text::Fields& f, std::size_t firstComp
     return force;
 }
 
+// Turns the displacements of modes[first...] by `rotation`.
+void turnModes(const Eigen::Matrix3d& rotation, Molecule& m, std::size_t first) {
+    for (std::size_t j = first; j < m.modes.size(); ++j)
+        for (Atom& d : m.modes[j].displacements) {
+            const Eigen::Vector3d turned = rotation * Eigen::Vector3d(d.x, d.y, d.z);
+            d.x = turned.x();
+            d.y = turned.y();
+            d.z = turned.z();
+        }
+}
+
+// Gaussian prints modes in its standard orientation. When the frames come from input
+// orientation tables, the modes of modes[first...] are turned by the rotation that carries
+// the standard table of the frequency step onto its input table.
+void turnIntoInputAxes(OutputScan& scan, std::size_t first) {
+    const ScanState& state = scan.state();
+    const auto& from = state.standardTable;
+    const auto& to = state.inputTable;
+    if (state.orientation != Orientation::input || from.size() != to.size() || from.size() < 2)
+        return;
+    std::vector<Eigen::Vector3d> a, b;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        a.emplace_back(from[i].x, from[i].y, from[i].z);
+        b.emplace_back(to[i].x, to[i].y, to[i].z);
+    }
+    turnModes(rotationFitting(a, b), scan.molecule, first);
+}
+
 void storeForce(Molecule& m, std::size_t index, const AtomForce& force) {
     if (!m.hasForces)
         m.forces.push_back(force);
@@ -367,6 +395,7 @@ void readGaussianModes(OutputScan& scan) {
         if (!heading)
             break;
     }
+    turnIntoInputAxes(scan, firstMode);
     m.hasVibrations = 1;
 }
 
@@ -429,14 +458,7 @@ void turnIntoDocumentAxes(const std::vector<Atom>& forceOrientation, Molecule& m
         from.emplace_back(forceOrientation[i].x, forceOrientation[i].y, forceOrientation[i].z);
         to.emplace_back(m.atoms[i].x, m.atoms[i].y, m.atoms[i].z);
     }
-    const Eigen::Matrix3d rotation = rotationFitting(from, to);
-    for (std::size_t j = first; j < m.modes.size(); ++j)
-        for (Atom& d : m.modes[j].displacements) {
-            const Eigen::Vector3d turned = rotation * Eigen::Vector3d(d.x, d.y, d.z);
-            d.x = turned.x();
-            d.y = turned.y();
-            d.z = turned.z();
-        }
+    turnModes(rotationFitting(from, to), m, first);
 }
 
 bool allNumbers(const text::Fields& f) {

@@ -208,7 +208,9 @@ INSTANTIATE_TEST_SUITE_P(Corpus, RealOutput, testing::ValuesIn(realFiles),
                              return name;
                          });
 
-// Displacement rows as printed in the last frequency table of each file.
+// Displacement rows as printed in the last frequency table of each file. Where the frames
+// come from input orientation tables and the standard orientation differs, the reader turns
+// the rows into the input axes; a turn keeps each row's length.
 TEST(RealOutputModes, DisplacementRows) {
     if (!haveRealData())
         GTEST_SKIP() << "no real output files in " << realDataDir;
@@ -216,23 +218,24 @@ TEST(RealOutputModes, DisplacementRows) {
         const char* path;
         std::size_t mode, atom;
         double x, y, z;
+        bool turned;
     };
     // clang-format off
     const Row rows[] = {
-        {"Gaussian/dvb_ir.out",                       0,  0,  0.00,  0.00, -0.08},
-        {"Gaussian/dvb_ir.out",                       2, 19, -0.00, -0.00, -0.06},
-        {"Gaussian/dvb_ir.out",                       4,  5,  0.15,  0.14,  0.00},
-        {"Gaussian/BSL_opt_freq_DFT.out",             2,  0,  0.03, -0.11,  0.01},
-        {"Gaussian/irc_point.log",                    1,  0, -0.07,  0.43,  0.20},
-        {"Gaussian/irc_point.log",                    2,  5, -0.35, -0.31,  0.53},
-        {"Gaussian/NIST_CCCBDB_1himidaz_m21b0.out",   0,  1,  0.00,  0.00,  0.96},
-        {"Gaussian/tms_nmr.log",                      0,  5,  0.17,  0.54, -0.03},
-        {"Gaussian/co_pbe1pbe_631ppGss.log",          0,  1,  0.00,  0.00, -0.60},
-        {"Gaussian/test_H2.log",                      0,  0,  0.00,  0.00,  0.71},
-        {"GAMESS/trithiolane_polar_freq.out",         0,  1, -0.00067980, -0.02718956, 0.08575678},
-        {"GAMESS/CN_ir.out",                          1,  1, -0.18153764,  0.0,  0.0},
-        {"GAMESS/Bug2935847.log",                     3,  1, -0.06087550,  0.0,  0.0},
-        {"GAMESS/Bug2935847.log",                     5,  1,  0.0,  0.0, -0.06087546},
+        {"Gaussian/dvb_ir.out",                       0,  0,  0.00,  0.00, -0.08, true},
+        {"Gaussian/dvb_ir.out",                       2, 19, -0.00, -0.00, -0.06, true},
+        {"Gaussian/dvb_ir.out",                       4,  5,  0.15,  0.14,  0.00, true},
+        {"Gaussian/BSL_opt_freq_DFT.out",             2,  0,  0.03, -0.11,  0.01, true},
+        {"Gaussian/irc_point.log",                    1,  0, -0.07,  0.43,  0.20, false},
+        {"Gaussian/irc_point.log",                    2,  5, -0.35, -0.31,  0.53, false},
+        {"Gaussian/NIST_CCCBDB_1himidaz_m21b0.out",   0,  1,  0.00,  0.00,  0.96, true},
+        {"Gaussian/tms_nmr.log",                      0,  5,  0.17,  0.54, -0.03, false},
+        {"Gaussian/co_pbe1pbe_631ppGss.log",          0,  1,  0.00,  0.00, -0.60, false},
+        {"Gaussian/test_H2.log",                      0,  0,  0.00,  0.00,  0.71, false},
+        {"GAMESS/trithiolane_polar_freq.out",         0,  1, -0.00067980, -0.02718956, 0.08575678, false},
+        {"GAMESS/CN_ir.out",                          1,  1, -0.18153764,  0.0,  0.0, false},
+        {"GAMESS/Bug2935847.log",                     3,  1, -0.06087550,  0.0,  0.0, false},
+        {"GAMESS/Bug2935847.log",                     5,  1,  0.0,  0.0, -0.06087546, false},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -241,10 +244,60 @@ TEST(RealOutputModes, DisplacementRows) {
         ASSERT_LT(row.mode, r.molecule->modes.size());
         const auto& d = r.molecule->modes[row.mode].displacements;
         ASSERT_LT(row.atom, d.size());
+        if (row.turned) {
+            const double length = std::hypot(d[row.atom].x, d[row.atom].y, d[row.atom].z);
+            EXPECT_NEAR(length, std::hypot(row.x, row.y, row.z), 1e-6);
+            continue;
+        }
         EXPECT_NEAR(d[row.atom].x, row.x, 1e-6);
         EXPECT_NEAR(d[row.atom].y, row.y, 1e-6);
         EXPECT_NEAR(d[row.atom].z, row.z, 1e-6);
     }
+}
+
+// dvb_ir.out lies in the xy-plane of its standard orientation, in which Gaussian prints the
+// modes, and in the xz-plane of its input orientation, which gives the frame. Turned into
+// the frame's axes, each mode carries no net rotation about the centre of mass (the Eckart
+// condition, to the two decimals the file prints), and the out-of-plane modes move along y.
+TEST(RealOutputModes, GaussianModesTurnedIntoInputAxes) {
+    if (!haveRealData())
+        GTEST_SKIP() << "no real output files in " << realDataDir;
+    const auto r = readOutput(realDataDir + "/Gaussian/dvb_ir.out");
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(m.modes.size(), 54u);
+    ASSERT_EQ(m.atoms.size(), 20u);
+    double totalMass = 0.0, cx = 0.0, cy = 0.0, cz = 0.0, planeY = 0.0;
+    std::vector<double> masses;
+    for (const Atom& a : m.atoms) {
+        masses.push_back(a.atomicNumber == 6 ? 12.011 : 1.008);
+        totalMass += masses.back();
+        cx += masses.back() * a.x;
+        cy += masses.back() * a.y;
+        cz += masses.back() * a.z;
+        planeY = std::max(planeY, std::fabs(a.y));
+    }
+    ASSERT_LT(planeY, 1e-3) << "the input orientation is the xz-plane";
+    cx /= totalMass, cy /= totalMass, cz /= totalMass;
+    int outOfPlane = 0;
+    for (std::size_t k = 0; k < m.modes.size(); ++k) {
+        SCOPED_TRACE("mode " + std::to_string(k + 1));
+        double lx = 0.0, ly = 0.0, lz = 0.0, scale = 0.0, inPlane = 0.0, alongY = 0.0;
+        for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+            const Atom& d = m.modes[k].displacements[i];
+            const double rx = m.atoms[i].x - cx, ry = m.atoms[i].y - cy, rz = m.atoms[i].z - cz;
+            lx += masses[i] * (ry * d.z - rz * d.y);
+            ly += masses[i] * (rz * d.x - rx * d.z);
+            lz += masses[i] * (rx * d.y - ry * d.x);
+            scale += masses[i] * std::hypot(rx, ry, rz) * std::hypot(d.x, d.y, d.z);
+            inPlane += std::fabs(d.x) + std::fabs(d.z);
+            alongY += std::fabs(d.y);
+        }
+        EXPECT_LT(std::hypot(lx, ly, lz), 0.05 * scale);
+        // Each mode of the planar molecule moves either in its plane or across it.
+        EXPECT_TRUE(inPlane < 1e-9 || alongY < 1e-9) << inPlane << " " << alongY;
+        outOfPlane += inPlane < 1e-9 ? 1 : 0;
+    }
+    EXPECT_GT(outOfPlane, 0);
 }
 
 } // namespace
