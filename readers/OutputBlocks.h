@@ -182,6 +182,7 @@ private:
     std::vector<Atom> atoms_;
     std::vector<AtomForce> forces_;
     std::size_t modeCount_ = 0;
+    std::size_t modesFrame_ = 0;
     std::array<int, 4> convergenceFlags_{};
     int hasVibrations_ = 0, hasForces_ = 0, hasGeometry_ = 0;
     int scanPointCount_ = 0, graphRowCount_ = 0;

@@ -164,6 +164,11 @@ AtomForce forceAt(int atomicNumber, const text::Fields& f, std::size_t firstComp
     return force;
 }
 
+// The modes belong to the geometry their table follows: the last frame read so far.
+void noteModesFrame(Molecule& m) {
+    m.modesFrame = m.frames.empty() ? 0 : m.frames.size() - 1;
+}
+
 // Turns the displacements of modes[first...] by `rotation`.
 void turnModes(const Eigen::Matrix3d& rotation, Molecule& m, std::size_t first) {
     for (std::size_t j = first; j < m.modes.size(); ++j)
@@ -213,15 +218,20 @@ void readForceRows(OutputScan& scan, int headerLines, RowToForce rowToForce) {
     Molecule& m = scan.molecule;
     scan.skip(headerLines, resultLineLimit);
     const std::size_t atomCount = m.atoms.size();
+    std::vector<AtomForce> block;
     for (std::size_t i = 0; i < atomCount && scan.next(resultLineLimit);) {
         const text::Fields f(scan.line());
         if (isTranslationVectorRow(f))
             continue;
         if (!isInteger(f[0]))
             break;
-        storeForce(m, i++, rowToForce(f));
+        block.push_back(rowToForce(f));
+        storeForce(m, i++, block.back());
     }
     m.hasForces = 1;
+    // The block is printed for the geometry before it.
+    if (!m.frames.empty())
+        m.frames.back().forces = std::move(block);
 }
 
 } // namespace
@@ -311,6 +321,7 @@ void readGamessModes(OutputScan& scan) {
     // The statement belongs to this table only.
     scan.rigidModesFirst = scan.rigidModesLast = 0;
     m.hasVibrations = 1;
+    noteModesFrame(m);
 }
 
 //  MODES 1 TO 6 ARE TAKEN AS ROTATIONS AND TRANSLATIONS.
@@ -397,6 +408,7 @@ void readGaussianModes(OutputScan& scan) {
     }
     turnIntoInputAxes(scan, firstMode);
     m.hasVibrations = 1;
+    noteModesFrame(m);
 }
 
 //                                  GRADIENT (HARTREE/BOHR)
@@ -550,6 +562,7 @@ void readMopacModes(OutputScan& scan) {
     }
     turnIntoDocumentAxes(scan.forceOrientation, m, firstMode);
     m.hasVibrations = 1;
+    noteModesFrame(m);
 }
 
 namespace {
@@ -571,6 +584,7 @@ VibrationMode* mopacMode(Molecule& m, std::size_t first, int number) {
     mode.displacements.assign(m.atoms.size(), Atom{});
     m.modes.push_back(std::move(mode));
     m.hasVibrations = 1;
+    noteModesFrame(m);
     return &m.modes.back();
 }
 

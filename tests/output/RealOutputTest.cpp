@@ -5,14 +5,17 @@
 // from the files themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "OutputTestSupport.h"
+#include "model/Vibration.h"
 
 namespace {
 
@@ -322,6 +325,62 @@ TEST(RealOutputConvergence, LastTableFlags) {
         SCOPED_TRACE(c.path);
         const auto r = readOutput(realDataDir + "/" + c.path);
         EXPECT_EQ(r.molecule->convergenceFlags, c.flags);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Each geometry carries the force or gradient block printed after it: Gaussian prints forces
+// for every optimisation step but the last geometry; GAMESS prints the gradient of every
+// search point, and its arrows point downhill.
+TEST(RealOutputForces, EachFrameWithItsOwnBlock) {
+    if (!haveRealData())
+        GTEST_SKIP() << "no real output files in " << realDataDir;
+    struct Case {
+        const char* path;
+        std::size_t framesWithForces;
+        double firstX, firstZ; // atom 1 of the first block, as printed
+        double lastX, lastZ;   // atom 1 of the last block, as printed
+        bool gradients;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Gaussian/dvb_gopt.out", 5, -0.050449056, 0.000600404, -0.000019787, -0.000045553, false},
+        {"GAMESS/dvb_gopt_a.out", 7, -0.0006827,   0.0,         0.0,          0.0,          true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto r = readOutput(realDataDir + "/" + c.path);
+        const Molecule& m = *r.molecule;
+        ASSERT_GT(m.frames.size(), 1u);
+        EXPECT_EQ(m.forcesAreGradients, c.gradients ? 1 : 0);
+        EXPECT_TRUE(m.frames.back().forces.empty()) << "no block follows the last geometry";
+        std::vector<std::size_t> withForces;
+        for (std::size_t k = 0; k < m.frames.size(); ++k)
+            if (!m.frames[k].forces.empty()) {
+                EXPECT_EQ(m.frames[k].forces.size(), m.atoms.size());
+                withForces.push_back(k);
+            }
+        ASSERT_EQ(withForces.size(), c.framesWithForces);
+        const auto& first = m.frames[withForces.front()].forces[0];
+        EXPECT_NEAR(first.x, c.firstX, 1e-7);
+        EXPECT_NEAR(first.z, c.firstZ, 1e-7);
+        if (!c.gradients) {
+            const auto& last = m.frames[withForces.back()].forces[0];
+            EXPECT_NEAR(last.x, c.lastX, 1e-7);
+            EXPECT_NEAR(last.z, c.lastZ, 1e-7);
+        }
+        // The last block is still the document's.
+        ASSERT_EQ(m.forces.size(), m.atoms.size());
+        EXPECT_DOUBLE_EQ(m.forces[0].x, m.frames[withForces.back()].forces[0].x);
+        // Arrows: the force, minus a printed gradient; none on a frame without a block.
+        const auto arrows = frameForceArrows(m, withForces.front(), 2.0);
+        ASSERT_EQ(arrows.size(), m.atoms.size());
+        EXPECT_NEAR(arrows[0].x, (c.gradients ? -2.0 : 2.0) * c.firstX, 1e-7);
+        EXPECT_TRUE(frameForceArrows(m, m.frames.size() - 1, 2.0).empty());
     }
 }
 
