@@ -258,6 +258,22 @@ TEST(RealOutputModes, DisplacementRows) {
     }
 }
 
+// In these optimisations followed by a frequency job, the frequency job's input orientation
+// is the last geometry the file prints, and the modes belong to it.
+TEST(RealOutputModes, ModesBelongToTheFrequencyStepsFrame) {
+    if (!haveRealData())
+        GTEST_SKIP() << "no real output files in " << realDataDir;
+    for (const char* path : {"Gaussian/BSL_opt_freq_DFT.out", "Gaussian/co_pbe1pbe_631ppGss.log"}) {
+        SCOPED_TRACE(path);
+        const auto r = readOutput(realDataDir + "/" + path);
+        const Molecule& m = *r.molecule;
+        ASSERT_GT(m.frames.size(), 1u);
+        ASSERT_FALSE(m.modes.empty());
+        EXPECT_EQ(m.modesFrame, m.frames.size() - 1);
+        EXPECT_GT(m.frames.back().jobStep, 0) << "the frequency job is a later step";
+    }
+}
+
 // dvb_ir.out lies in the xy-plane of its standard orientation, in which Gaussian prints the
 // modes, and in the xz-plane of its input orientation, which gives the frame. Turned into
 // the frame's axes, each mode carries no net rotation about the centre of mass (the Eckart
