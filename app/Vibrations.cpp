@@ -74,19 +74,13 @@ bool validMode(const Molecule* m) {
     return m && selected >= 0 && static_cast<std::size_t>(selected) < m->modes.size();
 }
 
-// The frame the frequency table belongs to: the document does not say which, and a frequency
-// job is the last step of a run, so the last frame.
+// The frame the frequency table belongs to, as the reader found it.
 std::size_t modeFrame(const Molecule& m) {
-    return m.frames.empty() ? 0 : m.frames.size() - 1;
+    return m.frames.empty() ? 0 : std::min(m.modesFrame, m.frames.size() - 1);
 }
 
 bool onModeGeometry(const Molecule& m) {
     return m.frames.empty() || m.shownFrame == modeFrame(m);
-}
-
-// The force table is printed for the last geometry.
-bool onForceGeometry(const Molecule& m) {
-    return m.frames.empty() || m.shownFrame == m.frames.size() - 1;
 }
 
 void redrawView() {
@@ -417,9 +411,10 @@ void createVibrationTabs(int left, int top, int width, int height) {
     panel.arrowLength->range(0.1, 3.0);
     panel.arrowLength->step(0.1);
     panel.arrowLength->value(defaultArrowLength);
-    panel.forces =
-        compact(new Fl_Check_Button(x + 176, y, 62, row, "Forces"),
-                "Draw the force on each atom (last geometry of the file)", redrawCallback);
+    panel.forces = compact(
+        new Fl_Check_Button(x + 176, y, 62, row, "Forces"),
+        "Draw the force on each atom, from the block the file prints for the shown geometry",
+        redrawCallback);
     panel.forceScale = compact(new Fl_Spinner(right - 58, y, 58, row, "Scale:"),
                                "Force arrow length in angstrom per hartree/bohr", redrawCallback);
     panel.forceScale->type(FL_FLOAT_INPUT);
@@ -585,8 +580,11 @@ void addVibrationScene(Scene& scene) {
         scene.modeArrows.vectors = &modeArrowVectors;
         scene.modeArrows.colour = modeArrowColour;
     }
-    if (panel.forces && panel.forces->value() && onForceGeometry(*m)) {
-        forceVectors = forceArrows(*m, panel.forceScale->value());
+    if (panel.forces && panel.forces->value()) {
+        // Each geometry with the block the file printed for it.
+        forceVectors = m->frames.empty()
+                           ? forceArrows(*m, panel.forceScale->value())
+                           : frameForceArrows(*m, m->shownFrame, panel.forceScale->value());
         if (!forceVectors.empty()) {
             scene.forceArrows.vectors = &forceVectors;
             scene.forceArrows.colour = forceArrowColour;

@@ -84,6 +84,9 @@ struct Frame {
     std::vector<ConvergenceCriterion> convergence;
     double scanValue = none; // the scanned coordinate, on the converged frame of a scan step
     int jobStep = 0;         // 0-based: Link1 steps, an optimisation followed by a frequency job
+    // The force or gradient block printed for this geometry, as printed (what it holds is
+    // Molecule::forcesAreGradients); empty when the file prints none for it.
+    std::vector<AtomForce> forces;
 };
 
 class Molecule {
@@ -120,6 +123,9 @@ public:
     std::vector<Frame> frames;
     // The frame whose positions `atoms` holds: the last one after a read.
     std::size_t shownFrame = 0;
+    // The frame the last frequency table follows, which its `modes` belong to: in an
+    // optimisation followed by a frequency job, not always the last frame.
+    std::size_t modesFrame = 0;
     // The name of the scanned coordinate of a relaxed scan ("R6"); empty otherwise.
     std::string scanCoordinate;
 

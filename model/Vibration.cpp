@@ -67,21 +67,37 @@ std::vector<Position> displacementArrows(const Molecule& molecule, std::size_t m
     return arrows;
 }
 
-std::vector<Position> forceArrows(const Molecule& molecule, double angstromPerForceUnit) {
+namespace {
+
+std::vector<Position> arrowsOf(const std::vector<AtomForce>& forces, const Molecule& molecule,
+                               double angstromPerForceUnit) {
     std::vector<Position> arrows;
-    if (molecule.forces.size() != molecule.atoms.size() || !std::isfinite(angstromPerForceUnit))
+    if (forces.size() != molecule.atoms.size() || !std::isfinite(angstromPerForceUnit))
         return arrows;
     // A gradient points uphill; the force is its negative.
     const double factor =
         molecule.forcesAreGradients ? -angstromPerForceUnit : angstromPerForceUnit;
-    arrows.reserve(molecule.forces.size());
-    for (const AtomForce& f : molecule.forces) {
+    arrows.reserve(forces.size());
+    for (const AtomForce& f : forces) {
         Position p{factor * f.x, factor * f.y, factor * f.z};
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             p = {};
         arrows.push_back(p);
     }
     return arrows;
+}
+
+} // namespace
+
+std::vector<Position> forceArrows(const Molecule& molecule, double angstromPerForceUnit) {
+    return arrowsOf(molecule.forces, molecule, angstromPerForceUnit);
+}
+
+std::vector<Position> frameForceArrows(const Molecule& molecule, std::size_t frame,
+                                       double angstromPerForceUnit) {
+    if (frame >= molecule.frames.size())
+        return {};
+    return arrowsOf(molecule.frames[frame].forces, molecule, angstromPerForceUnit);
 }
 
 std::string modeFrequencyText(const VibrationMode& mode) {

@@ -32,6 +32,9 @@ std::vector<Position> displacementArrows(const Molecule& molecule, std::size_t m
 // The forces (minus the gradient, hartree/bohr) of the last force block, one per atom, times
 // `angstromPerForceUnit`; empty when the file printed none for these atoms.
 std::vector<Position> forceArrows(const Molecule& molecule, double angstromPerForceUnit);
+// The same for the block printed for frame `frame`: empty when the file printed none for it.
+std::vector<Position> frameForceArrows(const Molecule& molecule, std::size_t frame,
+                                       double angstromPerForceUnit);
 
 // "1234.5 cm-1", or "123.4i cm-1" for an imaginary mode.
 std::string modeFrequencyText(const VibrationMode& mode);

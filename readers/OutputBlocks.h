@@ -46,6 +46,10 @@ struct ScanState {
     // A MOPAC final heat waits for the geometry printed after it.
     bool heatPending = false;
     double pendingHeat = 0.0;
+    // The atoms (no dummies) of the last Gaussian "Input orientation:" table and of the
+    // "Standard orientation:" table printed after it for the same geometry: Gaussian prints
+    // normal modes in the standard axes, and the pair turns them into the input axes.
+    std::vector<Position> inputTable, standardTable;
 };
 
 class OutputScan {
@@ -178,6 +182,7 @@ private:
     std::vector<Atom> atoms_;
     std::vector<AtomForce> forces_;
     std::size_t modeCount_ = 0;
+    std::size_t modesFrame_ = 0;
     std::array<int, 4> convergenceFlags_{};
     int hasVibrations_ = 0, hasForces_ = 0, hasGeometry_ = 0;
     int scanPointCount_ = 0, graphRowCount_ = 0;

@@ -20,6 +20,7 @@ void BlockCheckpoint::save(OutputScan& scan, std::uint64_t lineStart, std::size_
     atoms_ = m.atoms;
     forces_ = m.forces;
     modeCount_ = m.modes.size();
+    modesFrame_ = m.modesFrame;
     convergenceFlags_ = m.convergenceFlags;
     hasVibrations_ = m.hasVibrations;
     hasForces_ = m.hasForces;
@@ -58,6 +59,7 @@ void BlockCheckpoint::restore(OutputScan& scan) {
     m.forces = forces_;
     if (m.modes.size() > modeCount_)
         m.modes.resize(modeCount_);
+    m.modesFrame = modesFrame_;
     m.convergenceFlags = convergenceFlags_;
     m.hasVibrations = hasVibrations_;
     m.hasForces = hasForces_;

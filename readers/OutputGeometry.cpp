@@ -25,35 +25,51 @@ Atom gamessAtom(std::string_view row, double scale) {
 // Periodic runs print their translation vectors as rows of atomic number -2 ("Tv").
 constexpr int translationVectorNumber = -2;
 
-// The rows of a Gaussian orientation table, up to its closing rule. Rows whose atomic number
-// is below 1 are dummy atoms; `skipDummies` leaves them out. Translation-vector rows are
-// never atoms: they give the document's lattice vectors.
-void readOrientationRows(OutputScan& scan, bool skipDummies) {
+// The rows of a Gaussian orientation table, up to its closing rule; with `store` they give a
+// frame. Rows whose atomic number is below 1 are dummy atoms; `skipDummies` leaves them out.
+// Translation-vector rows are never atoms: they give the document's lattice vectors. The
+// atoms' positions are returned either way.
+std::vector<Position> readOrientationRows(OutputScan& scan, bool skipDummies, bool store) {
+    std::vector<Position> table;
     std::size_t index = 0;
-    scan.molecule.latticeVectors.clear();
+    if (store)
+        scan.molecule.latticeVectors.clear();
     while (scan.next(tableLineLimit) && !scan.blank() &&
            !contains(scan.line(), "------------------")) {
         const text::Fields f(scan.line());
         const int atomicNumber = intField(f[1]);
+        const Atom atom = atomAt(atomicNumber, f, 3, 1.0);
         if (atomicNumber == translationVectorNumber) {
             auto& vectors = scan.molecule.latticeVectors;
-            const Atom v = atomAt(atomicNumber, f, 3, 1.0);
-            if (vectors.size() < 3) // a cell has at most three
-                vectors.push_back({v.x, v.y, v.z});
+            if (store && vectors.size() < 3) // a cell has at most three
+                vectors.push_back({atom.x, atom.y, atom.z});
             continue;
         }
-        if (skipDummies && atomicNumber < 1)
-            continue;
-        scan.storeFrameAtom(index++, atomAt(atomicNumber, f, 3, 1.0));
+        if (atomicNumber >= 1)
+            table.push_back({atom.x, atom.y, atom.z});
+        if (store && (!skipDummies || atomicNumber >= 1))
+            scan.storeFrameAtom(index++, atom);
     }
-    scan.endFrame();
+    if (store)
+        scan.endFrame();
+    return table;
 }
 
 void readOrientation(OutputScan& scan, Orientation kind) {
-    if (!scan.acceptOrientation(kind))
+    const bool store = scan.acceptOrientation(kind);
+    // A standard table is read also when input tables give the frames: its axes are the
+    // ones the normal modes are printed in.
+    if (!store && kind != Orientation::standard)
         return;
     scan.skip(4, tableLineLimit);
-    readOrientationRows(scan, kind != Orientation::input);
+    std::vector<Position> table = readOrientationRows(scan, kind != Orientation::input, store);
+    ScanState& state = scan.state();
+    if (kind == Orientation::input) {
+        state.inputTable = std::move(table);
+        state.standardTable.clear(); // the standard table of an earlier geometry
+    } else if (kind == Orientation::standard) {
+        state.standardTable = std::move(table);
+    }
 }
 
 // A MOPAC coordinate row: number, element symbol, x, y, z.

@@ -70,9 +70,14 @@ bool OutputScan::acceptOrientation(Orientation kind) {
                 checkpoint->keepAllFrames(*this);
             auto& frames = molecule.frames;
             std::size_t kept = 0;
+            std::size_t modesFrame = 0; // where the frame the modes belong to moves
             for (std::size_t i = 0; i < frames.size(); ++i) {
+                if (i == molecule.modesFrame)
+                    modesFrame = kept > 0 ? kept - 1 : 0;
                 if (frameKinds_[i] != Orientation::none && frameKinds_[i] > kind)
                     continue;
+                if (i == molecule.modesFrame)
+                    modesFrame = kept;
                 if (kept != i) {
                     frames[kept] = std::move(frames[i]);
                     frameKinds_[kept] = frameKinds_[i];
@@ -81,6 +86,7 @@ bool OutputScan::acceptOrientation(Orientation kind) {
             }
             frames.resize(kept);
             frameKinds_.resize(kept);
+            molecule.modesFrame = modesFrame;
         }
         if (state_.orientationFrames > 0 && !state_.otherGeometry && molecule.modes.empty() &&
             molecule.forces.empty()) {

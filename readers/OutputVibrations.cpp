@@ -164,6 +164,39 @@ AtomForce forceAt(int atomicNumber, const text::Fields& f, std::size_t firstComp
     return force;
 }
 
+// The modes belong to the geometry their table follows: the last frame read so far.
+void noteModesFrame(Molecule& m) {
+    m.modesFrame = m.frames.empty() ? 0 : m.frames.size() - 1;
+}
+
+// Turns the displacements of modes[first...] by `rotation`.
+void turnModes(const Eigen::Matrix3d& rotation, Molecule& m, std::size_t first) {
+    for (std::size_t j = first; j < m.modes.size(); ++j)
+        for (Atom& d : m.modes[j].displacements) {
+            const Eigen::Vector3d turned = rotation * Eigen::Vector3d(d.x, d.y, d.z);
+            d.x = turned.x();
+            d.y = turned.y();
+            d.z = turned.z();
+        }
+}
+
+// Gaussian prints modes in its standard orientation. When the frames come from input
+// orientation tables, the modes of modes[first...] are turned by the rotation that carries
+// the standard table of the frequency step onto its input table.
+void turnIntoInputAxes(OutputScan& scan, std::size_t first) {
+    const ScanState& state = scan.state();
+    const auto& from = state.standardTable;
+    const auto& to = state.inputTable;
+    if (state.orientation != Orientation::input || from.size() != to.size() || from.size() < 2)
+        return;
+    std::vector<Eigen::Vector3d> a, b;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        a.emplace_back(from[i].x, from[i].y, from[i].z);
+        b.emplace_back(to[i].x, to[i].y, to[i].z);
+    }
+    turnModes(rotationFitting(a, b), scan.molecule, first);
+}
+
 void storeForce(Molecule& m, std::size_t index, const AtomForce& force) {
     if (!m.hasForces)
         m.forces.push_back(force);
@@ -185,15 +218,20 @@ void readForceRows(OutputScan& scan, int headerLines, RowToForce rowToForce) {
     Molecule& m = scan.molecule;
     scan.skip(headerLines, resultLineLimit);
     const std::size_t atomCount = m.atoms.size();
+    std::vector<AtomForce> block;
     for (std::size_t i = 0; i < atomCount && scan.next(resultLineLimit);) {
         const text::Fields f(scan.line());
         if (isTranslationVectorRow(f))
             continue;
         if (!isInteger(f[0]))
             break;
-        storeForce(m, i++, rowToForce(f));
+        block.push_back(rowToForce(f));
+        storeForce(m, i++, block.back());
     }
     m.hasForces = 1;
+    // The block is printed for the geometry before it.
+    if (!m.frames.empty())
+        m.frames.back().forces = std::move(block);
 }
 
 } // namespace
@@ -283,6 +321,7 @@ void readGamessModes(OutputScan& scan) {
     // The statement belongs to this table only.
     scan.rigidModesFirst = scan.rigidModesLast = 0;
     m.hasVibrations = 1;
+    noteModesFrame(m);
 }
 
 //  MODES 1 TO 6 ARE TAKEN AS ROTATIONS AND TRANSLATIONS.
@@ -367,7 +406,9 @@ void readGaussianModes(OutputScan& scan) {
         if (!heading)
             break;
     }
+    turnIntoInputAxes(scan, firstMode);
     m.hasVibrations = 1;
+    noteModesFrame(m);
 }
 
 //                                  GRADIENT (HARTREE/BOHR)
@@ -429,14 +470,7 @@ void turnIntoDocumentAxes(const std::vector<Atom>& forceOrientation, Molecule& m
         from.emplace_back(forceOrientation[i].x, forceOrientation[i].y, forceOrientation[i].z);
         to.emplace_back(m.atoms[i].x, m.atoms[i].y, m.atoms[i].z);
     }
-    const Eigen::Matrix3d rotation = rotationFitting(from, to);
-    for (std::size_t j = first; j < m.modes.size(); ++j)
-        for (Atom& d : m.modes[j].displacements) {
-            const Eigen::Vector3d turned = rotation * Eigen::Vector3d(d.x, d.y, d.z);
-            d.x = turned.x();
-            d.y = turned.y();
-            d.z = turned.z();
-        }
+    turnModes(rotationFitting(from, to), m, first);
 }
 
 bool allNumbers(const text::Fields& f) {
@@ -528,6 +562,7 @@ void readMopacModes(OutputScan& scan) {
     }
     turnIntoDocumentAxes(scan.forceOrientation, m, firstMode);
     m.hasVibrations = 1;
+    noteModesFrame(m);
 }
 
 namespace {
@@ -549,6 +584,7 @@ VibrationMode* mopacMode(Molecule& m, std::size_t first, int number) {
     mode.displacements.assign(m.atoms.size(), Atom{});
     m.modes.push_back(std::move(mode));
     m.hasVibrations = 1;
+    noteModesFrame(m);
     return &m.modes.back();
 }
 

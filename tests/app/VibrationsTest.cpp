@@ -252,39 +252,59 @@ TEST_F(VibrationsWindowTest, EachProgramsModesAnimate) {
     }
 }
 
-// An optimisation followed by a frequency job: the mode is shown on the frequency step's
-// geometry (the last frame), and showing another frame stops the animation, since the mode
-// does not belong there. The frames are made here: two geometries of the file's molecule.
+// An optimisation, a frequency job and one more job: the mode is shown on the frequency
+// step's geometry (the frame the reader noted for the modes, not the last one), and showing
+// another frame stops the animation, since the mode does not belong there. The frames are
+// made here: three geometries of the file's molecule.
 TEST_F(VibrationsWindowTest, ModeShownOnItsFrameAndStoppedOnAnother) {
     REQUIRE_FILE(gaussianFile);
     open(gaussianFile);
     Molecule& m = *appState.molecule;
     ASSERT_FALSE(m.modes.empty());
-    Frame optimisationStep, frequencyStep;
+    Frame optimisationStep, frequencyStep, laterJob;
     frequencyStep.positions = atomPositions(m);
     optimisationStep.positions = frequencyStep.positions;
+    laterJob.positions = frequencyStep.positions;
     for (Position& p : optimisationStep.positions)
         p.x += 0.3;
-    m.frames = {optimisationStep, frequencyStep};
+    for (Position& p : laterJob.positions)
+        p.y += 0.2;
+    m.frames = {optimisationStep, frequencyStep, laterJob};
+    m.modesFrame = 1;
     showFrame(0);
     EXPECT_NEAR(m.atoms[0].x, frequencyStep.positions[0].x + 0.3, 1e-12);
 
     selectMode(0);
     EXPECT_EQ(m.shownFrame, 1u);
     EXPECT_TRUE(isAnimatingMode());
-    EXPECT_NE(std::string(main.window->label()).find("frame 2/2 - mode "), std::string::npos)
+    EXPECT_NE(std::string(main.window->label()).find("frame 2/3 - mode "), std::string::npos)
         << main.window->label();
-    showFrame(0);
+    showFrame(2);
     waitSeconds(0.1);
     EXPECT_FALSE(isAnimatingMode());
     EXPECT_EQ(currentScene().positions, nullptr);
     EXPECT_EQ(selectedMode(), 0) << "the selection stays";
+    selectMode(0);
+    EXPECT_EQ(m.shownFrame, 1u);
 }
 
 TEST_F(VibrationsWindowTest, ModeArrowsAppearOnScreenOnlyWhenSwitchedOn) {
     REQUIRE_FILE(gaussianFile);
     open(gaussianFile);
-    selectMode(6);
+    // The mode that moves most across the screen (x and y), so that its arrows are long there.
+    const Molecule& m = *appState.molecule;
+    int across = 0;
+    double largest = 0.0;
+    for (std::size_t k = 0; k < m.modes.size(); ++k) {
+        double sum = 0.0;
+        for (const Atom& d : m.modes[k].displacements)
+            sum += std::fabs(d.x) + std::fabs(d.y);
+        if (sum > largest) {
+            largest = sum;
+            across = static_cast<int>(k);
+        }
+    }
+    selectMode(across);
     stopModeAnimation();
     VibrationPanel& panel = vibrationPanel();
     EXPECT_EQ(countPixels(*main.view, modeArrowColoured), 0);
@@ -437,13 +457,15 @@ TEST_F(VibrationsWindowTest, ChargesLabelTheAtomsAsPrintedAndColourThem) {
     EXPECT_LT(countPixels(*main.view, bluish), withColours / 4);
 }
 
-// Gaussian prints forces, GAMESS the gradient; the arrows show the force, and only on the
-// last geometry, the one the last table belongs to.
-TEST_F(VibrationsWindowTest, ForceArrowsShowTheForceOnTheLastGeometry) {
+// Gaussian prints forces, GAMESS the gradient; the arrows show the force of the block printed
+// for the shown geometry, and none on a geometry without one (the last of an optimisation).
+TEST_F(VibrationsWindowTest, ForceArrowsShowEachFramesForce) {
     const struct {
         std::string file;
         double sign;
-    } cases[] = {{gaussianFile, 1.0}, {realData + "/GAMESS/dvb_gopt_a.out", -1.0}};
+    } cases[] = {{gaussianFile, 1.0},
+                 {realData + "/Gaussian/dvb_gopt.out", 1.0},
+                 {realData + "/GAMESS/dvb_gopt_a.out", -1.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         REQUIRE_FILE(c.file);
@@ -452,15 +474,22 @@ TEST_F(VibrationsWindowTest, ForceArrowsShowTheForceOnTheLastGeometry) {
         ASSERT_EQ(m.forces.size(), m.atoms.size());
         vibrationPanel().forces->value(1);
         vibrationPanel().forceScale->value(1000.0);
-        const Scene scene = currentScene();
-        ASSERT_NE(scene.forceArrows.vectors, nullptr);
-        ASSERT_EQ(scene.forceArrows.vectors->size(), m.atoms.size());
-        for (std::size_t i = 0; i < m.atoms.size(); ++i)
-            EXPECT_NEAR((*scene.forceArrows.vectors)[i].y, c.sign * 1000.0 * m.forces[i].y, 1e-9);
-        if (m.frames.size() > 1) {
-            showFrame(0);
-            EXPECT_EQ(currentScene().forceArrows.vectors, nullptr);
+        int framesWithArrows = 0;
+        for (std::size_t k = 0; k < m.frames.size(); ++k) {
+            showFrame(k);
+            const Scene scene = currentScene();
+            const auto& forces = m.frames[k].forces;
+            if (forces.empty()) {
+                EXPECT_EQ(scene.forceArrows.vectors, nullptr) << "frame " << k;
+                continue;
+            }
+            ++framesWithArrows;
+            ASSERT_NE(scene.forceArrows.vectors, nullptr);
+            ASSERT_EQ(scene.forceArrows.vectors->size(), m.atoms.size());
+            for (std::size_t i = 0; i < m.atoms.size(); ++i)
+                EXPECT_NEAR((*scene.forceArrows.vectors)[i].x, c.sign * 1000.0 * forces[i].x, 1e-9);
         }
+        EXPECT_GT(framesWithArrows, 0);
         vibrationPanel().forces->value(0);
         EXPECT_EQ(currentScene().forceArrows.vectors, nullptr);
     }

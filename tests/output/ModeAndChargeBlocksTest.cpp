@@ -131,6 +131,19 @@ TEST(GaussianModes, NumbersAndIntensityKind) {
     }
 }
 
+// The modes are printed in the standard axes (x, y, z of the standard table is x, -z, y of
+// the input table) and belong to the frequency job's frame, not to the later job's.
+TEST(GaussianModes, TurnedIntoInputAxesAndKeptWithTheirFrame) {
+    const auto r = readOutput(fixturePath("gaussian_modes_turned.log"));
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(m.frames.size(), 2u);
+    ASSERT_EQ(m.modes.size(), 1u);
+    EXPECT_EQ(m.modesFrame, 0u);
+    expectDisplacement(m.modes[0], 0, 0.01, -0.03, 0.02);
+    expectDisplacement(m.modes[0], 1, 0.00, 0.00, -0.50);
+    expectDisplacement(m.modes[0], 2, 0.10, -0.30, 0.20);
+}
+
 TEST(GaussianCharges, MullikenHeadingsOfEveryVersionLastTableWins) {
     const auto r = readOutput(fixturePath("gaussian_mulliken.log"));
     // The spin-density table came last; "... with hydrogens summed into heavy atoms" tables

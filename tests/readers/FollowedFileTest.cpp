@@ -88,8 +88,21 @@ void expectSameDocument(const Molecule& got, const Molecule& whole) {
     }
     EXPECT_EQ(got.lastEnergy, whole.lastEnergy);
     EXPECT_EQ(got.convergenceFlags, whole.convergenceFlags);
-    EXPECT_EQ(got.modes.size(), whole.modes.size());
+    ASSERT_EQ(got.modes.size(), whole.modes.size());
+    EXPECT_EQ(got.modesFrame, whole.modesFrame);
+    for (std::size_t j = 0; j < got.modes.size(); ++j) {
+        // Turned (Gaussian) displacements need the tables of their step, cut or not.
+        const auto& a = got.modes[j].displacements;
+        const auto& b = whole.modes[j].displacements;
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].x, b[i].x);
+            EXPECT_EQ(a[i].y, b[i].y);
+        }
+    }
     EXPECT_EQ(got.forces.size(), whole.forces.size());
+    for (std::size_t k = 0; k < got.frames.size(); ++k)
+        EXPECT_EQ(got.frames[k].forces.size(), whole.frames[k].forces.size()) << "frame " << k;
     EXPECT_EQ(got.scanCoordinate, whole.scanCoordinate);
     EXPECT_EQ(got.shownFrame, whole.shownFrame);
 }
