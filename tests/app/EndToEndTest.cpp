@@ -414,7 +414,7 @@ TEST_F(EndToEndTest, FileFromTheCommandLineAtomPickedMarkedAndMeasured) {
 
     // Atoms/Marked through the menu: the third title, then its fourth entry.
     const std::vector<int> titles = menuTitleCentres(before, *window);
-    ASSERT_EQ(titles.size(), 6u) << "File Render Atoms Bonds Orientation About; first at "
+    ASSERT_EQ(titles.size(), 7u) << "File Render Atoms Bonds Orientation Compute About; first at "
                                  << (titles.empty() ? -1 : titles[0]);
     xdotool("mousemove " + std::to_string(titles[2]) + " " + std::to_string(window->y + 10) +
             " click 1");

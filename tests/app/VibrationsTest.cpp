@@ -291,14 +291,17 @@ TEST_F(VibrationsWindowTest, ModeShownOnItsFrameAndStoppedOnAnother) {
 TEST_F(VibrationsWindowTest, ModeArrowsAppearOnScreenOnlyWhenSwitchedOn) {
     REQUIRE_FILE(gaussianFile);
     open(gaussianFile);
-    // The mode that moves most across the screen (x and y), so that its arrows are long there.
+    // The mode that moves most across the screen (the view's x and y), so that its arrows are
+    // long there.
     const Molecule& m = *appState.molecule;
+    const float* r = main.view->rotation;
     int across = 0;
     double largest = 0.0;
     for (std::size_t k = 0; k < m.modes.size(); ++k) {
         double sum = 0.0;
         for (const Atom& d : m.modes[k].displacements)
-            sum += std::fabs(d.x) + std::fabs(d.y);
+            sum += std::fabs(r[0] * d.x + r[4] * d.y + r[8] * d.z) +
+                   std::fabs(r[1] * d.x + r[5] * d.y + r[9] * d.z);
         if (sum > largest) {
             largest = sum;
             across = static_cast<int>(k);
