@@ -206,7 +206,7 @@ protected:
 } // namespace
 
 TEST_F(Install, PutsProgramsMoleculeEntryIconAndManualsUnderThePrefix) {
-    for (const char* program : {"bin/quilleron", "bin/quilleron-inspect"}) {
+    for (const char* program : {"bin/quilleron", "bin/quilleron-inspect", "bin/quilleron-render"}) {
         const fs::path path = installed / program;
         ASSERT_TRUE(fs::is_regular_file(path)) << program;
         EXPECT_EQ(access(path.c_str(), X_OK), 0) << program << " is executable";
@@ -301,7 +301,7 @@ TEST_F(Install, TheEntrysMimeTypesAreTheChemicalTypesOfFilesTheViewerReads) {
 // A manual page and --help say the same things: every word of the help stands in the manual
 // (which adds only its section names and cross references), and both name the same options.
 TEST_F(Install, EachManualSaysWhatItsProgramsHelpSays) {
-    for (const char* program : {"quilleron", "quilleron-inspect"}) {
+    for (const char* program : {"quilleron", "quilleron-inspect", "quilleron-render"}) {
         SCOPED_TRACE(program);
         const CommandResult help = run(quoted((installed / "bin" / program).string()) + " --help");
         ASSERT_EQ(help.status, 0);
