@@ -26,7 +26,9 @@ struct ToolRun {
 
 // Runs the tool with DISPLAY unset; stderr is kept.
 ToolRun render(const std::string& arguments) {
-    const fs::path errors = fs::temp_directory_path() / "quilleron-render-test.err";
+    // One file per test process: ctest runs the tests of this program side by side.
+    const fs::path errors = fs::temp_directory_path() /
+                            ("quilleron-render-test-" + std::to_string(::getpid()) + ".err");
     const std::string command = std::string("env -u DISPLAY '") + RENDER_EXE + "' " + arguments +
                                 " >/dev/null 2>'" + errors.string() + "'";
     ToolRun run;
