@@ -73,6 +73,10 @@ tools/setup.sh viewer,display,tests build-asan -DCMAKE_BUILD_TYPE=Debug -DWARNIN
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Mesa's software rasterizer keeps worker threads that nothing joins before exit, and the leak
+# checker's tracer, stopping every thread at exit, has crashed on one of them (signal 11 after a
+# passing test). Drawing on the calling thread leaves only our own threads to stop.
+export LP_NUM_THREADS=0
 check_display
 ctest --test-dir build-asan -j 2 --output-on-failure --timeout 1200
 
