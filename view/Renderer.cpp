@@ -2,6 +2,10 @@
 // default material, and the projection of the camera. Knows no toolkit.
 #include <GL/gl.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cmath>
 
 #include "view/Scene.h"
@@ -37,11 +41,30 @@ void multiplyPerspective(double fieldOfViewDegrees, double aspect, double near, 
     glMultMatrixd(m);
 }
 
+// Mesa's software renderer takes its vertex and bin memory afresh for every picture and gives
+// it back at the end. The C library then hands the top of the heap back to the system, and the
+// next picture faults every page of it in again: with large molecules that cost more than the
+// drawing itself (a 1,000-atom picture took 86 ms instead of 20). Freed memory is kept for
+// reuse instead, up to a bound that a picture of a million atoms stays within. (Setting the
+// bound stops the library from raising its own threshold for mapping blocks apart, so that
+// threshold is raised here, to its largest value, for the same reason.)
+void keepFreedMemoryForReuse() {
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
 } // namespace
 
 namespace Renderer {
 
 void setupGL(const Camera& camera, const DisplaySettings& display) {
+    keepFreedMemoryForReuse();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glViewport(0, 0, camera.width, camera.height);
     setupProjection(camera, display);
