@@ -3,6 +3,9 @@
 // bonds, at quality 10 in a 530 x 530 view, in ball-and-stick and in van der Waals style,
 // each with the atoms still and with positions that change every frame (as when frames play
 // or a mode animates); redraws during a drag of 100,000 atoms; and the time of one pick.
+// Besides the wall time, each line gives the processor time a frame takes in the whole process
+// (the rasteriser's threads included) and in the drawing thread alone: those change little when
+// other programs share the machine, where the wall time does.
 // Run under a display, e.g. xvfb-run -a bench_gui_frame [frames].
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -13,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -34,6 +38,35 @@ double median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
+
+double cpuMilliseconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
+// Medians over frames of the wall time, the process's processor time and the drawing
+// thread's processor time, in milliseconds.
+struct FrameTimes {
+    std::vector<double> wall, process, thread;
+    struct Mark {
+        Clock::time_point start;
+        double process, thread;
+    };
+    static Mark mark() {
+        return {Clock::now(), cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID),
+                cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID)};
+    }
+    void add(const Mark& from) {
+        wall.push_back(millisecondsSince(from.start));
+        process.push_back(cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - from.process);
+        thread.push_back(cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - from.thread);
+    }
+    void print(const char* name, std::size_t bonds, const char* style, const char* atoms) const {
+        std::printf("%-14s %7zu %-15s %-8s %10.1f %8.1f %8.1f\n", name, bonds, style, atoms,
+                    median(wall), median(process), median(thread));
+    }
+};
 
 // A block of carbon atoms on a cubic grid 1.5 angstrom apart, centred on the origin; the
 // distance rule bonds each atom to its grid neighbours (about three bonds per atom).
@@ -75,25 +108,25 @@ Scene benchScene() {
     return scene;
 }
 
-double medianFrameMilliseconds(MoleculeView& view, const Molecule& molecule, int frames) {
-    std::vector<double> times;
+FrameTimes frameTimes(MoleculeView& view, const Molecule& molecule, int frames) {
+    FrameTimes times;
     view.make_current();
     view.draw(); // settle: first-paint set-up, tables and meshes
     glFinish();
     for (int f = 0; f < frames; ++f) {
-        const auto start = Clock::now();
+        const auto start = FrameTimes::mark();
         if (moveAtoms)
             shake(molecule, f);
         view.draw();
         glFinish(); // the software renderer has really drawn the frame
-        times.push_back(millisecondsSince(start));
+        times.add(start);
     }
-    return median(times);
+    return times;
 }
 
 // Redraws while the left button drags across the view, one pixel a step.
-double medianDragMilliseconds(MoleculeView& view, int frames) {
-    std::vector<double> times;
+FrameTimes dragTimes(MoleculeView& view, int frames) {
+    FrameTimes times;
     view.make_current();
     Fl::e_x = 100;
     Fl::e_y = 265;
@@ -101,19 +134,19 @@ double medianDragMilliseconds(MoleculeView& view, int frames) {
     Fl::e_state = FL_BUTTON1;
     view.handle(FL_PUSH);
     for (int f = 0; f < frames; ++f) {
-        const auto start = Clock::now();
+        const auto start = FrameTimes::mark();
         Fl::e_x += 3;
         view.handle(FL_DRAG);
         view.draw();
         glFinish();
-        times.push_back(millisecondsSince(start));
+        times.add(start);
     }
     Fl::e_state = 0;
     view.onPick = nullptr; // the release picks; nothing to mark here
     view.handle(FL_RELEASE);
     connectView(view);
     view.sceneSource = benchScene;
-    return median(times);
+    return times;
 }
 
 // One pick at the centre of the view (an atom lies there), as a button release does it.
@@ -166,7 +199,8 @@ int main(int argc, char** argv) {
     std::printf("View 530 x 530, quality 10 (atoms 32 slices, bonds 16), median of %d frames "
                 "(3 for 100,000 atoms)\n",
                 frames);
-    std::printf("%-14s %7s %-15s %-8s %10s\n", "molecule", "bonds", "style", "atoms", "ms/frame");
+    std::printf("%-14s %7s %-15s %-8s %10s %8s %8s\n", "molecule", "bonds", "style", "atoms",
+                "ms/frame", "cpu ms", "draw ms");
 
     for (const Size& size : sizes) {
         const auto built = Clock::now();
@@ -185,17 +219,16 @@ int main(int argc, char** argv) {
             for (bool move : {false, true}) {
                 moveAtoms = move;
                 shake(*molecule, 0);
-                const double ms = medianFrameMilliseconds(*view, *molecule, count);
-                std::printf("%-14s %7zu %-15s %-8s %10.1f\n", size.name, molecule->bonds.size(),
-                            cpk ? "van der Waals" : "ball-and-stick", move ? "moving" : "still",
-                            ms);
+                frameTimes(*view, *molecule, count)
+                    .print(size.name, molecule->bonds.size(),
+                           cpk ? "van der Waals" : "ball-and-stick", move ? "moving" : "still");
             }
         }
         appState.cpkAtoms = 0;
         moveAtoms = false;
         if (huge)
-            std::printf("%-14s %7zu %-15s %-8s %10.1f\n", size.name, molecule->bonds.size(),
-                        "ball-and-stick", "dragging", medianDragMilliseconds(*view, count));
+            dragTimes(*view, count)
+                .print(size.name, molecule->bonds.size(), "ball-and-stick", "dragging");
         if (molecule->atoms.size() >= 10000)
             std::printf("%-14s %7zu %-15s %-8s %10.1f  (pick, ms)\n", size.name,
                         molecule->bonds.size(), "ball-and-stick", "pick",

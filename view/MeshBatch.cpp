@@ -66,23 +66,24 @@ std::unique_ptr<UnitMesh> buildSphere(int slices) {
     return mesh;
 }
 
-// The slices of drawCylinder(1, 1, 1, n, 1): four vertices each, two triangles.
+// The slices of drawCylinder(1, 1, 1, n, 1): two triangles each. Neighbouring slices share
+// their edge (same point, same normal), so each edge is one pair of vertices and the
+// rasteriser's vertex stage lights it once rather than twice.
 std::unique_ptr<UnitMesh> buildCylinder(int slices) {
     const int n = std::max(slices, Primitives::minimumCylinderSlices);
     auto mesh = std::make_unique<UnitMesh>();
     for (int i = 0; i < n; ++i) {
-        const double phi0 = 2.0 * pi * i / n;
-        const double phi1 = 2.0 * pi * (i + 1) / n;
-        const double s0 = std::sin(phi0), c0 = std::cos(phi0);
-        const double s1 = std::sin(phi1), c1 = std::cos(phi1);
-        const auto base = static_cast<unsigned>(mesh->vertexCount());
-        addVertex(*mesh, -s0, 0, c0, -s0, 0, c0);
-        addVertex(*mesh, -s1, 0, c1, -s1, 0, c1);
-        addVertex(*mesh, -s0, 1, c0, -s0, 0, c0);
-        addVertex(*mesh, -s1, 1, c1, -s1, 0, c1);
-        // The strip's quad (v0, v1, v3, v2).
-        mesh->triangles.insert(mesh->triangles.end(),
-                               {base, base + 1, base + 3, base + 3, base + 2, base});
+        const double phi = 2.0 * pi * i / n;
+        const double s = std::sin(phi), c = std::cos(phi);
+        addVertex(*mesh, -s, 0, c, -s, 0, c); // 2i: bottom
+        addVertex(*mesh, -s, 1, c, -s, 0, c); // 2i + 1: top
+    }
+    const auto edges = static_cast<unsigned>(n);
+    for (unsigned i = 0; i < edges; ++i) {
+        const unsigned b0 = 2 * i, t0 = b0 + 1;
+        const unsigned b1 = 2 * ((i + 1) % edges), t1 = b1 + 1;
+        // The strip's quad (b0, b1, t1, t0).
+        mesh->triangles.insert(mesh->triangles.end(), {b0, b1, t1, t1, t0, b0});
     }
     return mesh;
 }
@@ -137,13 +138,23 @@ InstanceBatch::Vertex* InstanceBatch::reserve(const UnitMesh& mesh) {
     return vertices_.data() + base;
 }
 
+namespace {
+void packColour(const std::array<float, 4>& colour, unsigned char out[4]) {
+    for (std::size_t c = 0; c < 4; ++c)
+        out[c] =
+            static_cast<unsigned char>(std::lround(std::clamp(colour[c], 0.0f, 1.0f) * 255.0f));
+}
+} // namespace
+
 void InstanceBatch::addSphere(const UnitMesh& mesh, const double centre[3], double radius,
                               const std::array<float, 4>& colour) {
     Vertex* out = reserve(mesh);
     const float* p = mesh.points.data();
     const float* n = mesh.normals.data();
+    unsigned char packed[4];
+    packColour(colour, packed);
     for (std::size_t v = 0; v < mesh.vertexCount(); ++v, ++out, p += 3, n += 3) {
-        std::copy(colour.begin(), colour.end(), out->colour);
+        std::copy(packed, packed + 4, out->colour);
         for (int c = 0; c < 3; ++c) {
             out->normal[c] = n[c];
             out->point[c] = static_cast<float>(centre[c] + radius * static_cast<double>(p[c]));
@@ -158,8 +169,10 @@ void InstanceBatch::addCylinder(const UnitMesh& mesh, const double base[3], cons
     const float* n = mesh.normals.data();
     const auto r = static_cast<float>(radius);
     const auto h = static_cast<float>(height);
+    unsigned char packed[4];
+    packColour(colour, packed);
     for (std::size_t v = 0; v < mesh.vertexCount(); ++v, ++out, p += 3, n += 3) {
-        std::copy(colour.begin(), colour.end(), out->colour);
+        std::copy(packed, packed + 4, out->colour);
         const float local[3] = {r * p[0], h * p[1], r * p[2]};
         for (int c = 0; c < 3; ++c) {
             out->point[c] = static_cast<float>(
@@ -182,7 +195,17 @@ void InstanceBatch::flush() {
             glCullFace(GL_BACK);
             glEnable(GL_CULL_FACE);
         }
-        glInterleavedArrays(GL_C4F_N3F_V3F, 0, vertices_.data());
+        // The instances' normals are unit vectors turned only by rotations, and the camera
+        // only turns and shifts: nothing is left for the pipeline to normalise.
+        const GLboolean normalising = glIsEnabled(GL_NORMALIZE);
+        glDisable(GL_NORMALIZE);
+        constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, stride, vertices_.data()->colour);
+        glNormalPointer(GL_FLOAT, stride, vertices_.data()->normal);
+        glVertexPointer(3, GL_FLOAT, stride, vertices_.data()->point);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT,
                        indices_.data());
         glDisableClientState(GL_COLOR_ARRAY);
@@ -190,6 +213,8 @@ void InstanceBatch::flush() {
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisable(GL_COLOR_MATERIAL);
         glDisable(GL_CULL_FACE);
+        if (normalising)
+            glEnable(GL_NORMALIZE);
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, savedDiffuse);
     }
     vertices_.clear();

@@ -51,7 +51,7 @@ public:
 
 private:
     struct Vertex {
-        float colour[4];
+        unsigned char colour[4];
         float normal[3];
         float point[3];
     };

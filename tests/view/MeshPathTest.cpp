@@ -143,9 +143,10 @@ TEST(UnitMeshes, SameShapeAsThePrimitives) {
     }
     for (unsigned index : sphere.triangles)
         ASSERT_LT(index, sphere.vertexCount());
-    // A cylinder of 16: four points per slice on the radius-1 circle at y = 0 and 1.
+    // A cylinder of 16: a bottom and a top point per slice edge, on the radius-1 circle at
+    // y = 0 and 1, shared by the two slices that meet there.
     const UnitMesh& cylinder = unitCylinder(16);
-    EXPECT_EQ(cylinder.vertexCount(), 64u);
+    EXPECT_EQ(cylinder.vertexCount(), 32u);
     EXPECT_EQ(cylinder.triangles.size(), 6u * 16u);
     for (std::size_t v = 0; v < cylinder.vertexCount(); ++v) {
         const float* p = &cylinder.points[3 * v];
@@ -153,7 +154,7 @@ TEST(UnitMeshes, SameShapeAsThePrimitives) {
         EXPECT_TRUE(p[1] == 0.0f || p[1] == 1.0f);
     }
     // Below three slices a cylinder is the prism of the primitive.
-    EXPECT_EQ(unitCylinder(1).vertexCount(), 12u);
+    EXPECT_EQ(unitCylinder(1).vertexCount(), 6u);
 }
 
 } // namespace
