@@ -88,6 +88,57 @@ std::unique_ptr<UnitMesh> buildCylinder(int slices) {
     return mesh;
 }
 
+// Rings at equal steps of the polar angle from the pole to the rim; each ring's points are
+// both vertex and normal.
+std::unique_ptr<UnitMesh> buildHemisphere(int slices) {
+    const int n =
+        std::clamp(slices, Primitives::minimumSphereSlices, Primitives::maximumSphereSlices);
+    const int rings = std::max(1, n / 4);
+    auto mesh = std::make_unique<UnitMesh>();
+    addVertex(*mesh, 0, 0, 1, 0, 0, 1);
+    for (int j = 1; j <= rings; ++j) {
+        const double theta = 0.5 * pi * j / rings;
+        for (int i = 0; i < n; ++i) {
+            const double phi = 2.0 * pi * i / n;
+            const double x = std::sin(theta) * std::cos(phi);
+            const double y = std::sin(theta) * std::sin(phi);
+            const double z = j == rings ? 0.0 : std::cos(theta);
+            addVertex(*mesh, x, y, z, x, y, z);
+        }
+    }
+    const auto count = static_cast<unsigned>(n);
+    auto ring = [count](int j, unsigned i) {
+        return 1 + static_cast<unsigned>(j - 1) * count + i % count;
+    };
+    // Counter-clockwise seen from outside, like the closed sphere's.
+    for (unsigned i = 0; i < count; ++i)
+        mesh->triangles.insert(mesh->triangles.end(), {0u, ring(1, i), ring(1, i + 1)});
+    for (int j = 1; j < rings; ++j)
+        for (unsigned i = 0; i < count; ++i)
+            mesh->triangles.insert(mesh->triangles.end(),
+                                   {ring(j, i), ring(j + 1, i), ring(j + 1, i + 1), ring(j, i),
+                                    ring(j + 1, i + 1), ring(j, i + 1)});
+    return mesh;
+}
+
+// The edges of the facing half at angles from -90 to +90 degrees about +y, measured from +z.
+std::unique_ptr<UnitMesh> buildHalfCylinder(int slices) {
+    const int half = std::max(2, std::max(slices, Primitives::minimumCylinderSlices) / 2);
+    auto mesh = std::make_unique<UnitMesh>();
+    for (int i = 0; i <= half; ++i) {
+        const double phi = pi * (static_cast<double>(i) / half - 0.5);
+        const double x = std::sin(phi), z = std::cos(phi);
+        addVertex(*mesh, x, 0, z, x, 0, z); // 2i: bottom
+        addVertex(*mesh, x, 1, z, x, 0, z); // 2i + 1: top
+    }
+    for (unsigned i = 0; i < static_cast<unsigned>(half); ++i) {
+        const unsigned b0 = 2 * i, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
+        // Counter-clockwise seen from outside (+z), as the full cylinder's slices.
+        mesh->triangles.insert(mesh->triangles.end(), {b0, b1, t1, t1, t0, b0});
+    }
+    return mesh;
+}
+
 const UnitMesh& cached(std::map<int, std::unique_ptr<UnitMesh>>& cache, int slices,
                        std::unique_ptr<UnitMesh> (*build)(int)) {
     auto& mesh = cache[slices];
@@ -106,6 +157,30 @@ const UnitMesh& unitSphere(int slices) {
 const UnitMesh& unitCylinder(int slices) {
     static std::map<int, std::unique_ptr<UnitMesh>> cylinders;
     return cached(cylinders, slices, buildCylinder);
+}
+
+const UnitMesh& unitHemisphere(int slices) {
+    static std::map<int, std::unique_ptr<UnitMesh>> hemispheres;
+    return cached(hemispheres, slices, buildHemisphere);
+}
+
+const UnitMesh& unitHalfCylinder(int slices) {
+    static std::map<int, std::unique_ptr<UnitMesh>> halves;
+    return cached(halves, slices, buildHalfCylinder);
+}
+
+UnitMesh turnedMesh(const UnitMesh& mesh, const float turn[9]) {
+    UnitMesh turned = mesh;
+    for (std::size_t v = 0; v < mesh.vertexCount(); ++v)
+        for (int c = 0; c < 3; ++c) {
+            const float* p = &mesh.points[3 * v];
+            const float* n = &mesh.normals[3 * v];
+            turned.points[3 * v + static_cast<std::size_t>(c)] =
+                turn[c] * p[0] + turn[3 + c] * p[1] + turn[6 + c] * p[2];
+            turned.normals[3 * v + static_cast<std::size_t>(c)] =
+                turn[c] * n[0] + turn[3 + c] * n[1] + turn[6 + c] * n[2];
+        }
+    return turned;
 }
 
 int slicesForPixelRadius(double pixelRadius, int finest, int coarsest, int coarseness,

@@ -21,6 +21,16 @@ const UnitMesh& unitSphere(int slices);
 // The cylinder of drawCylinder(1, 1, 1, slices, 1), as triangles; cached per slice count.
 const UnitMesh& unitCylinder(int slices);
 
+// The half of a sphere that faces +z (the pole at +z, the rim on the circle z = 0), with
+// `slices` points on each of slices / 4 rings; cached per slice count. Seen along -z without
+// perspective, it is all of the sphere that shows, outline included.
+const UnitMesh& unitHemisphere(int slices);
+// The half of the cylinder of unitCylinder(slices) that faces +z: slices / 2 slices (at least
+// two) from the edge at -x to the edge at +x; cached per slice count.
+const UnitMesh& unitHalfCylinder(int slices);
+// `mesh` turned by the column-major 3x3 rotation `turn`, points and normals alike.
+UnitMesh turnedMesh(const UnitMesh& mesh, const float turn[9]);
+
 // The slice count a sphere or cylinder of `pixelRadius` on screen needs, at most `finest` and
 // at least `coarsest`. At coarseness 0 the outline strays from the true circle by about an
 // eighth of a pixel, and from `finestFrom` pixels on the count is always `finest`, so that

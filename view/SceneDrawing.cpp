@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "model/ElementTable.h"
@@ -203,6 +204,10 @@ double markedRadius(double r) {
 struct Detail {
     bool meshes;    // shared meshes in vertex arrays; else immediate mode at full detail
     int coarseness; // 0: as the immediate shapes look; 1: a large molecule; +1 while dragging
+    // Only the halves of spheres and cylinders that face the viewer, which without perspective
+    // are all that shows of them: half the vertices to light. Their facets lie otherwise than
+    // the closed shapes', so only at the coarser levels, where the picture may differ a little.
+    bool facing;
 };
 
 // Molecules up to this size look exactly as at full detail; larger ones take half the
@@ -211,12 +216,65 @@ constexpr std::size_t largeMolecule = 500;
 
 Detail detailOf(const Scene& scene) {
     const int size = scene.atomCount() > largeMolecule ? 1 : 0;
-    return {!scene.immediate && !selecting(), size + (scene.coarse ? 1 : 0)};
+    const bool meshes = !scene.immediate && !selecting();
+    const int coarseness = size + (scene.coarse ? 1 : 0);
+    return {meshes, coarseness, meshes && coarseness > 0 && !scene.display.perspective};
 }
 
-void drawAtoms(const Scene& scene, const ScreenMap& screen, InstanceBatch& batch) {
+// The direction towards the viewer in the molecule's frame: the camera turns it onto +z.
+std::array<float, 3> towardsViewer(const Camera& camera) {
+    const auto& r = camera.rotation;
+    std::array<float, 3> v{r[2], r[6], r[10]};
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(length > 0.0f))
+        return {0.0f, 0.0f, 1.0f};
+    for (float& c : v)
+        c /= length;
+    return v;
+}
+
+// A unit vector at right angles to the unit vector v.
+std::array<float, 3> perpendicularTo(const std::array<float, 3>& v) {
+    const std::array<float, 3> a =
+        std::fabs(v[0]) < 0.9f ? std::array<float, 3>{1, 0, 0} : std::array<float, 3>{0, 1, 0};
+    const float along = a[0] * v[0] + a[1] * v[1] + a[2] * v[2];
+    std::array<float, 3> p{a[0] - along * v[0], a[1] - along * v[1], a[2] - along * v[2]};
+    const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    for (float& c : p)
+        c /= length;
+    return p;
+}
+
+std::array<float, 3> cross(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// The hemispheres of each slice count turned once per picture to face the viewer.
+class FacingHemispheres {
+public:
+    explicit FacingHemispheres(const std::array<float, 3>& viewer) {
+        const std::array<float, 3> x = perpendicularTo(viewer);
+        const std::array<float, 3> y = cross(viewer, x);
+        const float turn[9] = {x[0], x[1], x[2], y[0], y[1], y[2], viewer[0], viewer[1], viewer[2]};
+        std::copy(turn, turn + 9, turn_);
+    }
+    const UnitMesh& operator()(int slices) {
+        auto& mesh = turned_[slices];
+        if (mesh.points.empty())
+            mesh = turnedMesh(unitHemisphere(slices), turn_);
+        return mesh;
+    }
+
+private:
+    float turn_[9];
+    std::map<int, UnitMesh> turned_;
+};
+
+void drawAtoms(const Scene& scene, const Camera& camera, const ScreenMap& screen,
+               InstanceBatch& batch) {
     const DisplaySettings& display = scene.display;
     const Detail detail = detailOf(scene);
+    FacingHemispheres hemisphere(towardsViewer(camera));
     const bool junctionsOnly = display.atomsOff != 0;
     std::vector<double> junctions;
     if (junctionsOnly && !display.bondsOff)
@@ -254,7 +312,7 @@ void drawAtoms(const Scene& scene, const ScreenMap& screen, InstanceBatch& batch
             const int n = slicesForPixelRadius(screen.pixelRadius(at, r), slices,
                                                Primitives::minimumSphereSlices, detail.coarseness);
             const double centre[3] = {at.x, at.y, at.z};
-            batch.addSphere(unitSphere(n), centre, r, colour);
+            batch.addSphere(detail.facing ? hemisphere(n) : unitSphere(n), centre, r, colour);
             continue;
         }
         glPushMatrix();
@@ -452,9 +510,33 @@ void turnMatrix(float dx, float dy, float dz, float length, float out[9]) {
     out[8] = z * z * t + c;
 }
 
-void drawBondCylinders(const Scene& scene, const ScreenMap& screen, InstanceBatch& batch) {
+// The turn that takes +y onto the axis d (of length `length`) and +z onto the side of the
+// cylinder that faces the viewer.
+void facingFrame(float dx, float dy, float dz, float length, const std::array<float, 3>& viewer,
+                 float out[9]) {
+    const std::array<float, 3> axis{dx / length, dy / length, dz / length};
+    const float along = viewer[0] * axis[0] + viewer[1] * axis[1] + viewer[2] * axis[2];
+    std::array<float, 3> front{viewer[0] - along * axis[0], viewer[1] - along * axis[1],
+                               viewer[2] - along * axis[2]};
+    const float frontLength =
+        std::sqrt(front[0] * front[0] + front[1] * front[1] + front[2] * front[2]);
+    if (frontLength > 1e-6f) {
+        for (float& c : front)
+            c /= frontLength;
+    } else {
+        front = perpendicularTo(axis); // seen end-on: no side shows
+    }
+    const std::array<float, 3> side = cross(axis, front);
+    const float frame[9] = {side[0], side[1],  side[2],  axis[0], axis[1],
+                            axis[2], front[0], front[1], front[2]};
+    std::copy(frame, frame + 9, out);
+}
+
+void drawBondCylinders(const Scene& scene, const Camera& camera, const ScreenMap& screen,
+                       InstanceBatch& batch) {
     const int slices = scene.display.bondDetail;
     const Detail detail = detailOf(scene);
+    const std::array<float, 3> viewer = towardsViewer(camera);
     const double margin = selecting() ? pickMargin : 0.0;
     const std::array<float, 4> plain{plainBondColour[0], plainBondColour[1], plainBondColour[2],
                                      plainBondColour[3]};
@@ -484,9 +566,12 @@ void drawBondCylinders(const Scene& scene, const ScreenMap& screen, InstanceBatc
                                                cylinderFinestFrom);
             if (slices < 1)
                 continue;
-            const UnitMesh& mesh = unitCylinder(n);
+            const UnitMesh& mesh = detail.facing ? unitHalfCylinder(n) : unitCylinder(n);
             float frame[9];
-            turnMatrix(dx, dy, dz, length, frame);
+            if (detail.facing)
+                facingFrame(dx, dy, dz, length, viewer, frame);
+            else
+                turnMatrix(dx, dy, dz, length, frame);
             const double start[3] = {ax, ay, az};
             if (twoColours) {
                 const double half[3] = {ax + dx / 2.0f, ay + dy / 2.0f, az + dz / 2.0f};
@@ -593,14 +678,14 @@ void Renderer::drawScene(const Scene& scene, const Camera& camera) {
     glPushMatrix();
     const ScreenMap screen(camera);
     static InstanceBatch batch; // its arrays are reused from frame to frame
-    drawAtoms(scene, screen, batch);
+    drawAtoms(scene, camera, screen, batch);
     if ((display.showNumbers || scene.atomLabels) && scene.paintText)
         drawAtomNumbers(scene, camera, screen);
     if (!display.cpkAtoms) {
         if (display.bondsOff)
             drawBondLines(scene, screen);
         else
-            drawBondCylinders(scene, screen, batch);
+            drawBondCylinders(scene, camera, screen, batch);
     }
     if (display.showAxes == 1)
         drawAxes(scene, camera);

@@ -38,6 +38,11 @@ protected:
         double mean = 0.0;
         double overTenth = 0.0; // share of pixels differing by more than 0.1 in a channel
         long long drawn = 0;    // pixels not black in the reference
+        // Share of the drawn pixels that only one of the pictures covers: holes and strays.
+        double uncovered = 0.0;
+        // The largest difference between the two pictures' mean brightness over a square of
+        // 16 x 16 pixels: shapes lit wrongly, not facets and highlights placed a little apart.
+        double largestBlock = 0.0;
     };
 
     Difference compare() {
@@ -61,6 +66,29 @@ protected:
         }
         d.mean /= static_cast<double>(pixels);
         d.overTenth = static_cast<double>(over) / static_cast<double>(pixels);
+
+        const auto covered = [](const std::vector<float>& rgb, std::size_t p) {
+            return rgb[3 * p] != 0.0f || rgb[3 * p + 1] != 0.0f || rgb[3 * p + 2] != 0.0f;
+        };
+        long long onlyOne = 0;
+        for (std::size_t p = 0; p < pixels; ++p)
+            onlyOne += covered(reference, p) != covered(meshes, p) ? 1 : 0;
+        d.uncovered =
+            d.drawn > 0 ? static_cast<double>(onlyOne) / static_cast<double>(d.drawn) : 0.0;
+
+        constexpr int block = 16;
+        const int width = view->w(), height = view->h();
+        for (int by = 0; by + block <= height; by += block)
+            for (int bx = 0; bx + block <= width; bx += block) {
+                double sum = 0.0;
+                for (int y = by; y < by + block; ++y)
+                    for (int x = bx; x < bx + block; ++x)
+                        for (std::size_t c = 0; c < 3; ++c) {
+                            const auto i = 3 * static_cast<std::size_t>(y * width + x) + c;
+                            sum += static_cast<double>(reference[i] - meshes[i]);
+                        }
+                d.largestBlock = std::max(d.largestBlock, std::fabs(sum) / (3.0 * block * block));
+            }
         return d;
     }
 
@@ -108,6 +136,52 @@ TEST_F(MeshPath, TiltedTwoColourBondAsInImmediateMode) {
     std::printf("tilted bond largest %.3f mean %.5f over 0.1: %.4f%% of %lld drawn\n", d.largest,
                 d.mean, 100.0 * d.overTenth, d.drawn);
     EXPECT_LT(d.overTenth, 0.001);
+}
+
+// A large molecule takes the coarser level: fewer slices, and only the halves of spheres and
+// cylinders that face the viewer. Turned, the halves must still face the viewer and close
+// every outline (a half turned away, or wound the wrong way round, leaves holes and dark
+// shapes); under perspective the closed shapes are drawn.
+TEST_F(MeshPath, LargeMoleculeAtTheCoarserLevelLooksAsInImmediateMode) {
+    auto block = std::make_unique<Molecule>();
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j)
+            for (int k = 0; k < 8; ++k) {
+                Atom atom;
+                atom.atomicNumber = (i + j + k) % 3 == 0 ? 8 : 6;
+                atom.x = 1.5 * (i - 4) + 0.1 * j;
+                atom.y = 1.5 * (j - 4) - 0.1 * k;
+                atom.z = 1.5 * (k - 4) + 0.05 * i;
+                block->atoms.push_back(atom);
+            }
+    block->hasGeometry = 1;
+    block->perceiveBonds();
+    ASSERT_GT(block->bonds.size(), 1000u);
+    showMolecule(std::move(block));
+    view->turn('y', -35.0);
+    view->turn('x', 20.0);
+
+    struct Case {
+        const char* name;
+        int cpk, atomsOff, colourBonds, perspective;
+    };
+    const Case cases[] = {{"ball-and-stick", 0, 0, 0, 0},
+                          {"van der Waals", 1, 0, 0, 0},
+                          {"two-colour bonds, atoms off", 0, 1, 1, 0},
+                          {"perspective", 0, 0, 0, 1}};
+    for (const Case& c : cases) {
+        appState.cpkAtoms = c.cpk;
+        appState.atomsOff = c.atomsOff;
+        appState.colourBonds = c.colourBonds;
+        appState.perspective = c.perspective;
+        const Difference d = compare();
+        std::printf("%-28s uncovered %.4f%% of %lld drawn, largest block %.3f\n", c.name,
+                    100.0 * d.uncovered, d.drawn, d.largestBlock);
+        EXPECT_GT(d.drawn, 20000) << c.name;
+        EXPECT_LT(d.uncovered, 0.01) << c.name;
+        EXPECT_LT(d.largestBlock, 0.1) << c.name;
+    }
+    appState.perspective = 0;
 }
 
 TEST(LevelOfDetail, SlicesFollowTheSizeOnScreen) {
