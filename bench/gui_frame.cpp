@@ -6,7 +6,8 @@
 // Besides the wall time, each line gives the processor time a frame takes in the whole process
 // (the rasteriser's threads included) and in the drawing thread alone: those change little when
 // other programs share the machine, where the wall time does.
-// Run under a display, e.g. xvfb-run -a bench_gui_frame [frames].
+// Run under a display, e.g. xvfb-run -a bench_gui_frame [frames] [largest], where `largest` leaves
+// out the molecules with more atoms (to profile one size).
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/gl.h>
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const long largest = argc > 2 ? std::atol(argv[2]) : 1000000;
 
     Fl_Window window(600, 600);
     auto* view = new MoleculeView(35, 35, 530, 530);
@@ -203,6 +205,8 @@ int main(int argc, char** argv) {
                 "ms/frame", "cpu ms", "draw ms");
 
     for (const Size& size : sizes) {
+        if (static_cast<long>(size.nx) * size.ny * size.nz > largest)
+            continue;
         const auto built = Clock::now();
         auto molecule = carbonBlock(size.nx, size.ny, size.nz);
         const double buildMs = millisecondsSince(built);
