@@ -88,6 +88,25 @@ std::unique_ptr<UnitMesh> buildCylinder(int slices) {
     return mesh;
 }
 
+// The smallest distance of a triangle's plane from the origin.
+double innerRadiusOf(const UnitMesh& mesh) {
+    double inner = 1.0;
+    for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
+        const float* a = &mesh.points[3 * std::size_t{mesh.triangles[t]}];
+        const float* b = &mesh.points[3 * std::size_t{mesh.triangles[t + 1]}];
+        const float* c = &mesh.points[3 * std::size_t{mesh.triangles[t + 2]}];
+        const double u[3] = {double{b[0]} - a[0], double{b[1]} - a[1], double{b[2]} - a[2]};
+        const double v[3] = {double{c[0]} - a[0], double{c[1]} - a[1], double{c[2]} - a[2]};
+        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                             u[0] * v[1] - u[1] * v[0]};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!(length > 0.0))
+            continue;
+        inner = std::min(inner, std::fabs(n[0] * a[0] + n[1] * a[1] + n[2] * a[2]) / length);
+    }
+    return inner;
+}
+
 // Rings at equal steps of the polar angle from the pole to the rim; each ring's points are
 // both vertex and normal.
 std::unique_ptr<UnitMesh> buildHemisphere(int slices) {
@@ -118,6 +137,7 @@ std::unique_ptr<UnitMesh> buildHemisphere(int slices) {
             mesh->triangles.insert(mesh->triangles.end(),
                                    {ring(j, i), ring(j + 1, i), ring(j + 1, i + 1), ring(j, i),
                                     ring(j + 1, i + 1), ring(j, i + 1)});
+    mesh->innerRadius = innerRadiusOf(*mesh);
     return mesh;
 }
 

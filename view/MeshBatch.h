@@ -13,6 +13,9 @@ struct UnitMesh {
     std::vector<float> points;  // x, y, z per vertex
     std::vector<float> normals; // x, y, z per vertex (not of unit length for cones)
     std::vector<unsigned> triangles;
+    // The radius of the sphere about the origin that the surface nowhere enters: the
+    // triangles' planes all lie at least this far out (1 where not worked out).
+    double innerRadius = 1.0;
     std::size_t vertexCount() const { return points.size() / 3; }
 };
 

@@ -64,6 +64,8 @@ struct Scene {
     // Every shape in immediate mode at the full detail of the quality setting: the reference
     // the shared meshes are checked against.
     bool immediate = false;
+    // Leave out the shapes that spheres in front certainly hide: the same picture, sooner.
+    bool cullHidden = true;
 
     std::size_t atomCount() const { return atoms ? atoms->size() : 0; }
     // The drawn position of atom i (i < atomCount()).

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "model/ElementTable.h"
 #include "model/Molecule.h"
 #include "view/MeshBatch.h"
+#include "view/Occlusion.h"
 #include "view/Primitives.h"
 #include "view/Scene.h"
 #include "view/SelectionNames.h"
@@ -126,10 +128,50 @@ public:
                     sum += projection[4 * k + r] * modelView[4 * c + k];
                 m_[4 * c + r] = sum;
             }
-        for (int r = 0; r < 2; ++r)
+        for (int r = 0; r < 3; ++r)
             rowLength_[r] =
                 std::sqrt(m_[r] * m_[r] + m_[4 + r] * m_[4 + r] + m_[8 + r] * m_[8 + r]);
         halfHeight_ = camera.height / 2.0;
+        halfWidth_ = camera.width / 2.0;
+    }
+
+    // Without perspective: the window position in pixels and the depth (normalised device z,
+    // larger is farther) of p, and the scales of a length there in pixels and in depth.
+    void window(const Position& p, double& x, double& y, double& depth) const {
+        x = (m_[0] * p.x + m_[4] * p.y + m_[8] * p.z + m_[12] + 1.0) * halfWidth_;
+        y = (m_[1] * p.x + m_[5] * p.y + m_[9] * p.z + m_[13] + 1.0) * halfHeight_;
+        depth = m_[2] * p.x + m_[6] * p.y + m_[10] * p.z + m_[14];
+    }
+    double pixelsPerUnit() const { return rowLength_[1] * halfHeight_; }
+    double depthPerUnit() const { return rowLength_[2]; }
+
+    // A sphere of radius r at p whose drawn surface stays outside the sphere of `inner` r
+    // hides what lies behind it. One that the near or far plane cuts hides nothing.
+    void addOccluder(OcclusionGrid& grid, const Position& p, double r, double inner) const {
+        double x, y, depth;
+        window(p, x, y, depth);
+        const double depthRadius = r * depthPerUnit();
+        if (depth - depthRadius < -1.0 || depth > 1.0)
+            return;
+        grid.addSphere(x, y, depth, inner * r * pixelsPerUnit(), inner * depthRadius);
+    }
+    // Whether the spheres recorded in the grid hide the whole sphere of radius r at p.
+    bool sphereHidden(const OcclusionGrid& grid, const Position& p, double r) const {
+        double x, y, depth;
+        window(p, x, y, depth);
+        const double reach = r * pixelsPerUnit() + 1.0;
+        return grid.hides(x - reach, y - reach, x + reach, y + reach, depth - r * depthPerUnit());
+    }
+    // Whether they hide the whole cylinder of radius r from a to b.
+    bool cylinderHidden(const OcclusionGrid& grid, const Position& a, const Position& b,
+                        double r) const {
+        double ax, ay, az, bx, by, bz;
+        window(a, ax, ay, az);
+        window(b, bx, by, bz);
+        const double reach = r * pixelsPerUnit() + 1.0;
+        return grid.hides(std::min(ax, bx) - reach, std::min(ay, by) - reach,
+                          std::max(ax, bx) + reach, std::max(ay, by) + reach,
+                          std::min(az, bz) - r * depthPerUnit());
     }
 
     // Normalised device coordinates of a point; false behind the eye.
@@ -187,8 +229,9 @@ private:
     }
 
     double m_[16];
-    double rowLength_[2];
+    double rowLength_[3];
     double halfHeight_ = 1.0;
+    double halfWidth_ = 1.0;
 };
 
 // In a pick pass the region is one pixel, which the pick matrix spreads over [-1, 1]: a
@@ -271,7 +314,7 @@ private:
 };
 
 void drawAtoms(const Scene& scene, const Camera& camera, const ScreenMap& screen,
-               InstanceBatch& batch) {
+               InstanceBatch& batch, OcclusionGrid* occlusion) {
     const DisplaySettings& display = scene.display;
     const Detail detail = detailOf(scene);
     FacingHemispheres hemisphere(towardsViewer(camera));
@@ -285,32 +328,50 @@ void drawAtoms(const Scene& scene, const Camera& camera, const ScreenMap& screen
         return std::find(marks.begin(), marks.end(), static_cast<long long>(i)) != marks.end();
     };
     const double margin = selecting() ? pickMargin : 0.0;
+    const auto radiusOf = [&](const Atom& atom, std::size_t i) {
+        if (junctionsOnly)
+            return junctions.empty() ? 0.0 : junctions[i];
+        return elementRadius(scene, atom.atomicNumber);
+    };
+    const auto slicesOf = [&](const Position& at, double r) {
+        return slicesForPixelRadius(screen.pixelRadius(at, r), slices,
+                                    Primitives::minimumSphereSlices, detail.coarseness);
+    };
+    // First every sphere's record of what it hides; then only what is not hidden is drawn.
+    if (occlusion)
+        for (std::size_t i = 0; i < scene.atomCount(); ++i) {
+            if (display.showMarked && isMarked(i))
+                continue;
+            const Position at = scene.position(i);
+            const double r = radiusOf((*scene.atoms)[i], i);
+            if (r > 0.0 && screen.reaches(at, r, 0.0))
+                screen.addOccluder(*occlusion, at, r, unitHemisphere(slicesOf(at, r)).innerRadius);
+        }
     batch.cullBackFaces(true);
 
     for (std::size_t i = 0; i < scene.atomCount(); ++i) {
         const Atom& atom = (*scene.atoms)[i];
         const Position at = scene.position(i);
-        double r;
+        double r = radiusOf(atom, i);
         std::array<float, 4> colour;
         if (junctionsOnly) {
             colour = display.colourBonds
                          ? ElementTable::elementColour(atom.atomicNumber)
                          : std::array<float, 4>{plainBondColour[0], plainBondColour[1],
                                                 plainBondColour[2], plainBondColour[3]};
-            r = junctions.empty() ? 0.0 : junctions[i];
         } else {
             colour = scene.atomColours && i < scene.atomColours->size()
                          ? (*scene.atomColours)[i]
                          : ElementTable::elementColour(atom.atomicNumber);
-            r = elementRadius(scene, atom.atomicNumber);
         }
         const bool marked = display.showMarked && isMarked(i);
         if (!screen.reaches(at, marked ? markedRadius(r) : r, margin))
             continue;
 
         if (detail.meshes && !marked) {
-            const int n = slicesForPixelRadius(screen.pixelRadius(at, r), slices,
-                                               Primitives::minimumSphereSlices, detail.coarseness);
+            if (occlusion && screen.sphereHidden(*occlusion, at, r))
+                continue;
+            const int n = slicesOf(at, r);
             const double centre[3] = {at.x, at.y, at.z};
             batch.addSphere(detail.facing ? hemisphere(n) : unitSphere(n), centre, r, colour);
             continue;
@@ -533,7 +594,7 @@ void facingFrame(float dx, float dy, float dz, float length, const std::array<fl
 }
 
 void drawBondCylinders(const Scene& scene, const Camera& camera, const ScreenMap& screen,
-                       InstanceBatch& batch) {
+                       InstanceBatch& batch, const OcclusionGrid* occlusion) {
     const int slices = scene.display.bondDetail;
     const Detail detail = detailOf(scene);
     const std::array<float, 3> viewer = towardsViewer(camera);
@@ -560,6 +621,8 @@ void drawBondCylinders(const Scene& scene, const Camera& camera, const ScreenMap
         if (detail.meshes) {
             if (length == 0.0f)
                 continue; // no side surface
+            if (occlusion && screen.cylinderHidden(*occlusion, a, b, rho))
+                continue;
             const Position middle{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
             const int n = slicesForPixelRadius(screen.pixelRadius(middle, rho), slices,
                                                Primitives::minimumCylinderSlices, detail.coarseness,
@@ -678,14 +741,18 @@ void Renderer::drawScene(const Scene& scene, const Camera& camera) {
     glPushMatrix();
     const ScreenMap screen(camera);
     static InstanceBatch batch; // its arrays are reused from frame to frame
-    drawAtoms(scene, camera, screen, batch);
+    // Only the halves that face the viewer are known to hide, and only without perspective.
+    std::unique_ptr<OcclusionGrid> occlusion;
+    if (scene.cullHidden && detailOf(scene).facing)
+        occlusion = std::make_unique<OcclusionGrid>(camera.width, camera.height);
+    drawAtoms(scene, camera, screen, batch, occlusion.get());
     if ((display.showNumbers || scene.atomLabels) && scene.paintText)
         drawAtomNumbers(scene, camera, screen);
     if (!display.cpkAtoms) {
         if (display.bondsOff)
             drawBondLines(scene, screen);
         else
-            drawBondCylinders(scene, camera, screen, batch);
+            drawBondCylinders(scene, camera, screen, batch, occlusion.get());
     }
     if (display.showAxes == 1)
         drawAxes(scene, camera);

@@ -19,6 +19,8 @@ protected:
         view->sceneSource = [this] {
             Scene scene = currentScene();
             scene.immediate = immediate;
+            scene.cullHidden = cullHidden;
+            scene.coarse = coarse;
             return scene;
         };
     }
@@ -93,7 +95,28 @@ protected:
     }
 
     bool immediate = false;
+    bool cullHidden = true;
+    bool coarse = false;
 };
+
+// A block of 648 atoms, carbon and oxygen, a little sheared so that no row hides exactly
+// behind another.
+std::unique_ptr<Molecule> shearedBlock() {
+    auto block = std::make_unique<Molecule>();
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j)
+            for (int k = 0; k < 8; ++k) {
+                Atom atom;
+                atom.atomicNumber = (i + j + k) % 3 == 0 ? 8 : 6;
+                atom.x = 1.5 * (i - 4) + 0.1 * j;
+                atom.y = 1.5 * (j - 4) - 0.1 * k;
+                atom.z = 1.5 * (k - 4) + 0.05 * i;
+                block->atoms.push_back(atom);
+            }
+    block->hasGeometry = 1;
+    block->perceiveBonds();
+    return block;
+}
 
 TEST_F(MeshPath, CaffeineLooksAsInImmediateModeInEveryStyle) {
     auto caffeine = std::make_unique<Molecule>();
@@ -143,19 +166,7 @@ TEST_F(MeshPath, TiltedTwoColourBondAsInImmediateMode) {
 // every outline (a half turned away, or wound the wrong way round, leaves holes and dark
 // shapes); under perspective the closed shapes are drawn.
 TEST_F(MeshPath, LargeMoleculeAtTheCoarserLevelLooksAsInImmediateMode) {
-    auto block = std::make_unique<Molecule>();
-    for (int i = 0; i < 9; ++i)
-        for (int j = 0; j < 9; ++j)
-            for (int k = 0; k < 8; ++k) {
-                Atom atom;
-                atom.atomicNumber = (i + j + k) % 3 == 0 ? 8 : 6;
-                atom.x = 1.5 * (i - 4) + 0.1 * j;
-                atom.y = 1.5 * (j - 4) - 0.1 * k;
-                atom.z = 1.5 * (k - 4) + 0.05 * i;
-                block->atoms.push_back(atom);
-            }
-    block->hasGeometry = 1;
-    block->perceiveBonds();
+    auto block = shearedBlock();
     ASSERT_GT(block->bonds.size(), 1000u);
     showMolecule(std::move(block));
     view->turn('y', -35.0);
@@ -182,6 +193,52 @@ TEST_F(MeshPath, LargeMoleculeAtTheCoarserLevelLooksAsInImmediateMode) {
         EXPECT_LT(d.largestBlock, 0.1) << c.name;
     }
     appState.perspective = 0;
+}
+
+// Leaving out what the spheres in front hide leaves the picture exactly as it was: in every
+// style, turned, while dragging, and zoomed in so far that the near plane cuts the spheres in
+// front (which then hide nothing).
+TEST_F(MeshPath, HiddenShapesLeftOutLeaveThePictureAsItWas) {
+    showMolecule(shearedBlock());
+    view->turn('y', -35.0);
+    view->turn('x', 20.0);
+    const double fitted = view->scale;
+    struct Case {
+        const char* name;
+        int cpk, atomsOff;
+        bool dragging;
+        double zoom; // the view's scale as a share of the fitted one
+    };
+    const Case cases[] = {{"ball-and-stick", 0, 0, false, 1.0},
+                          {"van der Waals", 1, 0, false, 1.0},
+                          {"atoms off", 0, 1, false, 1.0},
+                          {"dragging", 0, 0, true, 1.0},
+                          {"van der Waals, zoomed in", 1, 0, false, 0.4},
+                          {"ball-and-stick, zoomed in", 0, 0, false, 0.4}};
+    for (const Case& c : cases) {
+        appState.cpkAtoms = c.cpk;
+        appState.atomsOff = c.atomsOff;
+        coarse = c.dragging;
+        view->scale = c.zoom * fitted;
+        view->make_current();
+        view->setupGL(); // the projection follows the scale
+        cullHidden = false;
+        const std::vector<float> all = frame(false);
+        cullHidden = true;
+        const std::vector<float> culled = frame(false);
+        std::size_t differing = 0, drawn = 0;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            differing += all[i] != culled[i] ? 1 : 0;
+            drawn += all[i] != 0.0f ? 1 : 0;
+        }
+        std::printf("%-26s %zu of %zu values differ (%zu drawn)\n", c.name, differing, all.size(),
+                    drawn);
+        EXPECT_GT(drawn, all.size() / 10) << c.name;
+        EXPECT_EQ(differing, 0u) << c.name;
+    }
+    coarse = false;
+    view->scale = fitted;
+    view->setupGL();
 }
 
 TEST(LevelOfDetail, SlicesFollowTheSizeOnScreen) {
