@@ -278,8 +278,26 @@ void InstanceBatch::addCylinder(const UnitMesh& mesh, const double base[3], cons
     }
 }
 
+void InstanceBatch::addLine(const double a[3], const double b[3], const float normal[3],
+                            const std::array<float, 4>& colour) {
+    if (vertices_.size() + 2 > chunkVertices)
+        flush();
+    unsigned char packed[4];
+    packColour(colour, packed);
+    for (const double* end : {a, b}) {
+        lineIndices_.push_back(static_cast<unsigned>(vertices_.size()));
+        Vertex vertex;
+        std::copy(packed, packed + 4, vertex.colour);
+        for (int c = 0; c < 3; ++c) {
+            vertex.normal[c] = normal[c];
+            vertex.point[c] = static_cast<float>(end[c]);
+        }
+        vertices_.push_back(vertex);
+    }
+}
+
 void InstanceBatch::flush() {
-    if (!indices_.empty()) {
+    if (!indices_.empty() || !lineIndices_.empty()) {
         // Colour tracking overwrites the material's diffuse colour; the shapes drawn after
         // the batch find it as it was.
         GLfloat savedDiffuse[4];
@@ -301,8 +319,14 @@ void InstanceBatch::flush() {
         glColorPointer(4, GL_UNSIGNED_BYTE, stride, vertices_.data()->colour);
         glNormalPointer(GL_FLOAT, stride, vertices_.data()->normal);
         glVertexPointer(3, GL_FLOAT, stride, vertices_.data()->point);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT,
-                       indices_.data());
+        if (!indices_.empty())
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT,
+                           indices_.data());
+        if (!lineIndices_.empty()) {
+            glDisable(GL_CULL_FACE);
+            glDrawElements(GL_LINES, static_cast<GLsizei>(lineIndices_.size()), GL_UNSIGNED_INT,
+                           lineIndices_.data());
+        }
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
@@ -314,4 +338,5 @@ void InstanceBatch::flush() {
     }
     vertices_.clear();
     indices_.clear();
+    lineIndices_.clear();
 }

@@ -56,6 +56,10 @@ public:
     // that takes +y onto the cylinder's axis).
     void addCylinder(const UnitMesh& mesh, const double base[3], const float frame[9],
                      double radius, double height, const std::array<float, 4>& colour);
+    // A line one pixel wide from a to b, lit as a surface with `normal`: a cylinder too thin
+    // on screen to show its shape.
+    void addLine(const double a[3], const double b[3], const float normal[3],
+                 const std::array<float, 4>& colour);
     // Draws what was collected and empties the batch.
     void flush();
     // Closed shapes (the spheres, whose triangles turn counter-clockwise seen from outside)
@@ -70,6 +74,7 @@ private:
     };
     Vertex* reserve(const UnitMesh& mesh);
     std::vector<Vertex> vertices_;
-    std::vector<unsigned> indices_;
+    std::vector<unsigned> indices_;     // triangles
+    std::vector<unsigned> lineIndices_; // lines
     bool cull_ = false;
 };

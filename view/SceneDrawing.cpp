@@ -571,6 +571,9 @@ void turnMatrix(float dx, float dy, float dz, float length, float out[9]) {
     out[8] = z * z * t + c;
 }
 
+// Cylinders thinner than this radius on screen are drawn as lines (at the coarser levels).
+constexpr double thinnestCylinderPixels = 0.5;
+
 // The turn that takes +y onto the axis d (of length `length`) and +z onto the side of the
 // cylinder that faces the viewer.
 void facingFrame(float dx, float dy, float dz, float length, const std::array<float, 3>& viewer,
@@ -624,9 +627,29 @@ void drawBondCylinders(const Scene& scene, const Camera& camera, const ScreenMap
             if (occlusion && screen.cylinderHidden(*occlusion, a, b, rho))
                 continue;
             const Position middle{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
-            const int n = slicesForPixelRadius(screen.pixelRadius(middle, rho), slices,
-                                               Primitives::minimumCylinderSlices, detail.coarseness,
-                                               cylinderFinestFrom);
+            const double pixelRadius = screen.pixelRadius(middle, rho);
+            // Narrower than a pixel, a cylinder shows no shape: a line of one pixel, lit as its
+            // front, draws the same pixels with a tenth of the triangles' work.
+            if (detail.facing && pixelRadius < thinnestCylinderPixels) {
+                const double start[3] = {ax, ay, az};
+                const double end[3] = {b.x, b.y, b.z};
+                const float* normal = viewer.data();
+                if (twoColours) {
+                    const double half[3] = {ax + dx / 2.0f, ay + dy / 2.0f, az + dz / 2.0f};
+                    batch.addLine(
+                        start, half, normal,
+                        ElementTable::elementColour(atomOf(scene, bond.atomA).atomicNumber));
+                    batch.addLine(
+                        half, end, normal,
+                        ElementTable::elementColour(atomOf(scene, bond.atomB).atomicNumber));
+                } else {
+                    batch.addLine(start, end, normal, plain);
+                }
+                continue;
+            }
+            const int n =
+                slicesForPixelRadius(pixelRadius, slices, Primitives::minimumCylinderSlices,
+                                     detail.coarseness, cylinderFinestFrom);
             if (slices < 1)
                 continue;
             const UnitMesh& mesh = detail.facing ? unitHalfCylinder(n) : unitCylinder(n);

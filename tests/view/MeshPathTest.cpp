@@ -164,7 +164,8 @@ TEST_F(MeshPath, TiltedTwoColourBondAsInImmediateMode) {
 // A large molecule takes the coarser level: fewer slices, and only the halves of spheres and
 // cylinders that face the viewer. Turned, the halves must still face the viewer and close
 // every outline (a half turned away, or wound the wrong way round, leaves holes and dark
-// shapes); under perspective the closed shapes are drawn.
+// shapes); under perspective the closed shapes are drawn; bonds thinner than a pixel are
+// lines (left out, they leave a tenth of the picture uncovered).
 TEST_F(MeshPath, LargeMoleculeAtTheCoarserLevelLooksAsInImmediateMode) {
     auto block = shearedBlock();
     ASSERT_GT(block->bonds.size(), 1000u);
@@ -172,27 +173,36 @@ TEST_F(MeshPath, LargeMoleculeAtTheCoarserLevelLooksAsInImmediateMode) {
     view->turn('y', -35.0);
     view->turn('x', 20.0);
 
+    const double fitted = view->scale;
     struct Case {
         const char* name;
         int cpk, atomsOff, colourBonds, perspective;
+        double zoom;            // the view's scale as a share of the fitted one
+        double uncoveredAtMost; // lines one pixel wide cover a little more than thin cylinders
     };
-    const Case cases[] = {{"ball-and-stick", 0, 0, 0, 0},
-                          {"van der Waals", 1, 0, 0, 0},
-                          {"two-colour bonds, atoms off", 0, 1, 1, 0},
-                          {"perspective", 0, 0, 0, 1}};
+    const Case cases[] = {{"ball-and-stick", 0, 0, 0, 0, 1.0, 0.01},
+                          {"van der Waals", 1, 0, 0, 0, 1.0, 0.01},
+                          {"two-colour bonds, atoms off", 0, 1, 1, 0, 1.0, 0.01},
+                          {"perspective", 0, 0, 0, 1, 1.0, 0.01},
+                          {"bonds thinner than a pixel", 0, 0, 1, 0, 5.0, 0.04}};
     for (const Case& c : cases) {
         appState.cpkAtoms = c.cpk;
         appState.atomsOff = c.atomsOff;
         appState.colourBonds = c.colourBonds;
         appState.perspective = c.perspective;
+        view->scale = c.zoom * fitted;
+        view->make_current();
+        view->setupGL(); // the projection follows the scale and the perspective
         const Difference d = compare();
         std::printf("%-28s uncovered %.4f%% of %lld drawn, largest block %.3f\n", c.name,
                     100.0 * d.uncovered, d.drawn, d.largestBlock);
-        EXPECT_GT(d.drawn, 20000) << c.name;
-        EXPECT_LT(d.uncovered, 0.01) << c.name;
+        EXPECT_GT(d.drawn, 20000 / (c.zoom * c.zoom)) << c.name;
+        EXPECT_LT(d.uncovered, c.uncoveredAtMost) << c.name;
         EXPECT_LT(d.largestBlock, 0.1) << c.name;
     }
     appState.perspective = 0;
+    view->scale = fitted;
+    view->setupGL();
 }
 
 // Leaving out what the spheres in front hide leaves the picture exactly as it was: in every
