@@ -118,7 +118,9 @@ std::unique_ptr<UnitMesh> buildHemisphere(int slices) {
     for (int j = 1; j <= rings; ++j) {
         const double theta = 0.5 * pi * j / rings;
         for (int i = 0; i < n; ++i) {
-            const double phi = 2.0 * pi * i / n;
+            // Points at 45 degrees and every quarter turn from there, where the lights above
+            // left and below right put their highlights when the pole faces the viewer.
+            const double phi = 2.0 * pi * i / n + 0.25 * pi;
             const double x = std::sin(theta) * std::cos(phi);
             const double y = std::sin(theta) * std::sin(phi);
             const double z = j == rings ? 0.0 : std::cos(theta);

@@ -292,13 +292,15 @@ std::array<float, 3> cross(const std::array<float, 3>& a, const std::array<float
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-// The hemispheres of each slice count turned once per picture to face the viewer.
+// The hemispheres of each slice count turned once per picture to face the viewer, with their
+// facets fixed to the screen: the lights are fixed to the screen too, so each sphere's
+// highlights fall on the same vertices however the molecule turns, and do not flicker.
 class FacingHemispheres {
 public:
-    explicit FacingHemispheres(const std::array<float, 3>& viewer) {
-        const std::array<float, 3> x = perpendicularTo(viewer);
-        const std::array<float, 3> y = cross(viewer, x);
-        const float turn[9] = {x[0], x[1], x[2], y[0], y[1], y[2], viewer[0], viewer[1], viewer[2]};
+    explicit FacingHemispheres(const Camera& camera) {
+        // The camera's rows are the screen's axes in the molecule's frame.
+        const auto& r = camera.rotation;
+        const float turn[9] = {r[0], r[4], r[8], r[1], r[5], r[9], r[2], r[6], r[10]};
         std::copy(turn, turn + 9, turn_);
     }
     const UnitMesh& operator()(int slices) {
@@ -317,7 +319,7 @@ void drawAtoms(const Scene& scene, const Camera& camera, const ScreenMap& screen
                InstanceBatch& batch, OcclusionGrid* occlusion) {
     const DisplaySettings& display = scene.display;
     const Detail detail = detailOf(scene);
-    FacingHemispheres hemisphere(towardsViewer(camera));
+    FacingHemispheres hemisphere(camera);
     const bool junctionsOnly = display.atomsOff != 0;
     std::vector<double> junctions;
     if (junctionsOnly && !display.bondsOff)
