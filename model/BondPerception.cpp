@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "model/ElementTable.h"
+#include "model/LargeBuffers.h"
 #include "semiempirical/Mindo3Calculator.h"
 
 namespace BondPerception {
@@ -182,7 +183,7 @@ void appendDistanceRuleBonds(Molecule& m) {
     // cellStart[c] is where cell c's atoms begin in the arrays below; the last entry is their
     // number. Filled by counting, then used as a moving end while the atoms are placed, then
     // moved up one place to be the starts again.
-    std::vector<std::uint32_t> cellStart(cellCount + 1, 0);
+    std::vector<std::uint32_t> cellStart = largeVector<std::uint32_t>(cellCount + 1, 0);
     for (std::size_t i = 0; i < n; ++i)
         if (placement[i] == Placement::grid)
             ++cellStart[cellOf(m.atoms[i]) + 1];
@@ -190,9 +191,9 @@ void appendDistanceRuleBonds(Molecule& m) {
         cellStart[c + 1] += cellStart[c];
     // Atom numbers, positions and radii in cell order, so that a cell is read in one sweep.
     const std::size_t inGrid = cellStart[cellCount];
-    std::vector<std::uint32_t> cellAtoms(inGrid);
-    std::vector<Point> cellPoints(inGrid);
-    std::vector<float> cellRadii(inGrid);
+    std::vector<std::uint32_t> cellAtoms = largeVector<std::uint32_t>(inGrid);
+    std::vector<Point> cellPoints = largeVector<Point>(inGrid);
+    std::vector<float> cellRadii = largeVector<float>(inGrid);
     for (std::size_t i = 0; i < n; ++i) {
         if (placement[i] != Placement::grid)
             continue;
@@ -209,7 +210,7 @@ void appendDistanceRuleBonds(Molecule& m) {
     // whatever the order of the atoms in the file. Most structures have about one bond per
     // atom; room for that is reserved, and pages of it that stay unused are never touched.
     std::vector<Bond> found;
-    found.reserve(n);
+    reserveLarge(found, n);
     Bond bond;
     for (std::int64_t cx = 0; cx < dims[0]; ++cx)
         for (std::int64_t cy = 0; cy < dims[1]; ++cy)
@@ -254,12 +255,13 @@ void appendDistanceRuleBonds(Molecule& m) {
     // Into the order of the all-pairs loop: by the lower atom number (counting sort), then by
     // the higher one. start[i] is where atom i + 1's bonds begin, used as a moving end while
     // they are placed, like cellStart above.
-    std::vector<std::size_t> start(n + 1, 0);
+    std::vector<std::size_t> start = largeVector<std::size_t>(n + 1, 0);
     for (const Bond& b : found)
         ++start[static_cast<std::size_t>(b.atomB)];
     for (std::size_t i = 0; i < n; ++i)
         start[i + 1] += start[i];
     const std::size_t base = m.bonds.size();
+    reserveLarge(m.bonds, base + found.size());
     m.bonds.resize(base + found.size());
     for (const Bond& b : found)
         m.bonds[base + start[static_cast<std::size_t>(b.atomB) - 1]++] = b;

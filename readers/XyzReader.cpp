@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "model/LargeBuffers.h"
 #include "readers/TextFields.h"
 #include "readers/XyzFrames.h"
 
@@ -124,8 +125,8 @@ bool readFrames(Molecule& molecule, LineSource& source, ScanState& state, bool w
         // them (an atom line takes two bytes at least), so that a large frame is not copied
         // while it grows and a huge count in a short file reserves nothing large.
         if (static_cast<std::size_t>(wanted) > atoms.capacity())
-            atoms.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-                static_cast<std::uint64_t>(wanted), source.bytesLeft() / 2)));
+            reserveLarge(atoms, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                    static_cast<std::uint64_t>(wanted), source.bytesLeft() / 2)));
         while ((state.headerless || wanted > 0) && source.next()) {
             const std::string_view line = source.line();
             if (line.size() > 1 && line[1] == '*')
@@ -154,7 +155,7 @@ bool readFrames(Molecule& molecule, LineSource& source, ScanState& state, bool w
         // beyond.
         const std::size_t covered =
             molecule.hasGeometry ? std::min(atoms.size(), molecule.atoms.size()) : atoms.size();
-        frame.positions.reserve(covered);
+        reserveLarge(frame.positions, covered);
         for (std::size_t k = 0; k < covered; ++k)
             frame.positions.push_back({atoms[k].x, atoms[k].y, atoms[k].z});
         if (molecule.hasGeometry)
