@@ -116,8 +116,8 @@ void appendDistanceRuleBondsAllPairs(Molecule& m) {
 }
 
 // Cell list: cells at least as wide as the longest possible bond, so every bonded pair lies
-// in the same or in neighbouring cells. Each atom collects its partners of higher number
-// from the 27 cells around it; sorting them gives the order of the all-pairs loop.
+// in the same or in neighbouring cells. The pairs are found cell by cell; sorting them gives
+// the order of the all-pairs loop.
 // A million atoms take some hundred megabytes of working arrays here, and on a loaded
 // machine the first touch of each fresh page is a large part of the time, so the arrays are
 // kept few and narrow: each is filled in place, none is copied while it grows.
@@ -207,36 +207,46 @@ void appendDistanceRuleBonds(Molecule& m) {
     cellStart[0] = 0;
 
     // Cells are swept in their own order, so that neighbouring cells are near in memory
-    // whatever the order of the atoms in the file. Most structures have about one bond per
-    // atom; room for that is reserved, and pages of it that stay unused are never touched.
+    // whatever the order of the atoms in the file. Each pair is met once, from the atom in
+    // the cell that comes first: an atom meets the atoms after it in its own cell, the next
+    // cell along z, the three cells of the next row along y (x, y + 1) and the nine of the
+    // next layer (x + 1, y - 1 .. y + 1): half of the 26 neighbours, each cell row being
+    // contiguous along z. Most structures have about one bond per atom; room for that is
+    // reserved, and pages of it that stay unused are never touched.
     std::vector<Bond> found;
     reserveLarge(found, n);
     Bond bond;
+    auto meet = [&](std::size_t p, std::size_t first, std::size_t last) {
+        for (std::size_t q = first; q < last; ++q) {
+            const bool pLower = cellAtoms[p] < cellAtoms[q];
+            const std::size_t lower = pLower ? p : q, higher = pLower ? q : p;
+            if (distanceBond(cellPoints[lower], cellRadii[lower], cellPoints[higher],
+                             cellRadii[higher], static_cast<int>(cellAtoms[lower]) + 1,
+                             static_cast<int>(cellAtoms[higher]) + 1, m, bond))
+                found.push_back(bond);
+        }
+    };
     for (std::int64_t cx = 0; cx < dims[0]; ++cx)
         for (std::int64_t cy = 0; cy < dims[1]; ++cy)
             for (std::int64_t cz = 0; cz < dims[2]; ++cz) {
                 const auto own = static_cast<std::size_t>((cx * dims[1] + cy) * dims[2] + cz);
-                for (std::uint32_t p = cellStart[own]; p < cellStart[own + 1]; ++p) {
-                    const std::uint32_t i = cellAtoms[p];
-                    for (std::int64_t x = std::max<std::int64_t>(cx - 1, 0);
-                         x <= std::min(cx + 1, dims[0] - 1); ++x)
-                        for (std::int64_t y = std::max<std::int64_t>(cy - 1, 0);
-                             y <= std::min(cy + 1, dims[1] - 1); ++y) {
-                            const auto row = static_cast<std::size_t>((x * dims[1] + y) * dims[2]);
-                            const std::size_t first =
-                                cellStart[row + static_cast<std::size_t>(
-                                                    std::max<std::int64_t>(cz - 1, 0))];
-                            const std::size_t last =
-                                cellStart[row +
-                                          static_cast<std::size_t>(std::min(cz + 1, dims[2] - 1)) +
-                                          1];
-                            for (std::size_t q = first; q < last; ++q)
-                                if (cellAtoms[q] > i &&
-                                    distanceBond(cellPoints[p], cellRadii[p], cellPoints[q],
-                                                 cellRadii[q], static_cast<int>(i) + 1,
-                                                 static_cast<int>(cellAtoms[q]) + 1, m, bond))
-                                    found.push_back(bond);
-                        }
+                const auto zLow = static_cast<std::size_t>(std::max<std::int64_t>(cz - 1, 0));
+                const auto zHigh = static_cast<std::size_t>(std::min(cz + 1, dims[2] - 1));
+                // The rows ahead: (x, y + 1), then (x + 1, y - 1 .. y + 1) inside the grid.
+                std::size_t rows[4];
+                std::size_t rowCount = 0;
+                if (cy + 1 < dims[1])
+                    rows[rowCount++] = static_cast<std::size_t>((cx * dims[1] + cy + 1) * dims[2]);
+                if (cx + 1 < dims[0])
+                    for (std::int64_t y = std::max<std::int64_t>(cy - 1, 0);
+                         y <= std::min(cy + 1, dims[1] - 1); ++y)
+                        rows[rowCount++] =
+                            static_cast<std::size_t>(((cx + 1) * dims[1] + y) * dims[2]);
+                const std::size_t ownEnd = cellStart[own + 1 + (cz + 1 < dims[2] ? 1 : 0)];
+                for (std::size_t p = cellStart[own]; p < cellStart[own + 1]; ++p) {
+                    meet(p, p + 1, ownEnd);
+                    for (std::size_t r = 0; r < rowCount; ++r)
+                        meet(p, cellStart[rows[r] + zLow], cellStart[rows[r] + zHigh + 1]);
                 }
             }
     // Atoms beyond the grid meet every other atom.
