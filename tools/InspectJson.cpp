@@ -1,6 +1,7 @@
 // The JSON line of quilleron-inspect. The arrays that grow with the molecule (atoms, bonds,
-// forces, frame energies) are written straight into the output buffer, a number at a time;
-// the small members go through nlohmann-json values. Both give the same text.
+// forces, frame energies, frame positions) are written straight into the output buffer, a
+// number at a time; the small members go through nlohmann-json values. Both give the same
+// text.
 #include "tools/InspectJson.h"
 
 #include <algorithm>
@@ -154,11 +155,12 @@ void addFrameEnergies(ObjectWriter& out, const Molecule& m) {
                 [&m](JsonOutput& o, std::size_t i) { o.number(m.frames[i].energy); });
 }
 
-// Every frame with what the file prints for it.
+// Every frame with what the file prints for it; a frame's positions are as many as the
+// atoms, so they are written a number at a time.
 void addFrames(ObjectWriter& out, const Molecule& m) {
     using json = nlohmann::ordered_json;
     out.member("scanCoordinate", m.scanCoordinate.empty() ? json() : json(m.scanCoordinate));
-    out.array("frames", m.frames.size(), [&m](std::size_t i) {
+    out.records("frames", m.frames.size(), [&m](JsonOutput& o, std::size_t i) {
         const Frame& frame = m.frames[i];
         json convergence = json::array();
         for (const ConvergenceCriterion& c : frame.convergence)
@@ -166,16 +168,23 @@ void addFrames(ObjectWriter& out, const Molecule& m) {
                                    {"value", numberOrNull(c.value)},
                                    {"threshold", numberOrNull(c.threshold)},
                                    {"converged", c.converged}});
-        json atoms = json::array();
-        for (const Position& p : frame.positions)
-            atoms.push_back({p.x, p.y, p.z});
         const char* unit = energyUnitText(frame.energyUnit);
-        return json{{"energy", numberOrNull(frame.energy)},
-                    {"energyUnit", *unit ? json(unit) : json()},
-                    {"convergence", convergence},
-                    {"scanValue", numberOrNull(frame.scanValue)},
-                    {"jobStep", frame.jobStep},
-                    {"atoms", atoms}};
+        ObjectWriter record(o);
+        record.member("energy", numberOrNull(frame.energy));
+        record.member("energyUnit", *unit ? json(unit) : json());
+        record.member("convergence", convergence);
+        record.member("scanValue", numberOrNull(frame.scanValue));
+        record.member("jobStep", frame.jobStep);
+        record.records("atoms", frame.positions.size(), [&frame](JsonOutput& p, std::size_t k) {
+            const Position& position = frame.positions[k];
+            p.character('[');
+            p.number(position.x);
+            p.character(',');
+            p.number(position.y);
+            p.character(',');
+            p.number(position.z);
+            p.character(']');
+        });
     });
 }
 
