@@ -230,6 +230,8 @@ void appendDistanceRuleBonds(Molecule& m) {
         for (std::int64_t cy = 0; cy < dims[1]; ++cy)
             for (std::int64_t cz = 0; cz < dims[2]; ++cz) {
                 const auto own = static_cast<std::size_t>((cx * dims[1] + cy) * dims[2] + cz);
+                if (cellStart[own] == cellStart[own + 1])
+                    continue; // most cells of a dense grid are empty
                 const auto zLow = static_cast<std::size_t>(std::max<std::int64_t>(cz - 1, 0));
                 const auto zHigh = static_cast<std::size_t>(std::min(cz + 1, dims[2] - 1));
                 // The rows ahead: (x, y + 1), then (x + 1, y - 1 .. y + 1) inside the grid.
