@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "model/ElementTable.h"
+#include "model/LargeBuffers.h"
 #include "semiempirical/Mindo3Calculator.h"
 
 namespace BondPerception {
@@ -48,7 +49,7 @@ std::vector<float> radiiOf(const std::vector<Atom>& atoms) {
 // compared with every atom instead; non-finite coordinates never bond at all.
 constexpr double gridCoordinateLimit = 1e9; // angstrom
 
-enum class Placement { grid, outlier, never };
+enum class Placement : std::uint8_t { grid, outlier, never };
 
 Placement placementOf(const Atom& a) {
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z))
@@ -115,14 +116,18 @@ void appendDistanceRuleBondsAllPairs(Molecule& m) {
 }
 
 // Cell list: cells at least as wide as the longest possible bond, so every bonded pair lies
-// in the same or in neighbouring cells. Each atom collects its partners of higher number
-// from the 27 cells around it; sorting them gives the order of the all-pairs loop.
+// in the same or in neighbouring cells. The pairs are found cell by cell; sorting them gives
+// the order of the all-pairs loop.
+// A million atoms take some hundred megabytes of working arrays here, and on a loaded
+// machine the first touch of each fresh page is a large part of the time, so the arrays are
+// kept few and narrow: each is filled in place, none is copied while it grows.
 void appendDistanceRuleBonds(Molecule& m) {
     const std::size_t n = m.atoms.size();
     if (n < 2)
         return;
-    const std::vector<float> radii = radiiOf(m.atoms);
-    const float largestRadius = *std::max_element(radii.begin(), radii.end());
+    float largestRadius = 0.0f;
+    for (const Atom& a : m.atoms)
+        largestRadius = std::max(largestRadius, ElementTable::vdwRadius(a.atomicNumber));
     const double cutoff = 2.0 * static_cast<double>(largestRadius) + m.bondLimitOffset;
     if (!(cutoff >= shortestBond))
         return; // no pair can pass the test
@@ -167,65 +172,83 @@ void appendDistanceRuleBonds(Molecule& m) {
         dims[k] = static_cast<std::int64_t>(std::floor((high[k] - low[k]) / cellSize)) + 1;
     const std::size_t cellCount = static_cast<std::size_t>(dims[0] * dims[1] * dims[2]);
 
-    std::vector<std::int64_t> cellOf(n, -1);
-    std::vector<std::uint32_t> cellStart(cellCount + 1, 0);
     auto index = [&](int k, double value) {
         const auto c = static_cast<std::int64_t>((value - low[k]) / cellSize);
         return std::min<std::int64_t>(std::max<std::int64_t>(c, 0), dims[k] - 1);
     };
+    auto cellOf = [&](const Atom& a) {
+        return static_cast<std::size_t>((index(0, a.x) * dims[1] + index(1, a.y)) * dims[2] +
+                                        index(2, a.z));
+    };
+    // cellStart[c] is where cell c's atoms begin in the arrays below; the last entry is their
+    // number. Filled by counting, then used as a moving end while the atoms are placed, then
+    // moved up one place to be the starts again.
+    std::vector<std::uint32_t> cellStart = largeVector<std::uint32_t>(cellCount + 1, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        if (placement[i] == Placement::grid)
+            ++cellStart[cellOf(m.atoms[i]) + 1];
+    for (std::size_t c = 0; c < cellCount; ++c)
+        cellStart[c + 1] += cellStart[c];
+    // Atom numbers, positions and radii in cell order, so that a cell is read in one sweep.
+    const std::size_t inGrid = cellStart[cellCount];
+    std::vector<std::uint32_t> cellAtoms = largeVector<std::uint32_t>(inGrid);
+    std::vector<Point> cellPoints = largeVector<Point>(inGrid);
+    std::vector<float> cellRadii = largeVector<float>(inGrid);
     for (std::size_t i = 0; i < n; ++i) {
         if (placement[i] != Placement::grid)
             continue;
         const Atom& a = m.atoms[i];
-        cellOf[i] = (index(0, a.x) * dims[1] + index(1, a.y)) * dims[2] + index(2, a.z);
-        ++cellStart[static_cast<std::size_t>(cellOf[i]) + 1];
+        const std::uint32_t slot = cellStart[cellOf(a)]++;
+        cellAtoms[slot] = static_cast<std::uint32_t>(i);
+        cellPoints[slot] = pointOf(a);
+        cellRadii[slot] = ElementTable::vdwRadius(a.atomicNumber);
     }
-    for (std::size_t c = 0; c < cellCount; ++c)
-        cellStart[c + 1] += cellStart[c];
-    // Atom numbers, positions and radii in cell order, so that a cell is read in one sweep.
-    std::vector<std::uint32_t> cellAtoms(cellStart[cellCount]);
-    std::vector<Point> cellPoints(cellAtoms.size());
-    std::vector<float> cellRadii(cellAtoms.size());
-    {
-        std::vector<std::uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
-        for (std::size_t i = 0; i < n; ++i)
-            if (cellOf[i] >= 0) {
-                const std::uint32_t slot = fill[static_cast<std::size_t>(cellOf[i])]++;
-                cellAtoms[slot] = static_cast<std::uint32_t>(i);
-                cellPoints[slot] = pointOf(m.atoms[i]);
-                cellRadii[slot] = radii[i];
-            }
-    }
+    std::copy_backward(cellStart.begin(), cellStart.end() - 1, cellStart.end());
+    cellStart[0] = 0;
 
     // Cells are swept in their own order, so that neighbouring cells are near in memory
-    // whatever the order of the atoms in the file.
+    // whatever the order of the atoms in the file. Each pair is met once, from the atom in
+    // the cell that comes first: an atom meets the atoms after it in its own cell, the next
+    // cell along z, the three cells of the next row along y (x, y + 1) and the nine of the
+    // next layer (x + 1, y - 1 .. y + 1): half of the 26 neighbours, each cell row being
+    // contiguous along z. Most structures have about one bond per atom; room for that is
+    // reserved, and pages of it that stay unused are never touched.
     std::vector<Bond> found;
+    reserveLarge(found, n);
     Bond bond;
+    auto meet = [&](std::size_t p, std::size_t first, std::size_t last) {
+        for (std::size_t q = first; q < last; ++q) {
+            const bool pLower = cellAtoms[p] < cellAtoms[q];
+            const std::size_t lower = pLower ? p : q, higher = pLower ? q : p;
+            if (distanceBond(cellPoints[lower], cellRadii[lower], cellPoints[higher],
+                             cellRadii[higher], static_cast<int>(cellAtoms[lower]) + 1,
+                             static_cast<int>(cellAtoms[higher]) + 1, m, bond))
+                found.push_back(bond);
+        }
+    };
     for (std::int64_t cx = 0; cx < dims[0]; ++cx)
         for (std::int64_t cy = 0; cy < dims[1]; ++cy)
             for (std::int64_t cz = 0; cz < dims[2]; ++cz) {
                 const auto own = static_cast<std::size_t>((cx * dims[1] + cy) * dims[2] + cz);
-                for (std::uint32_t p = cellStart[own]; p < cellStart[own + 1]; ++p) {
-                    const std::uint32_t i = cellAtoms[p];
-                    for (std::int64_t x = std::max<std::int64_t>(cx - 1, 0);
-                         x <= std::min(cx + 1, dims[0] - 1); ++x)
-                        for (std::int64_t y = std::max<std::int64_t>(cy - 1, 0);
-                             y <= std::min(cy + 1, dims[1] - 1); ++y) {
-                            const auto row = static_cast<std::size_t>((x * dims[1] + y) * dims[2]);
-                            const std::size_t first =
-                                cellStart[row + static_cast<std::size_t>(
-                                                    std::max<std::int64_t>(cz - 1, 0))];
-                            const std::size_t last =
-                                cellStart[row +
-                                          static_cast<std::size_t>(std::min(cz + 1, dims[2] - 1)) +
-                                          1];
-                            for (std::size_t q = first; q < last; ++q)
-                                if (cellAtoms[q] > i &&
-                                    distanceBond(cellPoints[p], cellRadii[p], cellPoints[q],
-                                                 cellRadii[q], static_cast<int>(i) + 1,
-                                                 static_cast<int>(cellAtoms[q]) + 1, m, bond))
-                                    found.push_back(bond);
-                        }
+                if (cellStart[own] == cellStart[own + 1])
+                    continue; // most cells of a dense grid are empty
+                const auto zLow = static_cast<std::size_t>(std::max<std::int64_t>(cz - 1, 0));
+                const auto zHigh = static_cast<std::size_t>(std::min(cz + 1, dims[2] - 1));
+                // The rows ahead: (x, y + 1), then (x + 1, y - 1 .. y + 1) inside the grid.
+                std::size_t rows[4];
+                std::size_t rowCount = 0;
+                if (cy + 1 < dims[1])
+                    rows[rowCount++] = static_cast<std::size_t>((cx * dims[1] + cy + 1) * dims[2]);
+                if (cx + 1 < dims[0])
+                    for (std::int64_t y = std::max<std::int64_t>(cy - 1, 0);
+                         y <= std::min(cy + 1, dims[1] - 1); ++y)
+                        rows[rowCount++] =
+                            static_cast<std::size_t>(((cx + 1) * dims[1] + y) * dims[2]);
+                const std::size_t ownEnd = cellStart[own + 1 + (cz + 1 < dims[2] ? 1 : 0)];
+                for (std::size_t p = cellStart[own]; p < cellStart[own + 1]; ++p) {
+                    meet(p, p + 1, ownEnd);
+                    for (std::size_t r = 0; r < rowCount; ++r)
+                        meet(p, cellStart[rows[r] + zLow], cellStart[rows[r] + zHigh + 1]);
                 }
             }
     // Atoms beyond the grid meet every other atom.
@@ -234,26 +257,28 @@ void appendDistanceRuleBonds(Molecule& m) {
             if (j == i || (placement[j] == Placement::outlier && j < i))
                 continue; // an outlier pair is tested once, from its lower atom
             const std::size_t lower = std::min(i, j), higher = std::max(i, j);
-            if (distanceBond(pointOf(m.atoms[lower]), radii[lower], pointOf(m.atoms[higher]),
-                             radii[higher], static_cast<int>(lower + 1),
-                             static_cast<int>(higher + 1), m, bond))
+            if (distanceBond(
+                    pointOf(m.atoms[lower]), ElementTable::vdwRadius(m.atoms[lower].atomicNumber),
+                    pointOf(m.atoms[higher]), ElementTable::vdwRadius(m.atoms[higher].atomicNumber),
+                    static_cast<int>(lower + 1), static_cast<int>(higher + 1), m, bond))
                 found.push_back(bond);
         }
 
     // Into the order of the all-pairs loop: by the lower atom number (counting sort), then by
-    // the higher one.
-    std::vector<std::size_t> start(n + 1, 0);
+    // the higher one. start[i] is where atom i + 1's bonds begin, used as a moving end while
+    // they are placed, like cellStart above.
+    std::vector<std::size_t> start = largeVector<std::size_t>(n + 1, 0);
     for (const Bond& b : found)
         ++start[static_cast<std::size_t>(b.atomB)];
     for (std::size_t i = 0; i < n; ++i)
         start[i + 1] += start[i];
     const std::size_t base = m.bonds.size();
+    reserveLarge(m.bonds, base + found.size());
     m.bonds.resize(base + found.size());
-    {
-        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-        for (const Bond& b : found)
-            m.bonds[base + fill[static_cast<std::size_t>(b.atomB) - 1]++] = b;
-    }
+    for (const Bond& b : found)
+        m.bonds[base + start[static_cast<std::size_t>(b.atomB) - 1]++] = b;
+    std::copy_backward(start.begin(), start.end() - 1, start.end());
+    start[0] = 0;
     for (std::size_t i = 0; i < n; ++i)
         if (start[i + 1] - start[i] > 1)
             std::sort(m.bonds.begin() + static_cast<std::ptrdiff_t>(base + start[i]),

@@ -2,6 +2,7 @@
 #include "model/Molecule.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 // clang-format off
@@ -18,22 +19,39 @@ const char elementSymbols[elementSymbolCount][3] = {
 };
 // clang-format on
 
+namespace {
+
+// The element of each two-character symbol (one-letter symbols with a blank second
+// character), 0 where there is none: the readers look up every atom line, a million of them
+// in a large file, and the walk through all the symbols showed.
+using SymbolTable = std::array<std::array<unsigned char, 128>, 128>;
+
+const SymbolTable& symbolTable() {
+    static const SymbolTable table = [] {
+        SymbolTable t{};
+        for (int z = elementSymbolCount; z >= 1; --z) {
+            const char* symbol = elementSymbols[z - 1];
+            t[static_cast<unsigned char>(symbol[0])][static_cast<unsigned char>(symbol[1])] =
+                static_cast<unsigned char>(z);
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
 int atomicNumberFromSymbol(std::string_view token, int notFound) {
     if (token.empty())
         return notFound;
-    const char first = token[0];
-    const char second = token.size() > 1 ? token[1] : '\0';
-    int oneLetter = notFound;
-    for (int z = 1; z <= elementSymbolCount; ++z) {
-        const char* symbol = elementSymbols[z - 1];
-        if (symbol[0] != first)
-            continue;
-        if (symbol[1] == second)
-            return z;
-        if (symbol[1] == ' ' && oneLetter == notFound)
-            oneLetter = z;
-    }
-    return oneLetter;
+    const auto first = static_cast<unsigned char>(token[0]);
+    const auto second = static_cast<unsigned char>(token.size() > 1 ? token[1] : '\0');
+    if (first >= 128)
+        return notFound;
+    const SymbolTable& table = symbolTable();
+    if (second < 128 && table[first][second] != 0)
+        return table[first][second];
+    return table[first][' '] != 0 ? table[first][' '] : notFound;
 }
 
 std::string elementSymbolText(int atomicNumber) {

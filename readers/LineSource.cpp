@@ -2,7 +2,10 @@
 // views into the read buffer; only a line that straddles two fills of the buffer is copied.
 #include "readers/LineSource.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 constexpr std::size_t bufferSize = 1 << 16;
@@ -106,6 +109,14 @@ bool LineSource::atEnd() {
     if (bufferPos_ < bufferEnd_)
         return false;
     return !refill();
+}
+
+std::uint64_t LineSource::bytesLeft() const {
+    struct stat status {};
+    if (!file_ || fstat(fileno(file_.get()), &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    const std::uint64_t end = std::min(static_cast<std::uint64_t>(status.st_size), limit_);
+    return end > nextOffset() ? end - nextOffset() : 0;
 }
 
 void LineSource::rewind() {

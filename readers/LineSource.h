@@ -39,6 +39,9 @@ public:
     std::uint64_t lineOffset() const { return lineOffset_; }
     // The offset of the first byte not handed out yet (the start of the next line).
     std::uint64_t nextOffset() const { return bufferOffset_ + bufferPos_; }
+    // The bytes from the start of the next line to the end of the input (the file's size
+    // now, or the limit when that is lower); 0 when the size cannot be told.
+    std::uint64_t bytesLeft() const;
     // True once a read found no more input since the flag was last cleared.
     bool exhausted() const { return exhausted_; }
     void clearExhausted() { exhausted_ = false; }

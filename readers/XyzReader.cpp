@@ -1,7 +1,9 @@
 // XYZ files: one or many frames of "count / comment / atom lines", or bare atom lines
 // without any header. A comment line may carry the frame's energy.
+#include <algorithm>
 #include <cctype>
 
+#include "model/LargeBuffers.h"
 #include "readers/TextFields.h"
 #include "readers/XyzFrames.h"
 
@@ -119,6 +121,12 @@ bool readFrames(Molecule& molecule, LineSource& source, ScanState& state, bool w
 
         atoms.clear();
         int wanted = state.atomCount > 0 ? state.atomCount : 0;
+        // Room for the atoms the count announces, as far as the rest of the file can hold
+        // them (an atom line takes two bytes at least), so that a large frame is not copied
+        // while it grows and a huge count in a short file reserves nothing large.
+        if (static_cast<std::size_t>(wanted) > atoms.capacity())
+            reserveLarge(atoms, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                    static_cast<std::uint64_t>(wanted), source.bytesLeft() / 2)));
         while ((state.headerless || wanted > 0) && source.next()) {
             const std::string_view line = source.line();
             if (line.size() > 1 && line[1] == '*')
@@ -145,15 +153,18 @@ bool readFrames(Molecule& molecule, LineSource& source, ScanState& state, bool w
 
         // The first frame gives the atoms; later ones overwrite them by position, never
         // beyond.
-        for (std::size_t k = 0; k < atoms.size(); ++k) {
-            if (!molecule.hasGeometry)
-                molecule.atoms.push_back(atoms[k]);
-            else if (k < molecule.atoms.size())
-                molecule.atoms[k] = atoms[k];
-            else
-                break;
+        const std::size_t covered =
+            molecule.hasGeometry ? std::min(atoms.size(), molecule.atoms.size()) : atoms.size();
+        reserveLarge(frame.positions, covered);
+        for (std::size_t k = 0; k < covered; ++k)
             frame.positions.push_back({atoms[k].x, atoms[k].y, atoms[k].z});
-        }
+        if (molecule.hasGeometry)
+            std::copy(atoms.begin(), atoms.begin() + static_cast<std::ptrdiff_t>(covered),
+                      molecule.atoms.begin());
+        else if (molecule.atoms.empty())
+            molecule.atoms.swap(atoms); // a million atoms are not copied; `atoms` starts afresh
+        else
+            molecule.atoms.insert(molecule.atoms.end(), atoms.begin(), atoms.end());
         molecule.frames.push_back(std::move(frame));
         ++state.frames;
         molecule.hasGeometry = 1;

@@ -42,6 +42,10 @@ TEST(ElementSymbols, LookupRule) {
     for (const Case& c : cases)
         EXPECT_EQ(atomicNumberFromSymbol(c.token, -1), c.expected) << c.token;
     EXPECT_EQ(atomicNumberFromSymbol("Qq", 0), 0);
+    // Bytes beyond ASCII (UTF-8 text) match no symbol: the one-letter rule still applies.
+    EXPECT_EQ(atomicNumberFromSymbol("C\xc3\xa9", -1), 6);
+    EXPECT_EQ(atomicNumberFromSymbol("\xc3\xa9", -1), -1);
+    EXPECT_EQ(atomicNumberFromSymbol("\xff", -1), -1);
 }
 
 TEST(ElementTable, ColumnsHoldTheirValues) {

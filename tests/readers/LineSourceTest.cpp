@@ -112,10 +112,13 @@ TEST(LineSource, LimitOffsetsAndSeek) {
     const std::string text = "first\r\nsecond\nthird line\n";
     const TempFile file("lines.txt", text);
     LineSource source(file.path());
+    EXPECT_EQ(source.bytesLeft(), text.size());
     source.setLimit(text.find("second"));
+    EXPECT_EQ(source.bytesLeft(), text.find("second"));
     ASSERT_TRUE(source.next());
     EXPECT_EQ(source.line(), "first");
     EXPECT_EQ(source.lineOffset(), 0u);
+    EXPECT_EQ(source.bytesLeft(), 0u);
     EXPECT_FALSE(source.exhausted());
     EXPECT_FALSE(source.next());
     EXPECT_TRUE(source.exhausted());
@@ -128,6 +131,7 @@ TEST(LineSource, LimitOffsetsAndSeek) {
     ASSERT_TRUE(source.next());
     EXPECT_EQ(source.line(), "third line");
     EXPECT_EQ(source.nextOffset(), text.size());
+    EXPECT_EQ(source.bytesLeft(), 0u);
 
     source.seek(text.find("second"));
     source.setLimit(text.size());

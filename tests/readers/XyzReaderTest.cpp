@@ -73,6 +73,9 @@ const XyzCase xyzCases[] = {
     {"header-less file longer than 256 lines ends",
      manyAtoms(300, "C 0 0 0\n"),
      {std::vector<int>(300, 6), 1, {}}},
+    {"a count far beyond the file reads the atoms that are there",
+     "2147483647\nhuge\nC 0 0 0\nO 0 0 1.2\n",
+     {{6, 8}, 1, {{0, 0, 0}, {0, 0, 1.2}}}},
     {"negative count reads no atoms", "-4\nc\nC 0 0 0\n", {{}, 2, {}}},
     {"empty file", "", {{}, 0, {}}},
 };
