@@ -56,7 +56,9 @@ void JsonOutput::flush() {
 
 void ObjectWriter::member(const char* key, const json& value) {
     name(key);
-    out_.text(value.dump());
+    // File names and what files print are bytes, not always UTF-8: such bytes are written as
+    // U+FFFD rather than ending the program.
+    out_.text(value.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 void ObjectWriter::name(const char* key) {

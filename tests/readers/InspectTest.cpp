@@ -83,6 +83,23 @@ TEST(Inspect, FailedFilesStillGetTheirLineAndStatusOne) {
     EXPECT_EQ(inspect("").lines.size(), 0u);
 }
 
+// File names are bytes, not always UTF-8 (an old Latin-1 folder): the line still comes, the
+// bytes that are not UTF-8 written as U+FFFD, and the file is read.
+TEST(Inspect, FileNamesThatAreNotUtf8) {
+    const TempFile latin1("caf\xe9.xyz", "1\n\nC 0 0 0\n");
+    const InspectRun read = inspect(latin1.path());
+    EXPECT_EQ(read.status, 0);
+    ASSERT_EQ(read.lines.size(), 1u);
+    EXPECT_EQ(read.lines[0]["dispatch"], 1);
+    const std::string shown = read.lines[0]["file"];
+    EXPECT_NE(shown.find("caf\xef\xbf\xbd.xyz"), std::string::npos) << shown;
+
+    const InspectRun missing = inspect("/nonexistent/\xff.xyz");
+    EXPECT_EQ(missing.status, 1);
+    ASSERT_EQ(missing.lines.size(), 1u);
+    EXPECT_EQ(missing.lines[0]["dispatch"], 0);
+}
+
 // Each mode's shown intensity and number, always; the spectrum with --spectrum.
 TEST(Inspect, ModeIntensitiesAndSpectrum) {
     const std::string gamess = std::string(TEST_DATA_DIR) + "/output/gamess_raman.gms";
