@@ -298,8 +298,27 @@ void InstanceBatch::addLine(const double a[3], const double b[3], const float no
     }
 }
 
+void InstanceBatch::addPoint(const double centre[3], int size, const float normal[3],
+                             const std::array<float, 4>& colour) {
+    if (vertices_.size() + 1 > chunkVertices)
+        flush();
+    const auto slot = static_cast<std::size_t>(std::clamp(size, 1, maxPointSize));
+    pointIndices_[slot].push_back(static_cast<unsigned>(vertices_.size()));
+    Vertex vertex;
+    unsigned char packed[4];
+    packColour(colour, packed);
+    std::copy(packed, packed + 4, vertex.colour);
+    for (int c = 0; c < 3; ++c) {
+        vertex.normal[c] = normal[c];
+        vertex.point[c] = static_cast<float>(centre[c]);
+    }
+    vertices_.push_back(vertex);
+}
+
 void InstanceBatch::flush() {
-    if (!indices_.empty() || !lineIndices_.empty()) {
+    const bool points = std::any_of(pointIndices_.begin(), pointIndices_.end(),
+                                    [](const auto& list) { return !list.empty(); });
+    if (!indices_.empty() || !lineIndices_.empty() || points) {
         // Colour tracking overwrites the material's diffuse colour; the shapes drawn after
         // the batch find it as it was.
         GLfloat savedDiffuse[4];
@@ -324,11 +343,18 @@ void InstanceBatch::flush() {
         if (!indices_.empty())
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT,
                            indices_.data());
-        if (!lineIndices_.empty()) {
-            glDisable(GL_CULL_FACE);
+        glDisable(GL_CULL_FACE);
+        if (!lineIndices_.empty())
             glDrawElements(GL_LINES, static_cast<GLsizei>(lineIndices_.size()), GL_UNSIGNED_INT,
                            lineIndices_.data());
+        for (std::size_t size = 1; size < pointIndices_.size(); ++size) {
+            if (pointIndices_[size].empty())
+                continue;
+            glPointSize(static_cast<GLfloat>(size));
+            glDrawElements(GL_POINTS, static_cast<GLsizei>(pointIndices_[size].size()),
+                           GL_UNSIGNED_INT, pointIndices_[size].data());
         }
+        glPointSize(1.0f);
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
@@ -341,4 +367,6 @@ void InstanceBatch::flush() {
     vertices_.clear();
     indices_.clear();
     lineIndices_.clear();
+    for (auto& list : pointIndices_)
+        list.clear();
 }

@@ -60,6 +60,11 @@ public:
     // on screen to show its shape.
     void addLine(const double a[3], const double b[3], const float normal[3],
                  const std::array<float, 4>& colour);
+    // A square point of `size` pixels (1 to maxPointSize) at `centre`, lit as a surface with
+    // `normal`: a sphere too small on screen to show its shape while the view turns.
+    static constexpr int maxPointSize = 3;
+    void addPoint(const double centre[3], int size, const float normal[3],
+                  const std::array<float, 4>& colour);
     // Draws what was collected and empties the batch.
     void flush();
     // Closed shapes (the spheres, whose triangles turn counter-clockwise seen from outside)
@@ -74,7 +79,8 @@ private:
     };
     Vertex* reserve(const UnitMesh& mesh);
     std::vector<Vertex> vertices_;
-    std::vector<unsigned> indices_;     // triangles
-    std::vector<unsigned> lineIndices_; // lines
+    std::vector<unsigned> indices_;                                    // triangles
+    std::vector<unsigned> lineIndices_;                                // lines
+    std::array<std::vector<unsigned>, maxPointSize + 1> pointIndices_; // points, by size
     bool cull_ = false;
 };

@@ -253,6 +253,11 @@ struct Detail {
     bool facing;
 };
 
+// Cylinders thinner than this radius on screen are drawn as lines (at the coarser levels), and
+// while the view turns, spheres smaller than this radius as points.
+constexpr double thinnestCylinderPixels = 0.5;
+constexpr double smallestSpherePixels = 1.5;
+
 // Molecules up to this size look exactly as at full detail; larger ones take half the
 // slices, an outline within half a pixel of the circle.
 constexpr std::size_t largeMolecule = 500;
@@ -320,6 +325,7 @@ void drawAtoms(const Scene& scene, const Camera& camera, const ScreenMap& screen
     const DisplaySettings& display = scene.display;
     const Detail detail = detailOf(scene);
     FacingHemispheres hemisphere(camera);
+    const std::array<float, 3> viewer = towardsViewer(camera);
     const bool junctionsOnly = display.atomsOff != 0;
     std::vector<double> junctions;
     if (junctionsOnly && !display.bondsOff)
@@ -373,8 +379,18 @@ void drawAtoms(const Scene& scene, const Camera& camera, const ScreenMap& screen
         if (detail.meshes && !marked) {
             if (occlusion && screen.sphereHidden(*occlusion, at, r))
                 continue;
-            const int n = slicesOf(at, r);
             const double centre[3] = {at.x, at.y, at.z};
+            // While the view turns, a sphere of a pixel or two is a point: its shape does not
+            // show, and a point is one vertex where the smallest sphere takes five.
+            if (detail.facing && scene.coarse) {
+                const double pixels = screen.pixelRadius(at, r);
+                if (pixels < smallestSpherePixels) {
+                    batch.addPoint(centre, static_cast<int>(std::lround(2.0 * pixels)),
+                                   viewer.data(), colour);
+                    continue;
+                }
+            }
+            const int n = slicesOf(at, r);
             batch.addSphere(detail.facing ? hemisphere(n) : unitSphere(n), centre, r, colour);
             continue;
         }
@@ -572,9 +588,6 @@ void turnMatrix(float dx, float dy, float dz, float length, float out[9]) {
     out[7] = -x * s;
     out[8] = z * z * t + c;
 }
-
-// Cylinders thinner than this radius on screen are drawn as lines (at the coarser levels).
-constexpr double thinnestCylinderPixels = 0.5;
 
 // The turn that takes +y onto the axis d (of length `length`) and +z onto the side of the
 // cylinder that faces the viewer.

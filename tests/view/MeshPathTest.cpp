@@ -165,7 +165,8 @@ TEST_F(MeshPath, TiltedTwoColourBondAsInImmediateMode) {
 // cylinders that face the viewer. Turned, the halves must still face the viewer and close
 // every outline (a half turned away, or wound the wrong way round, leaves holes and dark
 // shapes); under perspective the closed shapes are drawn; bonds thinner than a pixel are
-// lines (left out, they leave a tenth of the picture uncovered).
+// lines, and while the view turns, spheres of a pixel or two are points (either left out
+// leaves a tenth of the picture uncovered).
 TEST_F(MeshPath, LargeMoleculeAtTheCoarserLevelLooksAsInImmediateMode) {
     auto block = shearedBlock();
     ASSERT_GT(block->bonds.size(), 1000u);
@@ -177,15 +178,19 @@ TEST_F(MeshPath, LargeMoleculeAtTheCoarserLevelLooksAsInImmediateMode) {
     struct Case {
         const char* name;
         int cpk, atomsOff, colourBonds, perspective;
-        double zoom;            // the view's scale as a share of the fitted one
-        double uncoveredAtMost; // lines one pixel wide cover a little more than thin cylinders
+        double zoom; // the view's scale as a share of the fitted one
+        bool dragging;
+        // Lines and points cover a little more than thin shapes, and points are lit flat.
+        double uncoveredAtMost, blockAtMost;
     };
-    const Case cases[] = {{"ball-and-stick", 0, 0, 0, 0, 1.0, 0.01},
-                          {"van der Waals", 1, 0, 0, 0, 1.0, 0.01},
-                          {"two-colour bonds, atoms off", 0, 1, 1, 0, 1.0, 0.01},
-                          {"perspective", 0, 0, 0, 1, 1.0, 0.01},
-                          {"bonds thinner than a pixel", 0, 0, 1, 0, 5.0, 0.04}};
+    const Case cases[] = {{"ball-and-stick", 0, 0, 0, 0, 1.0, false, 0.01, 0.1},
+                          {"van der Waals", 1, 0, 0, 0, 1.0, false, 0.01, 0.1},
+                          {"two-colour bonds, atoms off", 0, 1, 1, 0, 1.0, false, 0.01, 0.1},
+                          {"perspective", 0, 0, 0, 1, 1.0, false, 0.01, 0.1},
+                          {"bonds thinner than a pixel", 0, 0, 1, 0, 5.0, false, 0.04, 0.1},
+                          {"dragging, spheres as points", 0, 0, 1, 0, 8.0, true, 0.04, 0.15}};
     for (const Case& c : cases) {
+        coarse = c.dragging;
         appState.cpkAtoms = c.cpk;
         appState.atomsOff = c.atomsOff;
         appState.colourBonds = c.colourBonds;
@@ -198,9 +203,10 @@ TEST_F(MeshPath, LargeMoleculeAtTheCoarserLevelLooksAsInImmediateMode) {
                     100.0 * d.uncovered, d.drawn, d.largestBlock);
         EXPECT_GT(d.drawn, 20000 / (c.zoom * c.zoom)) << c.name;
         EXPECT_LT(d.uncovered, c.uncoveredAtMost) << c.name;
-        EXPECT_LT(d.largestBlock, 0.1) << c.name;
+        EXPECT_LT(d.largestBlock, c.blockAtMost) << c.name;
     }
     appState.perspective = 0;
+    coarse = false;
     view->scale = fitted;
     view->setupGL();
 }
