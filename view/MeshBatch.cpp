@@ -107,16 +107,21 @@ double innerRadiusOf(const UnitMesh& mesh) {
     return inner;
 }
 
-// Rings at equal steps of the polar angle from the pole to the rim; each ring's points are
-// both vertex and normal.
+// A pole, then rings from near the pole to the rim; each ring's points are both vertex and
+// normal.
 std::unique_ptr<UnitMesh> buildHemisphere(int slices) {
     const int n =
         std::clamp(slices, Primitives::minimumSphereSlices, Primitives::maximumSphereSlices);
-    const int rings = std::max(1, n / 4);
+    // A ring for each four points round; small spheres, of up to 12 points round, take two,
+    // which is all their few pixels show.
+    const int rings = n <= 4 ? 1 : n <= 12 ? 2 : n / 4;
     auto mesh = std::make_unique<UnitMesh>();
     addVertex(*mesh, 0, 0, 1, 0, 0, 1);
     for (int j = 1; j <= rings; ++j) {
-        const double theta = 0.5 * pi * j / rings;
+        // The first ring 22 degrees from the pole, where the lights' highlights lie (so that
+        // a vertex catches them, as the azimuths below do), then even steps to the rim.
+        const double first = rings > 1 ? 22.0 / 180.0 * pi : 0.5 * pi;
+        const double theta = first + (0.5 * pi - first) * (j - 1) / std::max(1, rings - 1);
         for (int i = 0; i < n; ++i) {
             // Points at 45 degrees and every quarter turn from there, where the lights above
             // left and below right put their highlights when the pole faces the viewer.

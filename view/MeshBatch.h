@@ -25,8 +25,8 @@ const UnitMesh& unitSphere(int slices);
 const UnitMesh& unitCylinder(int slices);
 
 // The half of a sphere that faces +z (the pole at +z, the rim on the circle z = 0), with
-// `slices` points on each of slices / 4 rings; cached per slice count. Seen along -z without
-// perspective, it is all of the sphere that shows, outline included.
+// `slices` points on each ring, the first ring near the highlights; cached per slice count.
+// Seen along -z without perspective, it is all of the sphere that shows, outline included.
 const UnitMesh& unitHemisphere(int slices);
 // The half of the cylinder of unitCylinder(slices) that faces +z: slices / 2 slices (at least
 // two) from the edge at -x to the edge at +x; cached per slice count.

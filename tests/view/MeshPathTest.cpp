@@ -5,6 +5,7 @@
 #include "view/MeshBatch.h"
 #include "view/Scene.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -302,6 +303,47 @@ TEST(UnitMeshes, SameShapeAsThePrimitives) {
     }
     // Below three slices a cylinder is the prism of the primitive.
     EXPECT_EQ(unitCylinder(1).vertexCount(), 6u);
+
+    // The facing halves: on the unit sphere (cylinder) and in front (z >= 0), their outline
+    // on the rim (z = 0: the hemisphere's last ring, the half cylinder's two end edges), and
+    // every triangle counter-clockwise seen from outside, as back-face culling needs. Nothing
+    // of the hemisphere comes nearer the centre than its inner radius, which is below the
+    // outline polygon's.
+    for (int slices : {4, 8, 12, 16, 32}) {
+        const UnitMesh& half = unitHemisphere(slices);
+        int onRim = 0;
+        for (std::size_t v = 0; v < half.vertexCount(); ++v) {
+            const float* p = &half.points[3 * v];
+            EXPECT_NEAR(p[0] * p[0] + p[1] * p[1] + p[2] * p[2], 1.0f, 1e-5f) << slices;
+            EXPECT_GE(p[2], 0.0f) << slices;
+            onRim += p[2] == 0.0f ? 1 : 0;
+        }
+        EXPECT_EQ(onRim, slices);
+        for (std::size_t t = 0; t < half.triangles.size(); t += 3) {
+            const float* a = &half.points[3 * half.triangles[t]];
+            const float* b = &half.points[3 * half.triangles[t + 1]];
+            const float* c = &half.points[3 * half.triangles[t + 2]];
+            const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                u[0] * w[1] - u[1] * w[0]};
+            EXPECT_GT(n[0] * (a[0] + b[0] + c[0]) + n[1] * (a[1] + b[1] + c[1]) +
+                          n[2] * (a[2] + b[2] + c[2]),
+                      0.0f)
+                << slices << " triangle " << t / 3;
+        }
+        EXPECT_GT(half.innerRadius, 0.5) << slices;
+        EXPECT_LE(half.innerRadius, std::cos(3.14159265358979 / slices) + 1e-9) << slices;
+
+        const UnitMesh& halfCylinder = unitHalfCylinder(slices);
+        for (std::size_t v = 0; v < halfCylinder.vertexCount(); ++v) {
+            const float* p = &halfCylinder.points[3 * v];
+            EXPECT_NEAR(p[0] * p[0] + p[2] * p[2], 1.0f, 1e-5f);
+            EXPECT_GE(p[2], -1e-6f);
+        }
+        EXPECT_FLOAT_EQ(halfCylinder.points[0], -1.0f);
+        EXPECT_FLOAT_EQ(halfCylinder.points[3 * (halfCylinder.vertexCount() - 1)], 1.0f);
+    }
 }
 
 } // namespace
