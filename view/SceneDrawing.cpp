@@ -667,7 +667,11 @@ void drawBondCylinders(const Scene& scene, const Camera& camera, const ScreenMap
                                      detail.coarseness, cylinderFinestFrom);
             if (slices < 1)
                 continue;
-            const UnitMesh& mesh = detail.facing ? unitHalfCylinder(n) : unitCylinder(n);
+            // The outline of a facing half is exact whatever its slices, so a bond of a few
+            // pixels across takes half of them again: its shading shows no more.
+            const UnitMesh& mesh = !detail.facing                     ? unitCylinder(n)
+                                   : pixelRadius < cylinderFinestFrom ? unitHalfCylinder(n / 2)
+                                                                      : unitHalfCylinder(n);
             float frame[9];
             if (detail.facing)
                 facingFrame(dx, dy, dz, length, viewer, frame);
