@@ -174,6 +174,29 @@ public:
                           std::min(az, bz) - r * depthPerUnit());
     }
 
+    // Whether the sphere of radius r at c, drawn so that its surface stays outside `inner` r,
+    // hides the whole cylinder of radius rho from a to b: a bond seen nearly end-on lies
+    // behind the atom nearer the viewer.
+    bool cylinderBehindSphere(const Position& a, const Position& b, double rho, const Position& c,
+                              double r, double inner) const {
+        double ax, ay, az, bx, by, bz, cx, cy, cz;
+        window(a, ax, ay, az);
+        window(b, bx, by, bz);
+        window(c, cx, cy, cz);
+        const double depthRadius = r * depthPerUnit();
+        if (cz - depthRadius < -1.0 || cz > 1.0)
+            return false; // the near or far plane cuts the sphere
+        const double innerPixels = inner * r * pixelsPerUnit();
+        // The cylinder's outline lies within rho of its axis, whose ends are farthest out.
+        const double reach = std::max(std::hypot(ax - cx, ay - cy), std::hypot(bx - cx, by - cy)) +
+                             rho * pixelsPerUnit() + 1.0;
+        if (!(reach < innerPixels))
+            return false;
+        const double q = reach / innerPixels;
+        const double front = cz - inner * depthRadius * std::sqrt(1.0 - q * q);
+        return front + 1e-3 < std::min(az, bz) - rho * depthPerUnit();
+    }
+
     // Normalised device coordinates of a point; false behind the eye.
     bool project(const Position& p, double& x, double& y, double& w) const {
         w = m_[3] * p.x + m_[7] * p.y + m_[11] * p.z + m_[15];
@@ -320,8 +343,17 @@ private:
     std::map<int, UnitMesh> turned_;
 };
 
+// A sphere as drawn: its radius, and the share of it that its surface stays outside (0 when
+// it hides nothing: not drawn as a facing hemisphere).
+struct HidingSphere {
+    double radius = 0.0;
+    double inner = 0.0;
+};
+
+// With `occlusion`, every sphere drawn as a facing hemisphere is recorded in it and in
+// `hiding` (one per atom).
 void drawAtoms(const Scene& scene, const Camera& camera, const ScreenMap& screen,
-               InstanceBatch& batch, OcclusionGrid* occlusion) {
+               InstanceBatch& batch, OcclusionGrid* occlusion, std::vector<HidingSphere>& hiding) {
     const DisplaySettings& display = scene.display;
     const Detail detail = detailOf(scene);
     FacingHemispheres hemisphere(camera);
@@ -346,14 +378,22 @@ void drawAtoms(const Scene& scene, const Camera& camera, const ScreenMap& screen
                                     Primitives::minimumSphereSlices, detail.coarseness);
     };
     // First every sphere's record of what it hides; then only what is not hidden is drawn.
+    // While the view turns, a sphere of a pixel or two is a point: its shape does not show,
+    // and a point is one vertex where the smallest sphere takes five.
+    const auto drawnAsPoint = [&](const Position& at, double r) {
+        return detail.facing && scene.coarse && screen.pixelRadius(at, r) < smallestSpherePixels;
+    };
+    hiding.assign(occlusion ? scene.atomCount() : 0, HidingSphere{});
     if (occlusion)
         for (std::size_t i = 0; i < scene.atomCount(); ++i) {
             if (display.showMarked && isMarked(i))
                 continue;
             const Position at = scene.position(i);
             const double r = radiusOf((*scene.atoms)[i], i);
-            if (r > 0.0 && screen.reaches(at, r, 0.0))
-                screen.addOccluder(*occlusion, at, r, unitHemisphere(slicesOf(at, r)).innerRadius);
+            if (r > 0.0 && screen.reaches(at, r, 0.0) && !drawnAsPoint(at, r)) {
+                hiding[i] = {r, unitHemisphere(slicesOf(at, r)).innerRadius};
+                screen.addOccluder(*occlusion, at, r, hiding[i].inner);
+            }
         }
     batch.cullBackFaces(true);
 
@@ -380,15 +420,11 @@ void drawAtoms(const Scene& scene, const Camera& camera, const ScreenMap& screen
             if (occlusion && screen.sphereHidden(*occlusion, at, r))
                 continue;
             const double centre[3] = {at.x, at.y, at.z};
-            // While the view turns, a sphere of a pixel or two is a point: its shape does not
-            // show, and a point is one vertex where the smallest sphere takes five.
-            if (detail.facing && scene.coarse) {
-                const double pixels = screen.pixelRadius(at, r);
-                if (pixels < smallestSpherePixels) {
-                    batch.addPoint(centre, static_cast<int>(std::lround(2.0 * pixels)),
-                                   viewer.data(), colour);
-                    continue;
-                }
+            if (drawnAsPoint(at, r)) {
+                batch.addPoint(centre,
+                               static_cast<int>(std::lround(2.0 * screen.pixelRadius(at, r))),
+                               viewer.data(), colour);
+                continue;
             }
             const int n = slicesOf(at, r);
             batch.addSphere(detail.facing ? hemisphere(n) : unitSphere(n), centre, r, colour);
@@ -612,7 +648,8 @@ void facingFrame(float dx, float dy, float dz, float length, const std::array<fl
 }
 
 void drawBondCylinders(const Scene& scene, const Camera& camera, const ScreenMap& screen,
-                       InstanceBatch& batch, const OcclusionGrid* occlusion) {
+                       InstanceBatch& batch, const OcclusionGrid* occlusion,
+                       const std::vector<HidingSphere>& hiding) {
     const int slices = scene.display.bondDetail;
     const Detail detail = detailOf(scene);
     const std::array<float, 3> viewer = towardsViewer(camera);
@@ -640,6 +677,14 @@ void drawBondCylinders(const Scene& scene, const Camera& camera, const ScreenMap
             if (length == 0.0f)
                 continue; // no side surface
             if (occlusion && screen.cylinderHidden(*occlusion, a, b, rho))
+                continue;
+            const auto behind = [&](int atomNumber, const Position& at) {
+                const auto i = static_cast<std::size_t>(atomNumber - 1);
+                return i < hiding.size() && hiding[i].inner > 0.0 &&
+                       screen.cylinderBehindSphere(a, b, rho, at, hiding[i].radius,
+                                                   hiding[i].inner);
+            };
+            if (behind(bond.atomA, a) || behind(bond.atomB, b))
                 continue;
             const Position middle{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
             const double pixelRadius = screen.pixelRadius(middle, rho);
@@ -787,14 +832,15 @@ void Renderer::drawScene(const Scene& scene, const Camera& camera) {
     std::unique_ptr<OcclusionGrid> occlusion;
     if (scene.cullHidden && detailOf(scene).facing)
         occlusion = std::make_unique<OcclusionGrid>(camera.width, camera.height);
-    drawAtoms(scene, camera, screen, batch, occlusion.get());
+    std::vector<HidingSphere> hiding; // per atom
+    drawAtoms(scene, camera, screen, batch, occlusion.get(), hiding);
     if ((display.showNumbers || scene.atomLabels) && scene.paintText)
         drawAtomNumbers(scene, camera, screen);
     if (!display.cpkAtoms) {
         if (display.bondsOff)
             drawBondLines(scene, screen);
         else
-            drawBondCylinders(scene, camera, screen, batch, occlusion.get());
+            drawBondCylinders(scene, camera, screen, batch, occlusion.get(), hiding);
     }
     if (display.showAxes == 1)
         drawAxes(scene, camera);

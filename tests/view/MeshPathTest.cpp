@@ -213,8 +213,9 @@ TEST_F(MeshPath, LargeMoleculeAtTheCoarserLevelLooksAsInImmediateMode) {
 }
 
 // Leaving out what the spheres in front hide leaves the picture exactly as it was: in every
-// style, turned, while dragging, and zoomed in so far that the near plane cuts the spheres in
-// front (which then hide nothing).
+// style, turned, while dragging, zoomed in so far that the near plane cuts the spheres in
+// front (which then hide nothing), and seen along the block's rows, where bonds point at the
+// viewer from behind their atoms.
 TEST_F(MeshPath, HiddenShapesLeftOutLeaveThePictureAsItWas) {
     showMolecule(shearedBlock());
     view->turn('y', -35.0);
@@ -231,8 +232,15 @@ TEST_F(MeshPath, HiddenShapesLeftOutLeaveThePictureAsItWas) {
                           {"atoms off", 0, 1, false, 1.0},
                           {"dragging", 0, 0, true, 1.0},
                           {"van der Waals, zoomed in", 1, 0, false, 0.4},
-                          {"ball-and-stick, zoomed in", 0, 0, false, 0.4}};
+                          {"ball-and-stick, zoomed in", 0, 0, false, 0.4},
+                          {"along the rows", 0, 0, false, 1.0},
+                          {"along the rows, atoms off", 0, 1, false, 1.0},
+                          {"along the rows, dragging", 0, 0, true, 1.0}};
     for (const Case& c : cases) {
+        if (std::string(c.name).rfind("along the rows", 0) == 0 && view->rotation[0] != 1.0f) {
+            view->turn('x', -20.0); // back to looking along z, the block's rows
+            view->turn('y', 35.0);
+        }
         appState.cpkAtoms = c.cpk;
         appState.atomsOff = c.atomsOff;
         coarse = c.dragging;
