@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "view/Primitives.h"
 
@@ -113,37 +114,56 @@ std::unique_ptr<UnitMesh> buildHemisphere(int slices) {
     const int n =
         std::clamp(slices, Primitives::minimumSphereSlices, Primitives::maximumSphereSlices);
     // A ring for each four points round; small spheres, of up to 12 points round, take two,
-    // which is all their few pixels show.
+    // the inner one with half the points: all that their few pixels show.
     const int rings = n <= 4 ? 1 : n <= 12 ? 2 : n / 4;
+    const bool halvedInnerRing = rings == 2 && n % 2 == 0;
+    std::vector<unsigned> first(static_cast<std::size_t>(rings) + 1), count(first.size());
     auto mesh = std::make_unique<UnitMesh>();
     addVertex(*mesh, 0, 0, 1, 0, 0, 1);
     for (int j = 1; j <= rings; ++j) {
         // The first ring 22 degrees from the pole, where the lights' highlights lie (so that
         // a vertex catches them, as the azimuths below do), then even steps to the rim.
-        const double first = rings > 1 ? 22.0 / 180.0 * pi : 0.5 * pi;
-        const double theta = first + (0.5 * pi - first) * (j - 1) / std::max(1, rings - 1);
-        for (int i = 0; i < n; ++i) {
+        const double nearest = rings > 1 ? 22.0 / 180.0 * pi : 0.5 * pi;
+        const double theta = nearest + (0.5 * pi - nearest) * (j - 1) / std::max(1, rings - 1);
+        const int points = j == 1 && halvedInnerRing ? n / 2 : n;
+        first[static_cast<std::size_t>(j)] = static_cast<unsigned>(mesh->vertexCount());
+        count[static_cast<std::size_t>(j)] = static_cast<unsigned>(points);
+        for (int i = 0; i < points; ++i) {
             // Points at 45 degrees and every quarter turn from there, where the lights above
             // left and below right put their highlights when the pole faces the viewer.
-            const double phi = 2.0 * pi * i / n + 0.25 * pi;
+            const double phi = 2.0 * pi * i / points + 0.25 * pi;
             const double x = std::sin(theta) * std::cos(phi);
             const double y = std::sin(theta) * std::sin(phi);
             const double z = j == rings ? 0.0 : std::cos(theta);
             addVertex(*mesh, x, y, z, x, y, z);
         }
     }
-    const auto count = static_cast<unsigned>(n);
-    auto ring = [count](int j, unsigned i) {
-        return 1 + static_cast<unsigned>(j - 1) * count + i % count;
+    auto ring = [&first, &count](int j, unsigned i) {
+        const auto k = static_cast<std::size_t>(j);
+        return first[k] + i % count[k];
+    };
+    auto triangle = [&mesh](unsigned a, unsigned b, unsigned c) {
+        mesh->triangles.insert(mesh->triangles.end(), {a, b, c});
     };
     // Counter-clockwise seen from outside, like the closed sphere's.
-    for (unsigned i = 0; i < count; ++i)
-        mesh->triangles.insert(mesh->triangles.end(), {0u, ring(1, i), ring(1, i + 1)});
-    for (int j = 1; j < rings; ++j)
-        for (unsigned i = 0; i < count; ++i)
-            mesh->triangles.insert(mesh->triangles.end(),
-                                   {ring(j, i), ring(j + 1, i), ring(j + 1, i + 1), ring(j, i),
-                                    ring(j + 1, i + 1), ring(j, i + 1)});
+    for (unsigned i = 0; i < count[1]; ++i)
+        triangle(0u, ring(1, i), ring(1, i + 1));
+    for (int j = 1; j < rings; ++j) {
+        const unsigned inner = count[static_cast<std::size_t>(j)];
+        if (inner * 2 == count[static_cast<std::size_t>(j) + 1]) {
+            // Each inner point faces two outer ones.
+            for (unsigned i = 0; i < inner; ++i) {
+                triangle(ring(j, i), ring(j + 1, 2 * i), ring(j + 1, 2 * i + 1));
+                triangle(ring(j, i), ring(j + 1, 2 * i + 1), ring(j, i + 1));
+                triangle(ring(j, i + 1), ring(j + 1, 2 * i + 1), ring(j + 1, 2 * i + 2));
+            }
+            continue;
+        }
+        for (unsigned i = 0; i < inner; ++i) {
+            triangle(ring(j, i), ring(j + 1, i), ring(j + 1, i + 1));
+            triangle(ring(j, i), ring(j + 1, i + 1), ring(j, i + 1));
+        }
+    }
     mesh->innerRadius = innerRadiusOf(*mesh);
     return mesh;
 }
