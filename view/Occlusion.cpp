@@ -52,13 +52,14 @@ void OcclusionGrid::addSphere(double x, double y, double depth, double innerPixe
                 hiddenBehind_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
                               static_cast<std::size_t>(column)];
             cell = std::min(cell, static_cast<float>(front + depthRoom));
+            coversAnything_ = true;
         }
     }
 }
 
 bool OcclusionGrid::hides(double minX, double minY, double maxX, double maxY,
                           double nearestDepth) const {
-    if (!(minX <= maxX) || !(minY <= maxY) || !std::isfinite(nearestDepth))
+    if (!coversAnything_ || !(minX <= maxX) || !(minY <= maxY) || !std::isfinite(nearestDepth))
         return false;
     const double size = cellSize_;
     // Anything reaching beyond the screen's cells is not known to be hidden there.

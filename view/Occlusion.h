@@ -22,8 +22,13 @@ public:
     // `nearestDepth`, so that nothing drawn inside the rectangle at that depth or farther shows.
     bool hides(double minX, double minY, double maxX, double maxY, double nearestDepth) const;
 
+    // Whether any cell is covered at all: when none is (spheres of a pixel or two cover no
+    // cell whole), nothing need be asked.
+    bool coversAnything() const { return coversAnything_; }
+
 private:
     int cellSize_, columns_, rows_;
     // Per cell the depth behind which the cell is hidden; +infinity where nothing covers it.
     std::vector<float> hiddenBehind_;
+    bool coversAnything_ = false;
 };

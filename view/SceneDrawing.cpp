@@ -179,6 +179,9 @@ public:
     // behind the atom nearer the viewer.
     bool cylinderBehindSphere(const Position& a, const Position& b, double rho, const Position& c,
                               double r, double inner) const {
+        const double innerPixels = inner * r * pixelsPerUnit();
+        if (!(innerPixels > rho * pixelsPerUnit() + 1.0))
+            return false; // too small to hide even a bond that points at the viewer
         double ax, ay, az, bx, by, bz, cx, cy, cz;
         window(a, ax, ay, az);
         window(b, bx, by, bz);
@@ -186,7 +189,6 @@ public:
         const double depthRadius = r * depthPerUnit();
         if (cz - depthRadius < -1.0 || cz > 1.0)
             return false; // the near or far plane cuts the sphere
-        const double innerPixels = inner * r * pixelsPerUnit();
         // The cylinder's outline lies within rho of its axis, whose ends are farthest out.
         const double reach = std::max(std::hypot(ax - cx, ay - cy), std::hypot(bx - cx, by - cy)) +
                              rho * pixelsPerUnit() + 1.0;
@@ -417,7 +419,7 @@ void drawAtoms(const Scene& scene, const Camera& camera, const ScreenMap& screen
             continue;
 
         if (detail.meshes && !marked) {
-            if (occlusion && screen.sphereHidden(*occlusion, at, r))
+            if (occlusion && occlusion->coversAnything() && screen.sphereHidden(*occlusion, at, r))
                 continue;
             const double centre[3] = {at.x, at.y, at.z};
             if (drawnAsPoint(at, r)) {
@@ -676,7 +678,8 @@ void drawBondCylinders(const Scene& scene, const Camera& camera, const ScreenMap
         if (detail.meshes) {
             if (length == 0.0f)
                 continue; // no side surface
-            if (occlusion && screen.cylinderHidden(*occlusion, a, b, rho))
+            if (occlusion && occlusion->coversAnything() &&
+                screen.cylinderHidden(*occlusion, a, b, rho))
                 continue;
             const auto behind = [&](int atomNumber, const Position& at) {
                 const auto i = static_cast<std::size_t>(atomNumber - 1);

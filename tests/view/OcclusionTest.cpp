@@ -112,6 +112,12 @@ TEST(Occlusion, CasesThatDecideAPicture) {
     EXPECT_FALSE(hidden(edge, {1, 50, 0.5, 5, 0.05}));
     EXPECT_TRUE(hidden(edge, {12, 50, 0.5, 5, 0.05}));
     EXPECT_FALSE(hidden(OcclusionGrid(100, 100), {50, 50, 0.9, 5, 0.05}));
+    // A sphere of a pixel or two covers no cell whole: the grid knows it covers nothing.
+    OcclusionGrid tiny(100, 100);
+    add(tiny, {50, 50, 0.0, 2, 0.02});
+    EXPECT_FALSE(tiny.coversAnything());
+    EXPECT_FALSE(hidden(tiny, {50, 50, 0.5, 0.5, 0.005}));
+    EXPECT_TRUE(grid.coversAnything());
     // Degenerate input marks nothing.
     OcclusionGrid odd(100, 100);
     add(odd, {NAN, 50, 0.0, 30, 0.3});
