@@ -112,8 +112,12 @@ Scene benchScene() {
 FrameTimes frameTimes(MoleculeView& view, const Molecule& molecule, int frames) {
     FrameTimes times;
     view.make_current();
-    view.draw(); // settle: first-paint set-up, tables and meshes
-    glFinish();
+    // Settle first: the first paint sets up tables and meshes, and the rasteriser's threads
+    // take a few frames to run side by side with the drawing thread.
+    for (int f = 0; f < 5; ++f) {
+        view.draw();
+        glFinish();
+    }
     for (int f = 0; f < frames; ++f) {
         const auto start = FrameTimes::mark();
         if (moveAtoms)
