@@ -113,8 +113,10 @@ FrameTimes frameTimes(MoleculeView& view, const Molecule& molecule, int frames) 
     FrameTimes times;
     view.make_current();
     // Settle first: the first paint sets up tables and meshes, and the rasteriser's threads
-    // take a few frames to run side by side with the drawing thread.
-    for (int f = 0; f < 5; ++f) {
+    // take a few frames, and at the start of the program a few tenths of a second, to run
+    // side by side with the drawing thread.
+    const auto settling = Clock::now();
+    for (int f = 0; f < 5 || millisecondsSince(settling) < 500.0; ++f) {
         view.draw();
         glFinish();
     }
