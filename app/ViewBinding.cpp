@@ -2,6 +2,7 @@
 // in; picked atoms and bonds, the wheel's zoom and the OpenGL report come back.
 #include "app/ViewBinding.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Roller.H>
 
 #include "app/AppState.h"
@@ -66,6 +67,12 @@ Scene currentScene() {
     return scene;
 }
 
+namespace {
+void turnOnce(void*) {
+    Fl::remove_idle(turnOnce);
+}
+} // namespace
+
 void connectView(MoleculeView& view) {
     view.sceneSource = currentScene;
     view.onPick = picked;
@@ -73,6 +80,12 @@ void connectView(MoleculeView& view) {
         if (appState.zoomControl)
             appState.zoomControl->value(scale);
     };
-    view.onReport = [](const std::string& report) { InfoPanel::setText(report); };
+    view.onReport = [](const std::string& report) {
+        InfoPanel::setText(report);
+        // The report comes while the view paints, after the panel may have been drawn in the
+        // same pass; the event loop would then sleep until the next event with the panel
+        // stale. An idle call keeps it turning once more, which draws the panel.
+        Fl::add_idle(turnOnce);
+    };
     view.onKey = frameKey;
 }

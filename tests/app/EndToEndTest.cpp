@@ -367,6 +367,18 @@ TEST_F(EndToEndTest, StartedWithoutArgumentsItShowsCaffeineInElementColoursAndEs
             << a.pixel.y;
     }
     EXPECT_GE(checked, 20) << "most of the 24 atoms are in plain sight";
+    // The OpenGL report stands in the Information panel without the user having touched
+    // anything (it comes while the view paints, after the panel was drawn).
+    const auto panelHasText = [&](const Image& shot) {
+        for (int y = window->y + 432; y < window->y + 500; ++y)
+            for (int x = window->x + 612; x < window->x + 990; ++x) {
+                const Rgb c = shot.at(x, y);
+                if (std::max({c.r, c.g, c.b}) < 80)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(panelHasText(screenWhen(panelHasText))) << "the report is not shown";
     // The view's corners are background.
     for (const Point corner :
          {Point{window->x + viewLeft + 5, window->y + viewTop + 5},
