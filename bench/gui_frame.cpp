@@ -23,17 +23,12 @@
 
 #include "app/AppState.h"
 #include "app/ViewBinding.h"
+#include "bench/BenchTiming.h"
 #include "model/Molecule.h"
 #include "view/MoleculeView.h"
 #include "view/Scene.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 double median(std::vector<double> times) {
     std::sort(times.begin(), times.end());

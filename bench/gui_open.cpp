@@ -15,15 +15,9 @@
 #include "app/AppState.h"
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "bench/BenchTiming.h"
 #include "model/Molecule.h"
 #include "view/MoleculeView.h"
-
-namespace {
-using Clock = std::chrono::steady_clock;
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/BenchTiming.h"
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
 #include "tests/engine/Structures.h"
@@ -32,18 +33,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double peakResidentMB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
 void writeWaterBox(const std::string& path, std::size_t atomCount) {
     const std::vector<Atom> atoms = Structures::waterBox(atomCount);
     std::FILE* out = std::fopen(path.c_str(), "wb");

@@ -19,17 +19,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bench/BenchTiming.h"
 #include "model/Molecule.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-double peakResidentMB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
 
 std::string readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
