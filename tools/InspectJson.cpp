@@ -54,20 +54,13 @@ void JsonOutput::flush() {
     used_ = 0;
 }
 
-void ObjectWriter::member(const char* key, const json& value) {
-    name(key);
-    // File names and what files print are bytes, not always UTF-8: such bytes are written as
-    // U+FFFD rather than ending the program.
-    out_.text(value.dump(-1, ' ', false, json::error_handler_t::replace));
+void JsonOutput::value(const nlohmann::ordered_json& v) {
+    text(v.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
-void ObjectWriter::name(const char* key) {
-    if (!first_)
-        out_.character(',');
-    first_ = false;
-    out_.character('"');
-    out_.text(key);
-    out_.text("\":");
+void ObjectWriter::member(const char* key, const json& value) {
+    out_.key(key, first_);
+    out_.value(value);
 }
 
 namespace {

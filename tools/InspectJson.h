@@ -33,6 +33,19 @@ public:
     // "null" when it is not finite).
     void number(double value);
     void integer(long long value);
+    // `"key":`, after a comma unless `first` (which it then clears). Keys are this
+    // program's own names, which need no escaping.
+    void key(std::string_view name, bool& first) {
+        if (!first)
+            character(',');
+        first = false;
+        character('"');
+        text(name);
+        text("\":");
+    }
+    // A value serialised by nlohmann-json; bytes that are not UTF-8 (file names and what
+    // files print need not be) are written as U+FFFD rather than ending the program.
+    void value(const nlohmann::ordered_json& v);
     // Everything written so far goes to the stream.
     void flush();
 
@@ -62,20 +75,13 @@ public:
     void member(const char* key, const json& value);
     // An array of `count` values, each made by `record(i)` when it is written.
     template <typename Record> void array(const char* key, std::size_t count, Record record) {
-        name(key);
-        out_.character('[');
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i > 0)
-                out_.character(',');
-            out_.text(record(i).dump());
-        }
-        out_.character(']');
+        records(key, count, [&record](JsonOutput& out, std::size_t i) { out.value(record(i)); });
     }
     // An array of `count` records that `write(out, i)` writes straight into the output: for
     // the arrays that grow with the molecule, where a json value per record would cost more
     // than reading the file.
     template <typename Write> void records(const char* key, std::size_t count, Write write) {
-        name(key);
+        out_.key(key, first_);
         out_.character('[');
         for (std::size_t i = 0; i < count; ++i) {
             if (i > 0)
@@ -86,7 +92,6 @@ public:
     }
 
 private:
-    void name(const char* key);
     JsonOutput& out_;
     bool first_ = true;
 };
@@ -97,26 +102,18 @@ class NumberRecord {
 public:
     explicit NumberRecord(JsonOutput& out) : out_(out) { out_.character('{'); }
     NumberRecord& field(std::string_view key, double value) {
-        open(key);
+        out_.key(key, first_);
         out_.number(value);
         return *this;
     }
     NumberRecord& field(std::string_view key, int value) {
-        open(key);
+        out_.key(key, first_);
         out_.integer(value);
         return *this;
     }
     void end() { out_.character('}'); }
 
 private:
-    void open(std::string_view key) {
-        if (!first_)
-            out_.character(',');
-        first_ = false;
-        out_.character('"');
-        out_.text(key);
-        out_.text("\":");
-    }
     JsonOutput& out_;
     bool first_ = true;
 };
