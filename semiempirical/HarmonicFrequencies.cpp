@@ -48,11 +48,8 @@ FrequencyResult harmonicFrequencies(const std::vector<Atom>& atoms, const JobSet
         return result;
     Evaluator evaluator(atoms, settings);
     auto finish = [&](FrequencyResult& r) -> FrequencyResult& {
-        r.times = evaluator.times;
+        r.times = evaluator.timesSince(start);
         r.scfIterations = evaluator.totalScfIterations;
-        r.times.other = std::max(
-            0.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
-                     r.times.scf - r.times.gradient);
         return r;
     };
     const Eigen::VectorXd x0 = evaluator.positions();

@@ -43,6 +43,14 @@ Evaluator::Evaluator(const std::vector<Atom>& atoms, const JobSettings& settings
     calculator.useDiis = true;
 }
 
+JobTimes Evaluator::timesSince(std::chrono::steady_clock::time_point start) const {
+    JobTimes t = times;
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    t.other = std::max(0.0, elapsed - t.scf - t.gradient);
+    return t;
+}
+
 Eigen::VectorXd Evaluator::positions() const {
     Eigen::VectorXd x(3 * static_cast<Eigen::Index>(calculator.atoms.size()));
     for (std::size_t a = 0; a < calculator.atoms.size(); ++a) {

@@ -3,6 +3,7 @@
 // gradient at a given geometry, timed by part.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
     // converge; `error` then says so.
     bool evaluate(const Eigen::VectorXd& positions);
     Eigen::VectorXd positions() const;
+    // The times so far of a job that began at `start`: what the evaluations did not take
+    // counts as `other`.
+    JobTimes timesSince(std::chrono::steady_clock::time_point start) const;
 
     Mindo3Calculator calculator;
     double heat = 0.0;        // kcal/mol

@@ -133,10 +133,7 @@ OptimisationResult optimiseGeometry(const std::vector<Atom>& atoms, const JobSet
     auto finish = [&](OptimisationResult& r) -> OptimisationResult& {
         r.atoms = atomsAt(atoms, reported);
         r.scfIterations = evaluator.totalScfIterations;
-        r.times = evaluator.times;
-        r.times.other = std::max(
-            0.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
-                     r.times.scf - r.times.gradient);
+        r.times = evaluator.timesSince(start);
         return r;
     };
     ++result.evaluations;
