@@ -158,6 +158,16 @@ bool keepGoing(int done) {
     return !stopRequested && appState.jobDocument && windowOpen;
 }
 
+// Whether the engine refuses these atoms for a job of two atoms or more; the panel then says
+// why in one line, and nothing else changes.
+bool refused(const std::vector<Atom>& atoms, const Mindo3::JobSettings& s, const char* job) {
+    const std::string refusal = Mindo3::jobError(atoms, s, 2);
+    if (refusal.empty())
+        return false;
+    InfoPanel::append(std::string(job) + " (MINDO/3): " + refusal + "\n");
+    return true;
+}
+
 } // namespace
 
 bool isJobRunning() {
@@ -187,12 +197,8 @@ void optimiseGeometryCallback(Fl_Widget*, void*) {
     if (!shownAtoms(atoms, "Optimisation"))
         return;
     const Mindo3::JobSettings s = settings();
-    // A refused molecule changes nothing.
-    const std::string refusal = Mindo3::jobError(atoms, s, 2);
-    if (!refusal.empty()) {
-        InfoPanel::append("Optimisation (MINDO/3): " + refusal + "\n");
+    if (refused(atoms, s, "Optimisation"))
         return;
-    }
     appState.jobDocument = adoptComputedDocument(atoms);
     documentChanged();
     redrawWholeView();
@@ -241,11 +247,8 @@ void frequenciesCallback(Fl_Widget*, void*) {
     if (!shownAtoms(atoms, "Frequencies"))
         return;
     const Mindo3::JobSettings s = settings();
-    const std::string refusal = Mindo3::jobError(atoms, s, 2);
-    if (!refusal.empty()) {
-        InfoPanel::append("Frequencies (MINDO/3): " + refusal + "\n");
+    if (refused(atoms, s, "Frequencies"))
         return;
-    }
     // The modes replace the document only once they are all there.
     appState.jobDocument = appState.molecule;
     ProgressLine progress;
