@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/Summary.h"
+
 struct Atom {
     int atomicNumber = 0;     // 1..86; 0 (XYZ) or -1 (MOL) for a symbol that matches nothing
     int valenceElectrons = 0; // written by the engine in its own copies of the atoms
@@ -87,6 +89,15 @@ struct Frame {
     // The force or gradient block printed for this geometry, as printed (what it holds is
     // Molecule::forcesAreGradients); empty when the file prints none for it.
     std::vector<AtomForce> forces;
+    // The Mulliken charges printed for this geometry, as printed (one per atom); empty when
+    // the file prints none for it.
+    std::vector<double> charges;
+};
+
+// One table of partial charges as printed, one per atom: the last table of its kind.
+struct ChargeTable {
+    std::string kind; // "mulliken", "loewdin", ...
+    std::vector<double> values;
 };
 
 class Molecule {
@@ -128,6 +139,15 @@ public:
     std::size_t modesFrame = 0;
     // The name of the scanned coordinate of a relaxed scan ("R6"); empty otherwise.
     std::string scanCoordinate;
+
+    // The program that wrote an output file ("Gaussian", "ORCA", ...) and its version as
+    // printed; empty when not told.
+    std::string program;
+    std::string programVersion;
+    FileSummary summary;
+    // Every kind of charge table the file prints, the last of each kind, in the order first
+    // seen; the Mulliken table also gives the atoms' `charge`.
+    std::vector<ChargeTable> chargeTables;
 
     // Puts frame k's positions into `atoms` (k past the end: the last frame). Atoms that a
     // shorter frame does not cover keep their positions.

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "model/Molecule.h"
+#include "readers/LineSource.h"
 #include "readers/MdlMolReader.h"
+#include "readers/TextFields.h"
 
 namespace {
 
@@ -42,6 +44,29 @@ const Ending* findEnding(const std::string& fileName) {
     return nullptr;
 }
 
+// An XYZ file whatever its ending (xtb writes its optimisation as "xtbopt.log"): an atom
+// count alone on the first line, a comment line, then an atom line of a symbol and three
+// numbers.
+bool looksLikeXyz(const std::string& path) {
+    LineSource source(path);
+    if (!source.isOpen() || !source.next(256))
+        return false;
+    const text::Fields count(source.line());
+    if (count.size() != 1 || !text::parseInt(count[0]).has_value() ||
+        count[0].find_first_not_of("0123456789") != std::string_view::npos ||
+        *text::parseInt(count[0]) <= 0)
+        return false;
+    if (!source.next(256) || !source.next(256))
+        return false;
+    const text::Fields atom(source.line());
+    if (atom.size() < 4 || atomicNumberFromSymbol(atom[0], 0) <= 0)
+        return false;
+    for (std::size_t i = 1; i <= 3; ++i)
+        if (!text::parseDouble(atom[i]).has_value())
+            return false;
+    return true;
+}
+
 } // namespace
 
 int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bondsOff,
@@ -56,7 +81,15 @@ int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bonds
     switch (match->reader) {
     case Reader::output:
         // Output files leave the Bonds/Off switch alone.
-        return molecule.readOutputFile(fileName) == 0 ? 1 : 0;
+        if (molecule.readOutputFile(fileName) == 0)
+            return 1;
+        if (!looksLikeXyz(fileName))
+            return 0;
+        molecule = Molecule{};
+        result = molecule.readXyz(fileName);
+        if (result == 0 && !molecule.hasGeometry)
+            result = -1;
+        break;
     case Reader::mol:
     case Reader::mdl: {
         const MolfileVersion version = molfileVersion(fileName);
@@ -119,6 +152,10 @@ std::string failureText(const std::string& path) {
         std::fclose(file);
     else
         return "Could not open " + quoted + ": " + std::strerror(errno) + ".";
+    if (formatOfName(path) == FileFormat::output)
+        return "Could not read " + quoted +
+               ": no geometry found in it (Quilleron reads the outputs of Gaussian, GAMESS, "
+               "MOPAC, ORCA, Q-Chem, Psi4, NWChem and xtb).";
     return "Could not read " + quoted + ": no geometry found in it.";
 }
 

@@ -30,6 +30,11 @@ enum class Orientation : unsigned char { input = 0, standard = 1, zMatrix = 2, n
 
 class BlockCheckpoint;
 
+// The program that wrote the file, told by its banner before the scan. `classic` is every file
+// without one of the newer programs' banners (Gaussian, GAMESS, MOPAC and files cut from
+// them): they are read by the one table of markers those programs share.
+enum class Program : unsigned char { undecided, classic, orca, qchem, psi4, nwchem, xtb };
+
 // What the scan keeps between blocks beyond the document: copyable, so that a reader that
 // follows a growing file can go back to the start of a block that was cut off.
 struct ScanState {
@@ -50,6 +55,8 @@ struct ScanState {
     // "Standard orientation:" table printed after it for the same geometry: Gaussian prints
     // normal modes in the standard axes, and the pair turns them into the input axes.
     std::vector<Position> inputTable, standardTable;
+    // Told once, from the banners before the first geometry.
+    Program program = Program::undecided;
 };
 
 class OutputScan {
@@ -82,6 +89,10 @@ public:
 
     // Charge of atom `index`, when there is such an atom.
     void storeCharge(std::size_t index, double printedCharge);
+    // A whole table of partial charges of one kind ("mulliken", "loewdin"), as printed. Only a
+    // table with one row per atom stands for the molecule (a fragment's table is passed over);
+    // a Mulliken table also gives the atoms' charges and the last frame's own charges.
+    void noteChargeTable(std::string_view kind, std::vector<double> printed);
 
     // What the file prints for a frame. An energy goes to the last frame when it has none
     // yet (the first energy after a geometry is its energy); a convergence table likewise.
@@ -152,11 +163,43 @@ inline std::string_view after(std::string_view line, std::string_view label) {
     return at == std::string_view::npos ? std::string_view{} : line.substr(at + label.size());
 }
 
+// The program's version: the first field after `label` on the current line, stored once (the
+// first that a file prints is its own; later lines may quote other versions).
+inline void storeProgramVersion(OutputScan& scan, std::string_view label) {
+    if (!scan.molecule.programVersion.empty())
+        return;
+    const std::size_t at = scan.line().find(label);
+    if (at == std::string_view::npos)
+        return;
+    const text::Fields f(scan.line().substr(at + label.size()));
+    scan.molecule.programVersion = std::string(f[0]);
+}
+
 // One line of a convergence table ("Maximum Force   0.000232   0.000450   YES"); nothing
 // when the line does not end in a value, a threshold and YES or NO.
 std::optional<ConvergenceCriterion> convergenceCriterion(std::string_view line);
 
 using BlockHandler = void (*)(OutputScan&);
+
+struct Marker {
+    std::string_view text;
+    BlockHandler handler;
+};
+
+// One program's markers, tested in this order on every line (at most 64); a handler leaves
+// the buffer at the last line it read, and the markers after it are tested on that line.
+// Each program has its own table, so that the short markers of one never slow another's scan.
+struct MarkerTable {
+    const Marker* markers = nullptr;
+    std::size_t size = 0;
+};
+
+// The tables of the newer programs, one source file each (OrcaOutput.cpp, ...).
+MarkerTable orcaMarkers();
+MarkerTable qchemMarkers();
+MarkerTable psi4Markers();
+MarkerTable nwchemMarkers();
+MarkerTable xtbMarkers();
 
 // The document and scan state as they were before a block, kept by a reader that follows a
 // growing file so that a block cut off by the end of what was written can be undone
@@ -188,10 +231,14 @@ private:
     int scanPointCount_ = 0, graphRowCount_ = 0;
     double lastEnergy_ = 0.0, lastScanValue_ = 0.0;
     std::string scanCoordinate_;
+    std::string programVersion_;
+    FileSummary summary_;
+    std::vector<ChargeTable> chargeTables_;
 };
 
-// The scan loop: tests every line against the markers and runs the handlers; the first line
-// is tested only against the markers from `firstMarker` on. With a checkpoint, each block is
+// The scan loop: tells the program from its banner when that is not known yet, then tests
+// every line against that program's markers and runs the handlers; the first line is tested
+// only against the markers from `firstMarker` on. With a checkpoint, each block is
 // saved before its handler runs, and one that the end of input cut off is undone: the result
 // is then false and the checkpoint tells where to take it up again.
 bool scanLines(OutputScan& scan, LineSource& source, std::size_t firstMarker,

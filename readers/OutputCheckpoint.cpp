@@ -30,6 +30,9 @@ void BlockCheckpoint::save(OutputScan& scan, std::uint64_t lineStart, std::size_
     lastEnergy_ = m.lastEnergy;
     lastScanValue_ = m.lastScanValue;
     scanCoordinate_ = m.scanCoordinate;
+    programVersion_ = m.programVersion;
+    summary_ = m.summary;
+    chargeTables_ = m.chargeTables;
     scan.checkpoint = this;
 }
 
@@ -69,6 +72,9 @@ void BlockCheckpoint::restore(OutputScan& scan) {
     m.lastEnergy = lastEnergy_;
     m.lastScanValue = lastScanValue_;
     m.scanCoordinate = scanCoordinate_;
+    m.programVersion = programVersion_;
+    m.summary = summary_;
+    m.chargeTables = chargeTables_;
 }
 
 } // namespace output

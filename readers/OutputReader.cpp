@@ -1,6 +1,7 @@
-// Output files of quantum-chemistry programs (Gaussian, GAMESS, MOPAC): one pass over the
-// file, every line tested against one ordered table of markers; a marker that is found runs
-// the handler of its block, which reads the block's lines itself and stores what it finds.
+// Output files of quantum-chemistry programs: the program is told once from its banner, then
+// one pass over the file tests every line against that program's ordered table of markers (one
+// table for Gaussian, GAMESS and MOPAC, one for each newer program); a marker that is found
+// runs the handler of its block, which reads the block's lines itself and stores what it finds.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -137,20 +138,33 @@ void OutputScan::storeCharge(std::size_t index, double printedCharge) {
         molecule.atoms[index].charge = printedCharge / 2.0;
 }
 
+void OutputScan::noteChargeTable(std::string_view kind, std::vector<double> printed) {
+    if (printed.size() != molecule.atoms.size())
+        return;
+    const bool mulliken = kind == "mulliken";
+    if (mulliken) {
+        for (std::size_t i = 0; i < printed.size(); ++i)
+            molecule.atoms[i].charge = printed[i] / 2.0;
+        if (!molecule.frames.empty() && !state_.frameOpen)
+            molecule.frames.back().charges = printed;
+    }
+    auto& tables = molecule.chargeTables;
+    for (ChargeTable& table : tables)
+        if (table.kind == kind) {
+            table.values = std::move(printed);
+            return;
+        }
+    tables.push_back({std::string(kind), std::move(printed)});
+}
+
 namespace {
 
 // One bit per marker.
 using MarkerSet = std::uint64_t;
 
-struct Marker {
-    std::string_view text;
-    BlockHandler handler;
-};
-
-// Tested in this order on every line; a handler leaves the buffer at the last line it read,
-// and the markers after it are tested on that line.
+// Gaussian, GAMESS and MOPAC, and every file that names no newer program.
 // clang-format off
-constexpr std::array<Marker, 33> markers{{
+constexpr std::array<Marker, 33> classicMarkers{{
     {"ATOM      ATOMIC                      COORDINATES (BOHR)", readBohrGeometry},
     {"COORDINATES OF ALL ATOMS ARE (ANGS)", readAngstromGeometry},
     {"SCF Done:", readScfEnergy},
@@ -190,21 +204,26 @@ constexpr std::array<Marker, 33> markers{{
     {"Dump information in style XYZ to output", readXyzDump},
 }};
 // clang-format on
-static_assert(markers.size() <= 64, "marker sets are kept in one 64-bit mask");
+static_assert(classicMarkers.size() <= 64, "marker sets are kept in one 64-bit mask");
 
-// Finds which markers a line holds in one sweep over it, skipping ahead as the multi-pattern
-// search of Wu and Manber does: each marker is represented by a window of `window`
-// characters, and a table over pairs of characters tells how far the search may jump
-// before a window could end. Most lines of a large output hold no marker and are crossed in
-// strides of several characters; only windows that may match are compared in full.
+// Finds which markers of a table a line holds in one sweep over it, skipping ahead as the
+// multi-pattern search of Wu and Manber does: each marker is represented by a window of
+// `window_` characters (the length of the table's shortest marker, at most 9), and a table
+// over pairs of characters tells how far the search may jump before a window could end. Most
+// lines of a large output hold no marker and are crossed in strides of several characters;
+// only windows that may match are compared in full.
 class MarkerFinder {
 public:
-    static constexpr std::size_t window = 9; // the length of the shortest marker
-
-    MarkerFinder() {
+    explicit MarkerFinder(MarkerTable table) : table_(table) {
+        // A marker set is one 64-bit mask; each program file checks its table's size.
+        table_.size = std::min<std::size_t>(table_.size, 64);
+        for (std::size_t m = 0; m < table_.size; ++m)
+            window_ = std::min(window_, table_.markers[m].text.size());
+        window_ = std::max<std::size_t>(window_, 2);
+        const std::size_t window = window_;
         shift_.fill(static_cast<std::uint8_t>(window - 1));
-        for (std::size_t m = 0; m < markers.size(); ++m) {
-            const std::string_view text = markers[m].text;
+        for (std::size_t m = 0; m < table_.size; ++m) {
+            const std::string_view text = table_.markers[m].text;
             // The window whose last run of blanks lies farthest from its end: blanks fill
             // most lines of an output, and a pair near the window's end allows short jumps.
             // Among equal ones, the window whose pairs near its end are rarest in text.
@@ -234,6 +253,7 @@ public:
 
     MarkerSet find(std::string_view line) const {
         MarkerSet found = 0;
+        const std::size_t window = window_;
         const std::size_t size = line.size();
         const char* data = line.data();
         for (std::size_t end = window - 1; end < size;) {
@@ -244,7 +264,7 @@ public:
             }
             for (MarkerSet candidates = endsWith_[key]; candidates; candidates &= candidates - 1) {
                 const auto m = static_cast<std::size_t>(lowestBit(candidates));
-                const std::string_view text = markers[m].text;
+                const std::string_view text = table_.markers[m].text;
                 const std::size_t windowStart = end + 1 - window;
                 if (windowStart < offset_[m])
                     continue;
@@ -289,14 +309,107 @@ private:
         }
         return n;
     }
+    MarkerTable table_;
+    std::size_t window_ = 9;
     std::array<std::uint8_t, 4096> shift_{};
     std::array<MarkerSet, 4096> endsWith_{};
-    std::array<std::size_t, markers.size()> offset_{};
+    std::array<std::size_t, 64> offset_{};
 };
 
-const MarkerFinder& markerFinder() {
-    static const MarkerFinder finder;
-    return finder;
+MarkerTable tableOf(Program program) {
+    switch (program) {
+    case Program::orca:
+        return orcaMarkers();
+    case Program::qchem:
+        return qchemMarkers();
+    case Program::psi4:
+        return psi4Markers();
+    case Program::nwchem:
+        return nwchemMarkers();
+    case Program::xtb:
+        return xtbMarkers();
+    case Program::undecided:
+    case Program::classic:
+        break;
+    }
+    return {classicMarkers.data(), classicMarkers.size()};
+}
+
+const MarkerFinder& markerFinder(Program program) {
+    static const MarkerFinder classic(tableOf(Program::classic));
+    static const MarkerFinder orca(tableOf(Program::orca));
+    static const MarkerFinder qchem(tableOf(Program::qchem));
+    static const MarkerFinder psi4(tableOf(Program::psi4));
+    static const MarkerFinder nwchem(tableOf(Program::nwchem));
+    static const MarkerFinder xtb(tableOf(Program::xtb));
+    switch (program) {
+    case Program::orca:
+        return orca;
+    case Program::qchem:
+        return qchem;
+    case Program::psi4:
+        return psi4;
+    case Program::nwchem:
+        return nwchem;
+    case Program::xtb:
+        return xtb;
+    case Program::undecided:
+    case Program::classic:
+        break;
+    }
+    return classic;
+}
+
+// The banners of the newer programs, and the first geometry of the classic ones, after which
+// no banner is looked for. NWChem prints its banner after the echoed input.
+struct Banner {
+    std::string_view text;
+    Program program;
+    const char* name; // as the document names the program; null for a geometry
+};
+// clang-format off
+constexpr std::array<Banner, 12> banners{{
+    {"O   R   C   A", Program::orca, "ORCA"},
+    {"Welcome to Q-Chem", Program::qchem, "Q-Chem"},
+    {"Psi4: An Open-Source Ab Initio Electronic Structure Package", Program::psi4, "Psi4"},
+    {"Northwest Computational Chemistry Package", Program::nwchem, "NWChem"},
+    {"x T B", Program::xtb, "xtb"},
+    {"Input orientation:", Program::classic, nullptr},
+    {"Standard orientation:", Program::classic, nullptr},
+    {"Z-Matrix orientation:", Program::classic, nullptr},
+    {"COORDINATES (BOHR)", Program::classic, nullptr},
+    {"COORDINATES OF ALL ATOMS ARE (ANGS)", Program::classic, nullptr},
+    {"CARTESIAN COORDINATES", Program::classic, nullptr},
+    {"Dump information in style XYZ", Program::classic, nullptr},
+}};
+// clang-format on
+
+const std::array<Marker, banners.size()>& bannerMarkers() {
+    static const std::array<Marker, banners.size()> table = [] {
+        std::array<Marker, banners.size()> t{};
+        for (std::size_t i = 0; i < banners.size(); ++i)
+            t[i] = {banners[i].text, nullptr};
+        return t;
+    }();
+    return table;
+}
+
+// Reads lines until a banner or a classic geometry shows which program wrote the file;
+// `undecided` when the input ran out first.
+Program detectProgram(OutputScan& scan) {
+    static const MarkerFinder finder({bannerMarkers().data(), bannerMarkers().size()});
+    while (scan.next(scanLineLimit)) {
+        const MarkerSet found = finder.find(scan.line());
+        if (!found)
+            continue;
+        for (std::size_t b = 0; b < banners.size(); ++b)
+            if (found & (MarkerSet{1} << b)) {
+                if (banners[b].name)
+                    scan.molecule.program = banners[b].name;
+                return banners[b].program;
+            }
+    }
+    return Program::undecided;
 }
 
 } // namespace
@@ -304,13 +417,32 @@ const MarkerFinder& markerFinder() {
 
 bool output::scanLines(OutputScan& scan, LineSource& source, std::size_t firstMarker,
                        BlockCheckpoint* checkpoint) {
-    const MarkerFinder& finder = markerFinder();
+    ScanState& state = scan.state();
+    if (state.program == Program::undecided) {
+        const std::uint64_t start = source.nextOffset();
+        state.program = detectProgram(scan);
+        if (state.program == Program::undecided) {
+            if (checkpoint) {
+                // Perhaps the banner is still to be written: look again from here later.
+                checkpoint->offset = start;
+                checkpoint->marker = 0;
+                source.seek(start);
+                return false;
+            }
+            state.program = Program::classic;
+        }
+        source.seek(start);
+        firstMarker = 0;
+    }
+    const MarkerTable table = tableOf(state.program);
+    const Marker* markers = table.markers;
+    const MarkerFinder& finder = markerFinder(state.program);
     MarkerSet from =
-        firstMarker < markers.size() ? ~((MarkerSet{1} << firstMarker) - 1) : ~MarkerSet{0};
+        firstMarker < table.size ? ~((MarkerSet{1} << firstMarker) - 1) : ~MarkerSet{0};
     while (scan.next(scanLineLimit)) {
         MarkerSet found = finder.find(scan.line()) & from;
         from = ~MarkerSet{0};
-        for (std::size_t m = 0; m < markers.size() && found; ++m) {
+        for (std::size_t m = 0; m < table.size && found; ++m) {
             const MarkerSet bit = MarkerSet{1} << m;
             if (!(found & bit))
                 continue;

@@ -79,6 +79,10 @@ void describe(ObjectWriter& out, const std::string& file, const Molecule& m, int
     using json = nlohmann::ordered_json;
     out.member("file", file);
     out.member("dispatch", dispatch);
+    if (!m.program.empty())
+        out.member("program", m.program);
+    if (!m.programVersion.empty())
+        out.member("programVersion", m.programVersion);
     out.member("frameCount", m.frameCount);
     out.member("hasGeometry", m.hasGeometry);
     out.member("bondsFromFile", m.bondsFromFile);
@@ -127,6 +131,12 @@ void describe(ObjectWriter& out, const std::string& file, const Molecule& m, int
             addModeDetails(record, mode, shown[i]);
         return record;
     });
+    if (!m.chargeTables.empty()) {
+        json charges = json::object();
+        for (const ChargeTable& table : m.chargeTables)
+            charges[table.kind] = table.values;
+        out.member("charges", charges);
+    }
     out.member("hasForces", m.hasForces);
     out.records("forces", m.forces.size(), [&m](JsonOutput& o, std::size_t i) {
         const AtomForce& f = m.forces[i];

@@ -153,7 +153,9 @@ TEST_F(MainWindowTest, AFileThatGivesNoMoleculeSaysWhyInOnePanelLine) {
         {TEST_DATA_DIR "/no-such-file.xyz",
          "Could not open '" TEST_DATA_DIR "/no-such-file.xyz': No such file or directory.\n"},
         {noGeometry.path(),
-         "Could not read '" + noGeometry.path() + "': no geometry found in it.\n"},
+         "Could not read '" + noGeometry.path() +
+             "': no geometry found in it (Quilleron reads the outputs of Gaussian, GAMESS, "
+             "MOPAC, ORCA, Q-Chem, Psi4, NWChem and xtb).\n"},
         {noReader.path(), "Could not open '" + noReader.path() +
                               "': its ending names no format Quilleron reads (xyz, mol, out, log, "
                               "gms, mop, ...).\n"},
