@@ -231,10 +231,16 @@ void basisFunctionValues(const Basis& basis, const std::array<double, 3>& pointB
         for (std::size_t k = 0; k < n; ++k)
             radial += shell.coefficients[k] * primitiveNormalisation(shell.l, shell.exponents[k]) *
                       std::exp(-shell.exponents[k] * r2);
+        double px[maxL + 1], py[maxL + 1], pz[maxL + 1];
+        px[0] = py[0] = pz[0] = 1.0;
+        for (int k = 1; k <= shell.l; ++k) {
+            px[k] = px[k - 1] * dx;
+            py[k] = py[k - 1] * dy;
+            pz[k] = pz[k - 1] * dz;
+        }
         const auto& powers = cartesianPowers(shell.l);
         for (std::size_t j = 0; j < powers.size(); ++j)
-            monomials[j] = std::pow(dx, powers[j][0]) * std::pow(dy, powers[j][1]) *
-                           std::pow(dz, powers[j][2]);
+            monomials[j] = px[powers[j][0]] * py[powers[j][1]] * pz[powers[j][2]];
         const Eigen::MatrixXd& transform = shellTransform(shell.l, shell.pure);
         const int first = basis.offsets[s];
         for (Eigen::Index i = 0; i < transform.rows(); ++i) {
