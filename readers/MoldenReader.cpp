@@ -400,10 +400,11 @@ Orbitals MoldenReading::assemble() {
                              std::to_string(functionCount) + ")");
                     break;
                 }
-            // Writers give every coefficient of every orbital; fewer than the first orbital
-            // gave means the block was cut off.
-            if (gtoRead_ && moError_.empty() &&
-                o.coefficients.size() < orbitals_.front().coefficients.size())
+            // Some writers leave out zero coefficients, but a last orbital that stops short
+            // of both the first orbital's count and the last function was cut off.
+            if (gtoRead_ && moError_.empty() && k + 1 == orbitals_.size() &&
+                o.coefficients.size() < orbitals_.front().coefficients.size() &&
+                o.coefficients.back().first < functionCount)
                 fail(moError_, o.lastLine,
                      name + " ends after " + std::to_string(o.coefficients.size()) + " of " +
                          std::to_string(orbitals_.front().coefficients.size()) + " coefficients");
