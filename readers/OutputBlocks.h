@@ -13,6 +13,7 @@
 
 #include "model/Molecule.h"
 #include "readers/LineSource.h"
+#include "readers/OrbitalReading.h"
 #include "readers/TextFields.h"
 
 namespace output {
@@ -29,6 +30,21 @@ constexpr std::size_t dumpLineLimit = 79;   // XYZ dump blocks
 enum class Orientation : unsigned char { input = 0, standard = 1, zMatrix = 2, none = 3 };
 
 class BlockCheckpoint;
+
+// What the orbital handlers keep between the blocks of one output (OutputOrbitals.cpp): the
+// basis as printed, the counts and flags printed before the orbitals, the sets read so far.
+struct OrbitalNotes {
+    std::string path; // the file, named in the line that says what could not be read
+    std::vector<orbitalread::RawShell> shells;
+    int basisLine = 0;
+    int alphaOccupied = -1, betaOccupied = -1; // GAMESS "NUMBER OF OCCUPIED ORBITALS"
+    bool betaNext = false;                     // GAMESS "----- BETA SET -----" was seen
+    int pureD = -1, pureF = -1;                // Gaussian "(5D, 7F)": 1 pure, 0 not, -1 unsaid
+    std::vector<orbitalread::RawSet> sets;     // with coefficients, in the file's order
+    // Gaussian "occ. eigenvalues" and "virt. eigenvalues": [0] alpha, [1] beta.
+    std::array<std::vector<double>, 2> levels, levelOccupations;
+    bool levelsClosed = false; // a virtual line ended the last list: the next one starts anew
+};
 
 // What the scan keeps between blocks beyond the document: copyable, so that a reader that
 // follows a growing file can go back to the start of a block that was cut off.
@@ -65,6 +81,8 @@ public:
     // The line the scan loop or the last handler read.
     std::string_view line() const { return source_.line(); }
     bool blank() const { return source_.blank(); }
+    // The file offset of the start of the line last read.
+    std::uint64_t lineOffset() const { return source_.lineOffset(); }
 
     // Stores atom `index` of the frame being read: appended while the document holds no
     // geometry yet, otherwise written over the atom at that position. Rows beyond the stored
@@ -109,6 +127,7 @@ public:
     int rigidModesFirst = 0, rigidModesLast = 0;
     // The geometry of a MOPAC force calculation, in the axes its normal modes are printed in.
     std::vector<Atom> forceOrientation;
+    OrbitalNotes orbitalNotes;
 
 private:
     Frame& openFrame();
@@ -232,5 +251,15 @@ void readGamessRigidModes(OutputScan& scan);
 void readMopacForceOrientation(OutputScan& scan);
 void readMopacModes(OutputScan& scan);
 void readMopacVibrationDescriptions(OutputScan& scan);
+
+// Basis sets and orbitals printed by GAMESS and Gaussian (OutputOrbitals.cpp)
+void readGamessBasis(OutputScan& scan);
+void readGamessOccupiedCount(OutputScan& scan);
+void readGamessSpinSet(OutputScan& scan);
+void readGamessEigenvectors(OutputScan& scan);
+void readGaussianBasisKind(OutputScan& scan);
+void readGaussianBasis(OutputScan& scan);
+void readGaussianOrbitals(OutputScan& scan);
+void readGaussianEigenvalues(OutputScan& scan);
 
 } // namespace output

@@ -150,7 +150,7 @@ struct Marker {
 // Tested in this order on every line; a handler leaves the buffer at the last line it read,
 // and the markers after it are tested on that line.
 // clang-format off
-constexpr std::array<Marker, 33> markers{{
+constexpr std::array<Marker, 43> markers{{
     {"ATOM      ATOMIC                      COORDINATES (BOHR)", readBohrGeometry},
     {"COORDINATES OF ALL ATOMS ARE (ANGS)", readAngstromGeometry},
     {"SCF Done:", readScfEnergy},
@@ -188,6 +188,17 @@ constexpr std::array<Marker, 33> markers{{
     {"CARTESIAN COORDINATES", readCartesianCoordinates},
     {"QRN_Graph", readGraphRow},
     {"Dump information in style XYZ to output", readXyzDump},
+    // Basis sets and orbitals.
+    {"ATOMIC BASIS SET", readGamessBasis},
+    {"NUMBER OF OCCUPIED ORBITALS (", readGamessOccupiedCount},
+    {"----- ALPHA SET -----", readGamessSpinSet},
+    {"----- BETA SET -----", readGamessSpinSet},
+    {"EIGENVECTORS", readGamessEigenvectors},
+    {"Standard basis:", readGaussianBasisKind},
+    {"General basis read from cards:", readGaussianBasisKind},
+    {"AO basis set in the form of general basis input", readGaussianBasis},
+    {"Molecular Orbital Coefficients:", readGaussianOrbitals},
+    {" eigenvalues -- ", readGaussianEigenvalues},
 }};
 // clang-format on
 static_assert(markers.size() <= 64, "marker sets are kept in one 64-bit mask");
@@ -339,6 +350,7 @@ int Molecule::readOutputFile(const std::string& path) {
     if (!source.isOpen())
         return -1;
     OutputScan scan(*this, source);
+    scan.orbitalNotes.path = path;
     scanLines(scan, source, 0, nullptr);
     if (!hasGeometry)
         return -1;
