@@ -58,6 +58,7 @@ FollowedFile::~FollowedFile() = default;
 bool FollowedFile::restart(Molecule& molecule) {
     molecule = Molecule{};
     reader_ = std::make_unique<Reader>(path_, molecule, formatOfName(path_));
+    reader_->scan.orbitalNotes.path = path_;
     resumeOffset_ = 0;
     budgetScale_ = 1;
     head_.clear();

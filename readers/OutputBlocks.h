@@ -13,6 +13,7 @@
 
 #include "model/Molecule.h"
 #include "readers/LineSource.h"
+#include "readers/OrbitalReading.h"
 #include "readers/TextFields.h"
 
 namespace output {
@@ -34,6 +35,21 @@ class BlockCheckpoint;
 // without one of the newer programs' banners (Gaussian, GAMESS, MOPAC and files cut from
 // them): they are read by the one table of markers those programs share.
 enum class Program : unsigned char { undecided, classic, orca, qchem, psi4, nwchem, xtb };
+
+// What the orbital handlers keep between the blocks of one output (OutputOrbitals.cpp): the
+// basis as printed, the counts and flags printed before the orbitals, the sets read so far.
+struct OrbitalNotes {
+    std::string path; // the file, named in the line that says what could not be read
+    std::vector<orbitalread::RawShell> shells;
+    int basisLine = 0;
+    int alphaOccupied = -1, betaOccupied = -1; // GAMESS "NUMBER OF OCCUPIED ORBITALS"
+    bool betaNext = false;                     // GAMESS "----- BETA SET -----" was seen
+    int pureD = -1, pureF = -1;                // Gaussian "(5D, 7F)": 1 pure, 0 not, -1 unsaid
+    std::vector<orbitalread::RawSet> sets;     // with coefficients, in the file's order
+    // Gaussian "occ. eigenvalues" and "virt. eigenvalues": [0] alpha, [1] beta.
+    std::array<std::vector<double>, 2> levels, levelOccupations;
+    bool levelsClosed = false; // a virtual line ended the last list: the next one starts anew
+};
 
 // What the scan keeps between blocks beyond the document: copyable, so that a reader that
 // follows a growing file can go back to the start of a block that was cut off.
@@ -75,6 +91,8 @@ public:
     // The line the scan loop or the last handler read.
     std::string_view line() const { return source_.line(); }
     bool blank() const { return source_.blank(); }
+    // The file offset of the start of the line last read.
+    std::uint64_t lineOffset() const { return source_.lineOffset(); }
 
     // Stores atom `index` of the frame being read: appended while the document holds no
     // geometry yet, otherwise written over the atom at that position. Rows beyond the stored
@@ -123,6 +141,7 @@ public:
     int rigidModesFirst = 0, rigidModesLast = 0;
     // The geometry of a MOPAC force calculation, in the axes its normal modes are printed in.
     std::vector<Atom> forceOrientation;
+    OrbitalNotes orbitalNotes;
 
 private:
     Frame& openFrame();
@@ -284,5 +303,15 @@ void readGamessRigidModes(OutputScan& scan);
 void readMopacForceOrientation(OutputScan& scan);
 void readMopacModes(OutputScan& scan);
 void readMopacVibrationDescriptions(OutputScan& scan);
+
+// Basis sets and orbitals printed by GAMESS and Gaussian (OutputOrbitals.cpp)
+void readGamessBasis(OutputScan& scan);
+void readGamessOccupiedCount(OutputScan& scan);
+void readGamessSpinSet(OutputScan& scan);
+void readGamessEigenvectors(OutputScan& scan);
+void readGaussianBasisKind(OutputScan& scan);
+void readGaussianBasis(OutputScan& scan);
+void readGaussianOrbitals(OutputScan& scan);
+void readGaussianEigenvalues(OutputScan& scan);
 
 } // namespace output

@@ -164,7 +164,7 @@ using MarkerSet = std::uint64_t;
 
 // Gaussian, GAMESS and MOPAC, and every file that names no newer program.
 // clang-format off
-constexpr std::array<Marker, 33> classicMarkers{{
+constexpr std::array<Marker, 43> classicMarkers{{
     {"ATOM      ATOMIC                      COORDINATES (BOHR)", readBohrGeometry},
     {"COORDINATES OF ALL ATOMS ARE (ANGS)", readAngstromGeometry},
     {"SCF Done:", readScfEnergy},
@@ -202,6 +202,17 @@ constexpr std::array<Marker, 33> classicMarkers{{
     {"CARTESIAN COORDINATES", readCartesianCoordinates},
     {"QRN_Graph", readGraphRow},
     {"Dump information in style XYZ to output", readXyzDump},
+    // Basis sets and orbitals.
+    {"ATOMIC BASIS SET", readGamessBasis},
+    {"NUMBER OF OCCUPIED ORBITALS (", readGamessOccupiedCount},
+    {"----- ALPHA SET -----", readGamessSpinSet},
+    {"----- BETA SET -----", readGamessSpinSet},
+    {"EIGENVECTORS", readGamessEigenvectors},
+    {"Standard basis:", readGaussianBasisKind},
+    {"General basis read from cards:", readGaussianBasisKind},
+    {"AO basis set in the form of general basis input", readGaussianBasis},
+    {"Molecular Orbital Coefficients:", readGaussianOrbitals},
+    {" eigenvalues -- ", readGaussianEigenvalues},
 }};
 // clang-format on
 static_assert(classicMarkers.size() <= 64, "marker sets are kept in one 64-bit mask");
@@ -479,6 +490,7 @@ int Molecule::readOutputFile(const std::string& path) {
     if (!source.isOpen())
         return -1;
     OutputScan scan(*this, source);
+    scan.orbitalNotes.path = path;
     scanLines(scan, source, 0, nullptr);
     if (!hasGeometry)
         return -1;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "model/Orbitals.h"
 #include "model/Vibrations.h"
 #include "semiempirical/HarmonicFrequencies.h"
 #include "semiempirical/Mindo3Calculator.h"
@@ -279,6 +280,40 @@ void addHarmonic(ObjectWriter& out, const std::vector<Atom>& atoms,
         json{{"frequencies", frequencies}, {"modes", modes}, {"stationary", result.stationary}});
 }
 
+// "orbitals": the file's own orbitals as read, one set per spin; null when it has none.
+void addOrbitals(ObjectWriter& out, const Molecule& m) {
+    using json = nlohmann::ordered_json;
+    if (!m.orbitals) {
+        out.member("orbitals", nullptr);
+        return;
+    }
+    const Orbitals& o = *m.orbitals;
+    json sets = json::array();
+    for (const OrbitalSet& set : o.sets) {
+        json symmetries = json::array();
+        for (const std::string& s : set.symmetries)
+            symmetries.push_back(s);
+        sets.push_back(json{{"spin", spinText(set.spin)},
+                            {"energies", set.energies},
+                            {"occupations", set.occupations},
+                            {"symmetries", symmetries},
+                            {"homo", set.homo >= 0 ? json(set.homo + 1) : json(nullptr)},
+                            {"coefficients", set.hasCoefficients()}});
+    }
+    json orbitals{{"basisFunctions", o.basis.functionCount},
+                  {"functions", o.functions.empty() ? json(nullptr) : json(o.functions)},
+                  {"convention", o.convention},
+                  {"orthonormalityDeviation", std::isnan(o.orthonormalityDeviation)
+                                                  ? json(nullptr)
+                                                  : json(o.orthonormalityDeviation)},
+                  {"sets", sets}};
+    if (!o.warning.empty())
+        orbitals["warning"] = o.warning;
+    if (!o.error.empty())
+        orbitals["error"] = o.error;
+    out.member("orbitals", orbitals);
+}
+
 } // namespace
 
 void writeInspection(JsonOutput& out, const std::string& file, const Molecule& m, int dispatch,
@@ -291,6 +326,8 @@ void writeInspection(JsonOutput& out, const std::string& file, const Molecule& m
             addFrames(line, m);
         if (options.spectrum)
             addSpectrum(line, m, options.spectrumSettings);
+        if (options.orbitals)
+            addOrbitals(line, m);
         if (options.heat || options.gradient)
             addMindo3(line, m, options);
         // The frequencies are those of the optimised geometry when both are asked for.

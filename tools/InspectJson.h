@@ -122,6 +122,7 @@ private:
 struct InspectOptions {
     bool frames = false;
     bool spectrum = false;
+    bool orbitals = false;
     SpectrumSettings spectrumSettings;
     // MINDO/3
     bool heat = false;

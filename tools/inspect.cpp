@@ -17,12 +17,14 @@
 namespace {
 
 const char* const usage =
-    R"usage(Usage: quilleron-inspect [--frames] [--mindo3] [--gradient] [--optimise] [--frequencies]
-                         [--charge Q] [--debug-file] [--spectrum[=SHAPE][:FWHM]] [FILE...]
+    R"usage(Usage: quilleron-inspect [--frames] [--orbitals] [--mindo3] [--gradient] [--optimise]
+                         [--frequencies] [--charge Q] [--debug-file]
+                         [--spectrum[=SHAPE][:FWHM]] [FILE...]
 
 Reads each FILE through the viewer's format dispatch (by the ending of its name: xyz; mol
 (an MDL V2000 molfile, or else Alchemy MOL), mdl, alc; out, log, gms, mop, g92, g94, g98,
-g03, gal, gam, gamout, moo for Gaussian, GAMESS and MOPAC output), perceives bonds as the
+g03, gal, gam, gamout, moo for Gaussian, GAMESS and MOPAC output; molden, molf, mold,
+molden.input; fchk, fch; in any letter case), perceives bonds as the
 viewer does when the file gives none, and writes one JSON object per file on one line (JSON
 Lines) to standard output:
   {"file", "dispatch" (1 when a reader took the file and succeeded, else 0), "frameCount",
@@ -46,6 +48,17 @@ Options:
               "atoms": [[x,y,z], ...]}] in file order, and "scanCoordinate" (the name of the
               coordinate a relaxed scan steps, or null).
   -h, --help  show this text and end.
+  --orbitals  add "orbitals": the file's own orbitals, or null when it carries none:
+              {"basisFunctions", "functions" ("pure", "cartesian" or "mixed"), "convention"
+              (the writing program's convention applied in reading, or "standard"),
+              "orthonormalityDeviation" (the largest |C^T S C - 1| with our own overlap
+              integrals; null without coefficients), "sets": one per spin [{"spin"
+              ("restricted", "alpha" or "beta"), "energies" (hartree), "occupations",
+              "symmetries" (as printed, "" where none), "homo" (1-based number, null when
+              nothing is occupied), "coefficients" (false when the file prints energies
+              only)}]}, with "warning" when no convention makes the orbitals orthonormal and
+              "error" ("file:line: what") when a basis or orbital block could not be read
+              (its orbitals are then left out).
   --mindo3    also run a MINDO/3 calculation on the geometry and add
               "mindo3": {"heatOfFormation" (kcal/mol), "iterations", "converged",
               "energyChange" (eV)}, or "mindo3": {"error": "..."} when MINDO/3 refuses the
@@ -139,6 +152,8 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--frames") == 0) {
             options.frames = true;
+        } else if (std::strcmp(argv[i], "--orbitals") == 0) {
+            options.orbitals = true;
         } else if (std::strncmp(argv[i], "--spectrum", std::strlen("--spectrum")) == 0) {
             options.spectrum = true;
             if (!parseSpectrumOption(argv[i], options.spectrumSettings)) {

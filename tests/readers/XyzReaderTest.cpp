@@ -133,7 +133,7 @@ TEST(XyzReaderFile, DefaultMoleculeIsCaffeine) {
     EXPECT_DOUBLE_EQ(m.atoms[23].z, -1.001004);
 }
 
-TEST(FormatDispatch, ChoosesTheReaderByTheLastThreeCharacters) {
+TEST(FormatDispatch, ChoosesTheReaderByTheWholeEndingInAnyCase) {
     const std::string water = "3\nw\nO 0 0 0\nH 0 0.76 0.59\nH 0 -0.76 0.59\n";
     const std::string mol = "1 ATOMS 0 BONDS 0 CHARGES\n1 O 0 0 0 0\n";
     struct Case {
@@ -145,8 +145,10 @@ TEST(FormatDispatch, ChoosesTheReaderByTheLastThreeCharacters) {
     } const cases[] = {
         {"water.xyz", water, 1, 3, 0},
         {"water.mol", mol, 1, 1, 0},
-        {"water.XYZ", water, 0, 0, 1},
+        {"water.XYZ", water, 1, 3, 0},
         {"water.txt", water, 0, 0, 1},
+        {"waterxyz", water, 0, 0, 1},
+        {"water.pxyz", water, 0, 0, 1},
         // An XYZ file behind an output ending (xtb's "xtbopt.log") is read as XYZ.
         {"water.out", water, 1, 3, 0},
         {"xy", water, 0, 0, 1},
