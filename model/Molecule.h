@@ -5,9 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct ScalarGrid; // model/Grid.h
 
 struct Atom {
     int atomicNumber = 0;     // 1..86; 0 (XYZ) or -1 (MOL) for a symbol that matches nothing
@@ -144,6 +147,10 @@ public:
 
     void standardOrientation();
     void zMatrixOrientation(int originAtom, int axisAtom, int planeAtom);
+
+    // Scalar fields the file carries on grids (a cube file's orbitals or density), in file
+    // order; shared, since a grid is never changed once read and may be large.
+    std::vector<std::shared_ptr<const ScalarGrid>> grids;
 };
 
 // Entry Z - 1 is the symbol of element Z; one-letter symbols carry a blank second character.

@@ -7,11 +7,12 @@
 #include <cstring>
 
 #include "model/Molecule.h"
+#include "readers/CubeFile.h"
 #include "readers/MdlMolReader.h"
 
 namespace {
 
-enum class Reader { output, mol, mdl, alchemy, xyz };
+enum class Reader { output, mol, mdl, alchemy, xyz, cube };
 
 struct Ending {
     const char* text;
@@ -29,16 +30,17 @@ constexpr Ending endings[] = {
     {"moo", Reader::output},
     {"mol", Reader::mol},    {"mdl", Reader::mdl},    {"alc", Reader::alchemy},
     {"xyz", Reader::xyz},
+    {"cube", Reader::cube},  {"cub", Reader::cube},
 };
 // clang-format on
 
 const Ending* findEnding(const std::string& fileName) {
-    if (fileName.size() < 3)
-        return nullptr;
-    const std::string ending = fileName.substr(fileName.size() - 3);
-    for (const Ending& e : endings)
-        if (ending == e.text)
+    for (const Ending& e : endings) {
+        const std::size_t length = std::strlen(e.text);
+        if (fileName.size() >= length &&
+            fileName.compare(fileName.size() - length, length, e.text) == 0)
             return &e;
+    }
     return nullptr;
 }
 
@@ -79,6 +81,10 @@ int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bonds
     case Reader::xyz:
         result = molecule.readXyz(fileName);
         break;
+    case Reader::cube:
+        // A grid that could not be read is said in `message`; the atoms still open.
+        result = readCubeFile(molecule, fileName, message);
+        break;
     }
     if (result != 0)
         return 0;
@@ -102,6 +108,7 @@ FileFormat formatOfName(const std::string& fileName) {
     case Reader::mol:
     case Reader::mdl:
     case Reader::alchemy:
+    case Reader::cube:
         break;
     }
     return FileFormat::molfile;
@@ -136,5 +143,7 @@ OpenedFile openMoleculeFile(const std::string& path) {
         molecule.perceiveBonds();
     if (opened.dispatch == 0)
         opened.error = refusal.empty() ? failureText(path) : refusal;
+    else
+        opened.warning = refusal;
     return opened;
 }
