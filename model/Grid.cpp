@@ -37,7 +37,7 @@ ScalarGrid boxAround(const std::vector<Atom>& atoms, const Fineness& fineness) {
         low = high = {atoms[0].x, atoms[0].y, atoms[0].z};
         for (const Atom& atom : atoms) {
             const double p[3] = {atom.x, atom.y, atom.z};
-            for (int c = 0; c < 3; ++c) {
+            for (std::size_t c = 0; c < 3; ++c) {
                 low[c] = std::min(low[c], p[c]);
                 high[c] = std::max(high[c], p[c]);
             }
@@ -46,7 +46,7 @@ ScalarGrid boxAround(const std::vector<Atom>& atoms, const Fineness& fineness) {
     const double margin = std::max(0.0, fineness.marginAngstrom);
     double longest = 0.0;
     std::array<double, 3> side{};
-    for (int c = 0; c < 3; ++c) {
+    for (std::size_t c = 0; c < 3; ++c) {
         side[c] = high[c] - low[c] + 2.0 * margin;
         longest = std::max(longest, side[c]);
     }
@@ -59,17 +59,15 @@ ScalarGrid boxAround(const std::vector<Atom>& atoms, const Fineness& fineness) {
     }
 
     ScalarGrid grid;
-    for (int c = 0; c < 3; ++c) {
+    for (std::size_t c = 0; c < 3; ++c) {
         // Enough points to cover the side, and the box centred on the atoms: the few
         // hundredths of a spacing that rounding adds go equally to both ends.
         const double steps = std::ceil(side[c] / spacing - 1e-9);
         const double clamped = std::min(std::max(steps, 1.0), 1e6);
-        grid.counts[static_cast<std::size_t>(c)] = static_cast<int>(clamped) + 1;
+        grid.counts[c] = static_cast<int>(clamped) + 1;
         const double centre = 0.5 * (low[c] + high[c]);
-        grid.origin[static_cast<std::size_t>(c)] =
-            (centre - 0.5 * clamped * spacing) * UnitConstants::angstromToBohr;
-        grid.axes[static_cast<std::size_t>(c)][static_cast<std::size_t>(c)] =
-            spacing * UnitConstants::angstromToBohr;
+        grid.origin[c] = (centre - 0.5 * clamped * spacing) * UnitConstants::angstromToBohr;
+        grid.axes[c][c] = spacing * UnitConstants::angstromToBohr;
     }
     return grid;
 }

@@ -41,7 +41,7 @@ struct ScalarGrid {
     // The position of point (i, j, k) in bohr.
     std::array<double, 3> point(int i, int j, int k) const {
         std::array<double, 3> p = origin;
-        for (int c = 0; c < 3; ++c)
+        for (std::size_t c = 0; c < 3; ++c)
             p[c] += i * axes[0][c] + j * axes[1][c] + k * axes[2][c];
         return p;
     }

@@ -86,16 +86,16 @@ struct CaseTable {
         // Outwards: from the inside corners' centre towards the outside corners' centre.
         std::array<double, 3> inCentre{}, outCentre{};
         for (int m = 0; m < nIn; ++m)
-            for (int c = 0; c < 3; ++c)
+            for (std::size_t c = 0; c < 3; ++c)
                 inCentre[c] += cornerOffset(in[m])[c] / nIn;
         for (int m = 0; m < nOut; ++m)
-            for (int c = 0; c < 3; ++c)
+            for (std::size_t c = 0; c < 3; ++c)
                 outCentre[c] += cornerOffset(out[m])[c] / nOut;
         for (int k = 0; k < result.count; ++k) {
             TriangleEdges& tri = result.triangles[k];
             std::array<double, 3> p[3];
             for (int e = 0; e < 3; ++e)
-                for (int c = 0; c < 3; ++c)
+                for (std::size_t c = 0; c < 3; ++c)
                     p[e][c] = 0.5 * (cornerOffset(tri.edges[e].lower)[c] +
                                      cornerOffset(tri.edges[e].upper)[c]);
             const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
@@ -103,7 +103,7 @@ struct CaseTable {
             const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
                                  u[0] * w[1] - u[1] * w[0]};
             double along = 0.0;
-            for (int c = 0; c < 3; ++c)
+            for (std::size_t c = 0; c < 3; ++c)
                 along += n[c] * (outCentre[c] - inCentre[c]);
             if (along < 0.0)
                 std::swap(tri.edges[1], tri.edges[2]);

@@ -52,7 +52,7 @@ void Renderer::drawSurfaces(const Scene& scene) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glEnable(GL_CULL_FACE);
-    for (const GLenum culled : {GL_FRONT, GL_BACK}) {
+    for (const GLenum culled : {GLenum{GL_FRONT}, GLenum{GL_BACK}}) {
         glCullFace(culled);
         for (const DrawnSurface& surface : scene.surfaces) {
             if (!surface.mesh || surface.mesh->empty() || surface.colour[3] >= 1.0f ||
