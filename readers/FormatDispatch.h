@@ -12,13 +12,15 @@ class Molecule;
 //   "out", "gms", "log", "mop", and the endings of the desktop's chemical types "g92", "g94",
 //   "g98", "g03", "gal" (Gaussian), "gam", "gamout" (GAMESS), "moo" (MOPAC): output files;
 //   "mol": an MDL molfile when its counts line ends in V2000 or V3000, else Alchemy MOL;
-//   "mdl": MDL molfile; "alc": Alchemy MOL; "xyz": XYZ;
+//   "mdl": MDL molfile; "alc": Alchemy MOL; "xyz": XYZ; "cube", "cub": Gaussian cube file;
 //   "molden", "molf", "mold", "molden.input": Molden files; "fchk", "fch": formatted
 //   checkpoint files.
 // Returns 1 when a reader was chosen and succeeded, else 0. After a successful XYZ, MOL or
 // MDL read `bondsOff` is cleared, so bonds are drawn as cylinders again. When the file is
 // refused for a reason the user can act on (an MDL V3000 molfile), `message`, if given,
-// receives one line saying so, without a line end; otherwise it is left empty.
+// receives one line saying so, without a line end. When a file was read but part of it could
+// not be (a cube file's grid), `message` says what and where in one line; otherwise it is left
+// empty.
 int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bondsOff,
                      std::string* message = nullptr);
 
@@ -37,6 +39,8 @@ struct OpenedFile {
     int dispatch = 0;                   // the dispatch's result
     bool bondsOffCleared = false;       // an XYZ or MOL read asks for bonds as cylinders
     std::string error;                  // empty when the file was read
+    // One line when the file was read but part of it could not be (file and line named).
+    std::string warning;
 };
 
 // The one way to open a file: a fresh document read through the dispatch, bonds perceived

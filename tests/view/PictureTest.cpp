@@ -1,9 +1,15 @@
 // Pictures made off screen against the window's own frame: the view's export (a frame-buffer
 // object in the window's context) and quilleron-render (Mesa's off-screen buffer, no display)
 // draw caffeine as the window shows it.
+#include "view/Picture.h"
 #include "ViewFixture.h"
+#include "model/ElementTable.h"
+#include "model/Grid.h"
+#include "model/Isosurface.h"
+#include "view/CameraFit.h"
 #include "view/PngImage.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +116,62 @@ TEST_F(Pictures, TheCommandWithoutADisplayDrawsTheWindowsPicture) {
     const double share = differing(shown, rendered);
     std::printf("window against quilleron-render: %.4f%% of pixels differ\n", 100.0 * share);
     EXPECT_LT(share, 0.001);
+}
+
+// A sphere of 1.8 A around a hydrogen atom's van der Waals sphere (1.2 A), drawn through the
+// renderer opaque, translucent and not at all: the middle of the picture shows the atom, the
+// surface over it, or a blend of both; beside the atom only the surface's colour shows.
+TEST_F(Pictures, SurfacesCoverOrShowWhatLiesBehindThem) {
+    std::vector<Atom> atoms(1);
+    atoms[0].atomicNumber = 1;
+    ScalarGrid grid = Grids::boxAround(atoms, {40, 0.0, 2.5});
+    const double radius = 1.8 * UnitConstants::angstromToBohr;
+    for (int i = 0; i < grid.counts[0]; ++i)
+        for (int j = 0; j < grid.counts[1]; ++j)
+            for (int k = 0; k < grid.counts[2]; ++k) {
+                const auto p = grid.point(i, j, k);
+                grid.values.push_back(
+                    static_cast<float>(radius + 0.1 - std::hypot(p[0], p[1], p[2])));
+            }
+    const SurfaceMesh sphere = extractIsosurface(grid, 0.1);
+    ASSERT_FALSE(sphere.empty());
+
+    Scene scene;
+    scene.atoms = &atoms;
+    scene.display.cpkAtoms = 1;
+    Camera camera;
+    camera.width = camera.height = 200;
+    CameraFit::fit(scene, camera);
+    showCaffeineAsOpened(); // the window's OpenGL context, to draw in
+    view->make_current();
+    const auto drawn = [&](float opacity) {
+        scene.surfaces.clear();
+        if (opacity > 0.0f) {
+            std::array<float, 4> colour = positiveLobeColour;
+            colour[3] = opacity;
+            scene.surfaces.push_back({&sphere, colour});
+        }
+        return Renderer::renderPicture(scene, camera, false);
+    };
+    const auto at = [](const RgbaImage& image, int x, int y) {
+        const std::uint8_t* p = &image.pixels[static_cast<std::size_t>(y * image.width + x) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const RgbaImage bare = drawn(0.0f), opaque = drawn(1.0f), translucent = drawn(0.5f);
+    const auto atom = at(bare, 100, 100), covered = at(opaque, 100, 100),
+               blended = at(translucent, 100, 100);
+    EXPECT_GT(atom[0], 150) << "the white atom in the middle";
+    EXPECT_GT(covered[2], covered[0] + 80) << "blue over the atom";
+    EXPECT_GT(blended[0], covered[0] + 40) << "the atom shows through";
+    EXPECT_GT(blended[2], blended[0]) << "tinted blue";
+    // Between the atom's rim (1.2 A) and the surface's (1.8 A), 1.5 A down to the left where
+    // the main light falls: surface only.
+    const int d = static_cast<int>(1.5 / std::sqrt(2.0) / camera.scale * 100);
+    EXPECT_EQ(at(bare, 100 - d, 100 + d), (std::array<int, 3>{0, 0, 0}));
+    const auto side = at(opaque, 100 - d, 100 + d), seeThrough = at(translucent, 100 - d, 100 + d);
+    EXPECT_GT(side[2], side[0] + 80);
+    EXPECT_GT(seeThrough[2], seeThrough[0] + 30);
+    EXPECT_LT(seeThrough[2], side[2]) << "half of it over the black background";
 }
 
 } // namespace
