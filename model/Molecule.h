@@ -5,11 +5,14 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/Summary.h"
+
+struct Orbitals; // model/Orbitals.h
 
 struct Atom {
     int atomicNumber = 0;     // 1..86; 0 (XYZ) or -1 (MOL) for a symbol that matches nothing
@@ -164,6 +167,10 @@ public:
 
     void standardOrientation();
     void zMatrixOrientation(int originAtom, int axisAtom, int planeAtom);
+
+    // The file's own orbitals (basis, coefficients, energies), or only the line saying why
+    // they could not be read; null when the file carries none.
+    std::shared_ptr<const Orbitals> orbitals;
 };
 
 // Entry Z - 1 is the symbol of element Z; one-letter symbols carry a blank second character.
