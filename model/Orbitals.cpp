@@ -198,11 +198,13 @@ double normaliseContraction(Shell& shell) {
 
 std::string functionsKind(const Basis& basis) {
     bool pure = false, cartesian = false;
-    for (const Shell& shell : basis.shells) {
-        if (shell.l < 2)
-            continue;
-        (shell.pure ? pure : cartesian) = true;
-    }
+    for (const Shell& shell : basis.shells)
+        if (shell.l >= 2)
+            (shell.pure ? pure : cartesian) = true;
+    // Without d or higher shells, what the file declared for them (carried on s and p).
+    if (!pure && !cartesian)
+        for (const Shell& shell : basis.shells)
+            (shell.pure ? pure : cartesian) = true;
     if (pure && cartesian)
         return "mixed";
     if (pure)

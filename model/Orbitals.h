@@ -123,8 +123,8 @@ double primitiveNormalisation(int l, double exponent);
 // the norm it had before (1 for an already normalised shell).
 double normaliseContraction(Shell& shell);
 
-// Name of the "functions" kind of a basis: "pure", "cartesian", "mixed", or "" without
-// shells of l >= 2.
+// Name of the "functions" kind of a basis: "pure", "cartesian" or "mixed" by its shells of
+// l >= 2, or by the `pure` flags of s and p shells when it has none; "" without shells.
 std::string functionsKind(const Basis& basis);
 
 // Values of every basis function at a point (bohr), in basis order; `out` is resized to
