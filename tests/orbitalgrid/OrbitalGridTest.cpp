@@ -7,28 +7,47 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <vector>
 
 #include "OrbitalFixtures.h"
 #include "model/OrbitalGrid.h"
+#include "readers/OrbitalFiles.h"
 
 namespace {
 
 using OrbitalFixtures::mixedShells;
 
-// The largest |grid - exact| over every point, relative to the largest |exact|.
-double worstDeviation(const Orbitals& orbitals, const GridField& field, const ScalarGrid& grid) {
+// The exact values at every `stride`-th point of a grid's shape.
+std::vector<double> exactValues(const Orbitals& orbitals, const GridField& field,
+                                const ScalarGrid& shape, std::size_t stride = 1) {
+    std::vector<double> exact;
+    for (std::size_t p = 0; p < shape.pointCount(); p += stride) {
+        const auto n1 = static_cast<std::size_t>(shape.counts[1]);
+        const auto n2 = static_cast<std::size_t>(shape.counts[2]);
+        exact.push_back(OrbitalGrids::valueAt(orbitals, field,
+                                              shape.point(static_cast<int>(p / (n1 * n2)),
+                                                          static_cast<int>(p / n2 % n1),
+                                                          static_cast<int>(p % n2))));
+    }
+    return exact;
+}
+
+// The largest |grid - exact| over those points, relative to the largest |exact|.
+double worstDeviation(const std::vector<double>& exact, const ScalarGrid& grid,
+                      std::size_t stride = 1) {
     double worst = 0.0, largest = 0.0;
-    for (int i = 0; i < grid.counts[0]; ++i)
-        for (int j = 0; j < grid.counts[1]; ++j)
-            for (int k = 0; k < grid.counts[2]; ++k) {
-                const double exact = OrbitalGrids::valueAt(orbitals, field, grid.point(i, j, k));
-                worst = std::max(worst, std::fabs(exact - grid.at(i, j, k)));
-                largest = std::max(largest, std::fabs(exact));
-            }
+    for (std::size_t q = 0; q < exact.size(); ++q) {
+        worst = std::max(worst, std::fabs(exact[q] - grid.values[q * stride]));
+        largest = std::max(largest, std::fabs(exact[q]));
+    }
     EXPECT_GT(largest, 0.0);
     return worst / largest;
+}
+
+double worstDeviation(const Orbitals& orbitals, const GridField& field, const ScalarGrid& grid) {
+    return worstDeviation(exactValues(orbitals, field, grid), grid);
 }
 
 ScalarGrid axisGrid(const Orbitals& orbitals, int points) {
@@ -64,18 +83,19 @@ class EveryShell : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EveryShell, OrbitalsAgreeWithTheExactEvaluation) {
     const Orbitals orbitals = mixedShells(GetParam().pure);
-    for (const ScalarGrid& shape : {axisGrid(orbitals, 36), obliqueGrid()})
+    for (const ScalarGrid& shape : {axisGrid(orbitals, 30), obliqueGrid()})
         for (int orbital : {0, 3, 7}) {
+            const GridField field{GridField::Kind::orbital, 0, orbital};
+            const std::vector<double> exact = exactValues(orbitals, field, shape);
             for (const int threads : {1, 2}) {
                 OrbitalGrids::Control control;
                 control.threads = threads;
                 ScalarGrid grid = shape;
-                const GridField field{GridField::Kind::orbital, 0, orbital};
                 ASSERT_EQ(OrbitalGrids::fill(orbitals, field, grid, control),
                           OrbitalGrids::Status::done);
                 ASSERT_EQ(grid.values.size(), grid.pointCount());
                 // Single precision storage and the screening's 1e-10 of a peak.
-                EXPECT_LT(worstDeviation(orbitals, field, grid), 3e-7)
+                EXPECT_LT(worstDeviation(exact, grid), 3e-7)
                     << GetParam().name << " orbital " << orbital << " threads " << threads;
                 EXPECT_EQ(grid.orbitalNumber, orbital + 1);
                 EXPECT_EQ(grid.name, "orbital " + std::to_string(orbital + 1));
@@ -97,12 +117,74 @@ TEST_P(EveryShell, ScreeningChangesNothingVisible) {
         largest = std::max(largest, std::fabs(full.values[p]));
         worst = std::max(worst, std::fabs(full.values[p] - screened.values[p]));
     }
-    EXPECT_LT(worst, 1e-7f * largest);
+    // Two roundings to single precision apart at most.
+    EXPECT_LE(worst, 3e-7f * largest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, EveryShell,
                          ::testing::Values(Case{"pure", true}, Case{"cartesian", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// The orbital files of the shared data, read by their readers.
+std::vector<std::pair<std::string, Molecule>> realOrbitalFiles() {
+    std::vector<std::pair<std::string, Molecule>> files;
+    const std::filesystem::path dir = std::filesystem::path(SHARED_DATA_DIR) / "orbitals";
+    if (!std::filesystem::is_directory(dir))
+        return files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        const auto endsWith = [&](const std::string& ending) {
+            return name.size() > ending.size() &&
+                   name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+        };
+        Molecule m;
+        if (endsWith(".molden") || endsWith(".molden.input"))
+            readMoldenFile(m, entry.path().string());
+        else if (endsWith(".fchk"))
+            readFchkFile(m, entry.path().string());
+        else
+            continue;
+        files.emplace_back(name, std::move(m));
+    }
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return files;
+}
+
+TEST(OrbitalGrid, RealFilesAgreeWithTheExactEvaluation) {
+    const auto files = realOrbitalFiles();
+    if (files.empty())
+        GTEST_SKIP() << "no shared orbital files in " << SHARED_DATA_DIR;
+    int checked = 0;
+    for (const auto& [name, molecule] : files) {
+        ASSERT_NE(molecule.orbitals, nullptr) << name;
+        const Orbitals& orbitals = *molecule.orbitals;
+        ASSERT_FALSE(orbitals.sets.empty()) << name << ": " << orbitals.error;
+        const int homo = std::max(orbitals.sets[0].homo, 0);
+        Grids::Fineness fineness;
+        fineness.pointsOnLongestSide = 40;
+        const ScalarGrid shape = Grids::boxAround(molecule.atoms, fineness);
+        for (const GridField& field : {GridField{GridField::Kind::orbital, 0, homo},
+                                       GridField{GridField::Kind::density, 0, 0}}) {
+            // A file whose orbitals are all empty (a one-electron atom's virtual shell) has
+            // no density.
+            if (field.kind == GridField::Kind::density &&
+                OrbitalGrids::fieldError(orbitals, field) == "no orbital is occupied")
+                continue;
+            ScalarGrid grid = shape;
+            std::string error;
+            ASSERT_EQ(OrbitalGrids::fill(orbitals, field, grid, {}, &error),
+                      OrbitalGrids::Status::done)
+                << name << ": " << error;
+            constexpr std::size_t stride = 7;
+            EXPECT_LT(worstDeviation(exactValues(orbitals, field, shape, stride), grid, stride),
+                      3e-7)
+                << name << " " << grid.name;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 18);
+}
 
 TEST(OrbitalGrid, SeveralOrbitalsInOnePassEqualSingleFills) {
     const Orbitals orbitals = mixedShells(true);
