@@ -29,8 +29,9 @@
 
 namespace {
 
-// The third filter shows the endings of the desktop's chemical types as well.
+// The fourth filter shows the endings of the desktop's chemical types as well.
 constexpr const char* openFilter = "XYZ Files (*.{xyz,mol})\tOUT Files (*.{out,log,gms,mop})\t"
+                                   "Orbital Files (*.{molden,molf,mold,molden.input,fchk,fch})\t"
                                    "Other Endings (*.{mdl,alc,g92,g94,g98,g03,gal,gam,gamout,moo})";
 constexpr const char* bondsOffEntry = "&Bonds/&Off";
 

@@ -2,6 +2,7 @@
 // the tests do.
 #include "readers/FormatDispatch.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,39 +10,55 @@
 #include "model/Molecule.h"
 #include "readers/LineSource.h"
 #include "readers/MdlMolReader.h"
+#include "readers/OrbitalFiles.h"
 #include "readers/TextFields.h"
 
 namespace {
 
-enum class Reader { output, mol, mdl, alchemy, xyz };
+enum class Reader { output, mol, mdl, alchemy, xyz, molden, fchk };
 
 struct Ending {
     const char* text;
     Reader reader;
 };
 
-// The first four are the endings the viewer always took; the others are those of the
-// chemical MIME types by which the desktop hands files over.
+// The first four are the endings the viewer always took; "gam" to "moo" are those of the
+// chemical MIME types by which the desktop hands files over ("gamout" is GAMESS's own); the
+// last are the files that carry orbitals. Cube files (".cube", ".cub") join with their reader.
 // clang-format off
 constexpr Ending endings[] = {
     {"out", Reader::output}, {"gms", Reader::output}, {"log", Reader::output},
     {"mop", Reader::output},
     {"g92", Reader::output}, {"g94", Reader::output}, {"g98", Reader::output},
     {"g03", Reader::output}, {"gal", Reader::output}, {"gam", Reader::output},
-    {"moo", Reader::output},
+    {"gamout", Reader::output}, {"moo", Reader::output},
     {"mol", Reader::mol},    {"mdl", Reader::mdl},    {"alc", Reader::alchemy},
     {"xyz", Reader::xyz},
+    {"molden", Reader::molden}, {"molf", Reader::molden}, {"mold", Reader::molden},
+    {"molden.input", Reader::molden},
+    {"fchk", Reader::fchk},  {"fch", Reader::fchk},
 };
 // clang-format on
 
+// The ending is the whole text after a dot ("x.fchk" is "fchk", not "chk"), compared without
+// regard to letter case; of two that fit ("molden.input", "input") the longer wins.
 const Ending* findEnding(const std::string& fileName) {
-    if (fileName.size() < 3)
-        return nullptr;
-    const std::string ending = fileName.substr(fileName.size() - 3);
-    for (const Ending& e : endings)
-        if (ending == e.text)
-            return &e;
-    return nullptr;
+    const Ending* best = nullptr;
+    std::size_t bestLength = 0;
+    for (const Ending& e : endings) {
+        const std::size_t n = std::strlen(e.text);
+        if (fileName.size() < n + 1 || n <= bestLength || fileName[fileName.size() - n - 1] != '.')
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < n && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(fileName[fileName.size() - n + i])) ==
+                   e.text[i];
+        if (same) {
+            best = &e;
+            bestLength = n;
+        }
+    }
+    return best;
 }
 
 // An XYZ file whatever its ending (xtb writes its optimisation as "xtbopt.log"): an atom
@@ -112,6 +129,10 @@ int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bonds
     case Reader::xyz:
         result = molecule.readXyz(fileName);
         break;
+    case Reader::molden:
+        return readMoldenFile(molecule, fileName) == 0 ? 1 : 0;
+    case Reader::fchk:
+        return readFchkFile(molecule, fileName) == 0 ? 1 : 0;
     }
     if (result != 0)
         return 0;
@@ -132,6 +153,9 @@ FileFormat formatOfName(const std::string& fileName) {
         return FileFormat::output;
     case Reader::xyz:
         return FileFormat::xyz;
+    case Reader::molden:
+    case Reader::fchk:
+        return FileFormat::orbitals;
     case Reader::mol:
     case Reader::mdl:
     case Reader::alchemy:
@@ -147,7 +171,9 @@ std::string failureText(const std::string& path) {
     const std::string quoted = "'" + path + "'";
     if (!hasReaderFor(path))
         return "Could not open " + quoted +
-               ": its ending names no format Quilleron reads (xyz, mol, out, log, gms, mop, ...).";
+               ": its ending names no format Quilleron reads (xyz, mol, out, log, gms, mop, "
+               "molden, "
+               "fchk, ...).";
     if (std::FILE* file = std::fopen(path.c_str(), "rb"))
         std::fclose(file);
     else

@@ -1,4 +1,4 @@
-// Chooses the reader for a file by the last three characters of its name, and opens a file as
+// Chooses the reader for a file by the ending of its name, and opens a file as
 // every part of the program does: read, then bonds perceived unless the file gave them.
 #pragma once
 
@@ -7,12 +7,14 @@
 
 class Molecule;
 
-// Reads `fileName` into `molecule` with the reader its ending names (case-sensitive):
+// Reads `fileName` into `molecule` with the reader its ending names: the whole text after a
+// dot, in any letter case:
 //   "out", "gms", "log", "mop", and the endings of the desktop's chemical types "g92", "g94",
-//   "g98", "g03", "gal" (Gaussian), "gam" (GAMESS; "gamout" ends in "out"), "moo" (MOPAC):
-//   output files;
+//   "g98", "g03", "gal" (Gaussian), "gam", "gamout" (GAMESS), "moo" (MOPAC): output files;
 //   "mol": an MDL molfile when its counts line ends in V2000 or V3000, else Alchemy MOL;
-//   "mdl": MDL molfile; "alc": Alchemy MOL; "xyz": XYZ.
+//   "mdl": MDL molfile; "alc": Alchemy MOL; "xyz": XYZ;
+//   "molden", "molf", "mold", "molden.input": Molden files; "fchk", "fch": formatted
+//   checkpoint files.
 // Returns 1 when a reader was chosen and succeeded, else 0. After a successful XYZ, MOL or
 // MDL read `bondsOff` is cleared, so bonds are drawn as cylinders again. When the file is
 // refused for a reason the user can act on (an MDL V3000 molfile), `message`, if given,
@@ -25,7 +27,7 @@ bool hasReaderFor(const std::string& fileName);
 
 // The kind of file a name's ending names: output files and XYZ files can be followed while
 // they grow; the others are read whole.
-enum class FileFormat { unknown, output, molfile, xyz };
+enum class FileFormat { unknown, output, molfile, xyz, orbitals };
 FileFormat formatOfName(const std::string& fileName);
 
 // A file opened: the document, whether a reader took it, and when not, one line that says

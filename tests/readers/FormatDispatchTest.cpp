@@ -63,9 +63,13 @@ TEST(FormatDispatchEndings, EachEndingGoesToItsReader) {
         {"x.mdl", &mdl, mdlReader},
         {"x.mdl", &untaggedMdl, mdlReader},
         {"x.alc", &mdl, alchemyReader}, // the Alchemy type's ending is Alchemy only
-        {"x.G03", &output, none},
-        {"x.ALC", &alchemy, none},
-        {"x.MOL", &mdl, none},
+        {"x.G03", &output, outputReader},
+        {"x.ALC", &alchemy, alchemyReader},
+        {"x.MOL", &mdl, mdlReader},
+        {"x.Out", &output, outputReader},
+        {"x_out", &output, none}, // the ending follows a dot
+        {"x.chk", &output, none}, // Gaussian's binary checkpoint is no ".fchk"
+        {"xout", &output, none},
         {"x.gamou", &output, none},
         {"x.g0", &output, none},
         {"x.txt", &xyz, none},

@@ -133,7 +133,7 @@ TEST(XyzReaderFile, DefaultMoleculeIsCaffeine) {
     EXPECT_DOUBLE_EQ(m.atoms[23].z, -1.001004);
 }
 
-TEST(FormatDispatch, ChoosesTheReaderByTheLastThreeCharacters) {
+TEST(FormatDispatch, ChoosesTheReaderByTheWholeEndingInAnyCase) {
     const std::string water = "3\nw\nO 0 0 0\nH 0 0.76 0.59\nH 0 -0.76 0.59\n";
     const std::string mol = "1 ATOMS 0 BONDS 0 CHARGES\n1 O 0 0 0 0\n";
     struct Case {
@@ -142,13 +142,12 @@ TEST(FormatDispatch, ChoosesTheReaderByTheLastThreeCharacters) {
         int result;
         std::size_t atoms;
         int bondsOffAfter;
-    } const cases[] =
-        {
-            {"water.xyz", water, 1, 3, 0}, {"water.mol", mol, 1, 1, 0},
-            {"water.XYZ", water, 0, 0, 1}, {"water.txt", water, 0, 0, 1},
-            {"water.out", water, 0, 0, 1}, // an output file without any geometry block
-            {"xy", water, 0, 0, 1},
-        };
+    } const cases[] = {
+        {"water.xyz", water, 1, 3, 0}, {"water.mol", mol, 1, 1, 0},  {"water.XYZ", water, 1, 3, 0},
+        {"water.txt", water, 0, 0, 1}, {"waterxyz", water, 0, 0, 1}, {"water.pxyz", water, 0, 0, 1},
+        {"water.out", water, 0, 0, 1}, // an output file without any geometry block
+        {"xy", water, 0, 0, 1},
+    };
     for (const Case& c : cases) {
         const TempFile file(c.name, c.contents);
         auto m = std::make_unique<Molecule>();
