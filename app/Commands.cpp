@@ -124,12 +124,14 @@ void adopt(OpenedFile opened, const std::string& path, bool atStart) {
     appState.computedDocument = false;
     if (opened.bondsOffCleared)
         appState.bondsOff = 0;
-    if (opened.error.empty())
+    // A failure, or what part of a file that was read could not be.
+    const std::string& line = opened.error.empty() ? opened.warning : opened.error;
+    if (line.empty())
         return;
     if (atStart)
-        InfoPanel::note(opened.error + "\n");
+        InfoPanel::note(line + "\n");
     else
-        InfoPanel::append(opened.error + "\n");
+        InfoPanel::append(line + "\n");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "model/Summary.h"
 
 struct Orbitals; // model/Orbitals.h
+struct ScalarGrid; // model/Grid.h
 
 struct Atom {
     int atomicNumber = 0;     // 1..86; 0 (XYZ) or -1 (MOL) for a symbol that matches nothing
@@ -171,6 +172,10 @@ public:
     // The file's own orbitals (basis, coefficients, energies), or only the line saying why
     // they could not be read; null when the file carries none.
     std::shared_ptr<const Orbitals> orbitals;
+
+    // Scalar fields the file carries on grids (a cube file's orbitals or density), in file
+    // order; shared, since a grid is never changed once read and may be large.
+    std::vector<std::shared_ptr<const ScalarGrid>> grids;
 };
 
 // Entry Z - 1 is the symbol of element Z; one-letter symbols carry a blank second character.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "model/Molecule.h"
+#include "readers/CubeFile.h"
 #include "readers/LineSource.h"
 #include "readers/MdlMolReader.h"
 #include "readers/OrbitalFiles.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-enum class Reader { output, mol, mdl, alchemy, xyz, molden, fchk };
+enum class Reader { output, mol, mdl, alchemy, xyz, molden, fchk, cube };
 
 struct Ending {
     const char* text;
@@ -24,7 +25,7 @@ struct Ending {
 
 // The first four are the endings the viewer always took; "gam" to "moo" are those of the
 // chemical MIME types by which the desktop hands files over ("gamout" is GAMESS's own); the
-// last are the files that carry orbitals. Cube files (".cube", ".cub") join with their reader.
+// last are the files that carry orbitals and grids.
 // clang-format off
 constexpr Ending endings[] = {
     {"out", Reader::output}, {"gms", Reader::output}, {"log", Reader::output},
@@ -37,6 +38,7 @@ constexpr Ending endings[] = {
     {"molden", Reader::molden}, {"molf", Reader::molden}, {"mold", Reader::molden},
     {"molden.input", Reader::molden},
     {"fchk", Reader::fchk},  {"fch", Reader::fchk},
+    {"cube", Reader::cube},  {"cub", Reader::cube},
 };
 // clang-format on
 
@@ -133,6 +135,10 @@ int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bonds
         return readMoldenFile(molecule, fileName) == 0 ? 1 : 0;
     case Reader::fchk:
         return readFchkFile(molecule, fileName) == 0 ? 1 : 0;
+    case Reader::cube:
+        // A grid that could not be read is said in `message`; the atoms still open.
+        result = readCubeFile(molecule, fileName, message);
+        break;
     }
     if (result != 0)
         return 0;
@@ -159,6 +165,7 @@ FileFormat formatOfName(const std::string& fileName) {
     case Reader::mol:
     case Reader::mdl:
     case Reader::alchemy:
+    case Reader::cube:
         break;
     }
     return FileFormat::molfile;
@@ -199,5 +206,7 @@ OpenedFile openMoleculeFile(const std::string& path) {
         molecule.perceiveBonds();
     if (opened.dispatch == 0)
         opened.error = refusal.empty() ? failureText(path) : refusal;
+    else
+        opened.warning = refusal;
     return opened;
 }

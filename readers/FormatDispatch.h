@@ -14,11 +14,13 @@ class Molecule;
 //   "mol": an MDL molfile when its counts line ends in V2000 or V3000, else Alchemy MOL;
 //   "mdl": MDL molfile; "alc": Alchemy MOL; "xyz": XYZ;
 //   "molden", "molf", "mold", "molden.input": Molden files; "fchk", "fch": formatted
-//   checkpoint files.
+//   checkpoint files; "cube", "cub": Gaussian cube file.
 // Returns 1 when a reader was chosen and succeeded, else 0. After a successful XYZ, MOL or
 // MDL read `bondsOff` is cleared, so bonds are drawn as cylinders again. When the file is
 // refused for a reason the user can act on (an MDL V3000 molfile), `message`, if given,
-// receives one line saying so, without a line end; otherwise it is left empty.
+// receives one line saying so, without a line end. When a file was read but part of it could
+// not be (a cube file's grid), `message` says what and where in one line; otherwise it is left
+// empty.
 int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bondsOff,
                      std::string* message = nullptr);
 
@@ -37,6 +39,8 @@ struct OpenedFile {
     int dispatch = 0;                   // the dispatch's result
     bool bondsOffCleared = false;       // an XYZ or MOL read asks for bonds as cylinders
     std::string error;                  // empty when the file was read
+    // One line when the file was read but part of it could not be (file and line named).
+    std::string warning;
 };
 
 // The one way to open a file: a fresh document read through the dispatch, bonds perceived

@@ -1,0 +1,155 @@
+// Cube output: one grid, or several orbitals of one calculation interleaved, with the atoms,
+// in the layout Gaussian's cubegen writes; written beside the target and renamed over it.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/ElementTable.h"
+#include "model/Grid.h"
+#include "readers/CubeFile.h"
+
+namespace {
+
+std::string failure(const std::string& path, const std::string& what) {
+    return "Could not write '" + path + "': " + what + ".";
+}
+
+// The whole text to a temporary file in the target's folder, then renamed over the target,
+// so a failed write leaves no partial file and an existing one keeps its permissions.
+std::string writeWholeFile(const std::string& path, std::string_view text) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int descriptor = mkstemp(name.data());
+    if (descriptor < 0)
+        return failure(path, std::strerror(errno));
+    const std::string temporary(name.data());
+    while (!text.empty()) {
+        const ssize_t written = ::write(descriptor, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            const std::string error = failure(path, std::strerror(errno));
+            ::close(descriptor);
+            std::remove(temporary.c_str());
+            return error;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (::fsync(descriptor) != 0 || ::close(descriptor) != 0) {
+        const std::string error = failure(path, std::strerror(errno));
+        std::remove(temporary.c_str());
+        return error;
+    }
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0) {
+        ::chmod(temporary.c_str(), existing.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(temporary.c_str(), 0666 & ~mask);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string error = failure(path, std::strerror(errno));
+        std::remove(temporary.c_str());
+        return error;
+    }
+    return {};
+}
+
+void appendFormatted(std::string& out, const char* format, double a, double b, double c, double d) {
+    char line[96];
+    const int n = std::snprintf(line, sizeof line, format, a, b, c, d);
+    out.append(line, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+// A comment line must stay one line.
+std::string oneLine(const std::string& text) {
+    std::string line = text;
+    for (char& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return line;
+}
+
+} // namespace
+
+std::string writeCubeFile(const std::string& path, const std::vector<Atom>& atoms,
+                          const std::vector<const ScalarGrid*>& grids, const std::string& title) {
+    if (grids.empty() || !grids[0])
+        return failure(path, "no grid to write");
+    const ScalarGrid& first = *grids[0];
+    for (const ScalarGrid* grid : grids) {
+        if (!grid || !grid->sameShape(first))
+            return failure(path, "the grids do not share one set of points");
+        if (grid->values.size() != grid->pointCount() || grid->pointCount() == 0)
+            return failure(path, "a grid has no values");
+    }
+    const bool orbitals = grids.size() > 1 || first.orbitalNumber > 0;
+
+    std::string out;
+    out.reserve(first.pointCount() * grids.size() * 14 + 4096);
+    out += oneLine(title.empty() ? first.name : title) + "\n";
+    out += orbitals ? " MO coefficients\n" : " " + oneLine(first.name) + "\n";
+    const long atomCount = static_cast<long>(atoms.size());
+    char line[96];
+    std::snprintf(line, sizeof line, "%5ld", orbitals ? -atomCount : atomCount);
+    out += line;
+    appendFormatted(out, "%12.6f%12.6f%12.6f\n", first.origin[0], first.origin[1], first.origin[2],
+                    0.0);
+    for (std::size_t a = 0; a < 3; ++a) {
+        std::snprintf(line, sizeof line, "%5d", first.counts[a]);
+        out += line;
+        appendFormatted(out, "%12.6f%12.6f%12.6f\n", first.axes[a][0], first.axes[a][1],
+                        first.axes[a][2], 0.0);
+    }
+    for (const Atom& atom : atoms) {
+        const int z = atom.atomicNumber > 0 ? atom.atomicNumber : 0;
+        std::snprintf(line, sizeof line, "%5d", z);
+        out += line;
+        appendFormatted(out, "%12.6f%12.6f%12.6f%12.6f\n", static_cast<double>(z),
+                        atom.x * UnitConstants::angstromToBohr,
+                        atom.y * UnitConstants::angstromToBohr,
+                        atom.z * UnitConstants::angstromToBohr);
+    }
+    if (orbitals) {
+        // As Gaussian writes it: the count, then the numbers, ten fields to a line.
+        std::vector<int> fields{static_cast<int>(grids.size())};
+        for (std::size_t s = 0; s < grids.size(); ++s)
+            fields.push_back(grids[s]->orbitalNumber > 0 ? grids[s]->orbitalNumber
+                                                         : static_cast<int>(s + 1));
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            std::snprintf(line, sizeof line, "%5d", fields[f]);
+            out += line;
+            if (f % 10 == 9 || f + 1 == fields.size())
+                out += '\n';
+        }
+    }
+    // Six values to a line, and a new line after each row along the last axis.
+    const std::size_t rowLength = static_cast<std::size_t>(first.counts[2]) * grids.size();
+    const std::size_t rows = first.pointCount() / static_cast<std::size_t>(first.counts[2]);
+    for (std::size_t row = 0; row < rows; ++row) {
+        for (std::size_t v = 0; v < rowLength; ++v) {
+            const std::size_t point =
+                row * static_cast<std::size_t>(first.counts[2]) + v / grids.size();
+            const int n =
+                std::snprintf(line, sizeof line, " %12.5E",
+                              static_cast<double>(grids[v % grids.size()]->values[point]));
+            out.append(line, static_cast<std::size_t>(n));
+            if (v % 6 == 5 || v + 1 == rowLength)
+                out += '\n';
+        }
+    }
+    return writeWholeFile(path, out);
+}
