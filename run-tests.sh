@@ -90,6 +90,10 @@ for fuzzer in build-fuzz/fuzz/*_fuzzer; do
     if [ "$name" = output ] && [ -d "$shared_data/realdata" ]; then
         seeds+=("$shared_data/realdata")
     fi
+    # The cube reader, over the real files that carry orbitals (cube files among them).
+    if [ "$name" = cube ] && [ -d "$shared_data/orbitals" ]; then
+        seeds+=("$shared_data/orbitals")
+    fi
     echo "-- $name"
     "$fuzzer" -runs=0 "${seeds[@]}" 2>&1 | tail -n 2
 done

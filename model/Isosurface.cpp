@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "model/ElementTable.h"
 #include "model/Grid.h"
@@ -166,6 +167,17 @@ public:
                 for (int k = 0; k + 1 < nz_; ++k) {
                     const std::size_t r = row + static_cast<std::size_t>(k);
                     const std::size_t n = next + static_cast<std::size_t>(k);
+                    // Most of a box is far from the surface: eight points of the four rows
+                    // a run of cubes touches, all inside or all outside, pass seven cubes.
+                    if (k + 8 < nz_) {
+                        const std::uint64_t a = eight(lo + r), b = eight(lo + n), c = eight(hi + r),
+                                            d = eight(hi + n);
+                        constexpr std::uint64_t allInside = 0x0101010101010101ull;
+                        if (((a | b | c | d) == 0) || ((a & b & c & d) == allInside)) {
+                            k += 6;
+                            continue;
+                        }
+                    }
                     const unsigned mask = static_cast<unsigned>(
                         lo[r] | lo[r + 1] << 1 | lo[n] << 2 | lo[n + 1] << 3 | hi[r] << 4 |
                         hi[r + 1] << 5 | hi[n] << 6 | hi[n + 1] << 7);
@@ -185,12 +197,22 @@ public:
             }
             std::swap(inside[0], inside[1]);
             std::swap(vertexOf_[0], vertexOf_[1]);
-            std::fill(vertexOf_[1].begin(), vertexOf_[1].end(), -1);
+            std::swap(touched_[0], touched_[1]);
+            // Only the slots the surface used are cleared: most of a layer never is.
+            for (const std::size_t slot : touched_[1])
+                vertexOf_[1][slot] = -1;
+            touched_[1].clear();
         }
         return mesh;
     }
 
 private:
+    static std::uint64_t eight(const std::uint8_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
     float g(int i, int j, int k) const { return sign_ * grid_.at(i, j, k); }
 
     void classify(int i, std::vector<std::uint8_t>& inside) const {
@@ -222,13 +244,15 @@ private:
         const int di = (e.lower >> 2) & 1, dj = (e.lower >> 1) & 1, dk = e.lower & 1;
         const int direction = e.upper ^ e.lower; // 1..7
         const int pi = i + di, pj = j + dj, pk = k + dk;
-        std::int32_t& slot =
-            vertexOf_[di][(static_cast<std::size_t>(pj) * static_cast<std::size_t>(nz_) +
-                           static_cast<std::size_t>(pk)) *
-                              7 +
-                          static_cast<std::size_t>(direction - 1)];
+        const std::size_t slotIndex =
+            (static_cast<std::size_t>(pj) * static_cast<std::size_t>(nz_) +
+             static_cast<std::size_t>(pk)) *
+                7 +
+            static_cast<std::size_t>(direction - 1);
+        std::int32_t& slot = vertexOf_[di][slotIndex];
         if (slot >= 0)
             return slot;
+        touched_[di].push_back(slotIndex);
         const int qi = pi + ((direction >> 2) & 1), qj = pj + ((direction >> 1) & 1),
                   qk = pk + (direction & 1);
         const float ga = g(pi, pj, pk), gb = g(qi, qj, qk);
@@ -295,6 +319,7 @@ private:
     bool flipWinding_ = false;
     double inverse_[3][3] = {};
     std::vector<std::int32_t> vertexOf_[2];
+    std::vector<std::size_t> touched_[2]; // the slots of vertexOf_ that hold a vertex
     SurfaceMesh* mesh_ = nullptr;
 };
 

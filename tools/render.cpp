@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "model/Grid.h"
+#include "model/Isosurface.h"
 #include "model/Molecule.h"
 #include "model/Vibration.h"
 #include "readers/FormatDispatch.h"
@@ -24,10 +26,10 @@ namespace {
 const char* const usage =
     R"(Usage: quilleron-render FILE -o OUT.png [--size WxH] [--style ball|vdw|lines]
                         [--frame K] [--mode M --phase P] [--numbers] [--rotate X,Y,Z]
-                        [--transparent]
+                        [--transparent] [--orbital WHAT [--iso V]]
 
-Draws FILE (xyz, mol, out, gms, log, mop) as the viewer shows it when the file is opened,
-with the viewer's renderer, and writes the picture as a PNG. Needs no display.
+Draws FILE (xyz, mol, out, gms, log, mop, cube) as the viewer shows it when the file is
+opened, with the viewer's renderer, and writes the picture as a PNG. Needs no display.
   -o OUT.png        the picture to write
   --size WxH        its size in pixels, each from 1 to 4096 (default 800x800)
   --style S         ball (ball-and-stick, the default), vdw (van der Waals spheres) or
@@ -41,6 +43,11 @@ with the viewer's renderer, and writes the picture as a PNG. Needs no display.
                     order, after the default view (which looks along the molecule's axis of
                     least spread, its longest axis across)
   --transparent     a see-through background instead of black
+  --orbital WHAT    with the surface of one of the file's grids: for a cube file the
+                    orbital number the file gives, else the grid's place in the file (from
+                    1); the positive lobe blue, the negative red
+  --iso V           the surfaces at +V and -V (default 0.05 for an orbital, 0.002 for a
+                    grid that is not one, such as a density)
 Exit status: 0 when the picture was written; 1 with a one-line message for a file it cannot
 read or a bad option.
 Many files render in parallel, e.g.
@@ -76,6 +83,9 @@ struct Options {
     bool numbers = false;
     double rotate[3] = {0, 0, 0};
     bool transparent = false;
+    std::string orbital; // empty: no surface
+    double iso = 0.0;
+    bool isoGiven = false;
 };
 
 // Empty on success, else the message.
@@ -136,6 +146,14 @@ std::string parse(int argc, char** argv, Options& o) {
             }
         } else if (arg == "--transparent") {
             o.transparent = true;
+        } else if (arg == "--orbital") {
+            if (!value(v) || !*v)
+                return "--orbital needs an orbital number";
+            o.orbital = v;
+        } else if (arg == "--iso") {
+            if (!value(v) || !parseDouble(v, o.iso) || o.iso <= 0)
+                return "--iso needs a positive isovalue";
+            o.isoGiven = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return "unknown option " + arg + " (see --help)";
         } else if (o.file.empty()) {
@@ -150,7 +168,37 @@ std::string parse(int argc, char** argv, Options& o) {
         return "no output given: -o OUT.png";
     if (o.phaseGiven && o.mode == 0)
         return "--phase needs --mode";
+    if (o.isoGiven && o.orbital.empty())
+        return "--iso needs --orbital";
     return "";
+}
+
+// The grid --orbital names: the one with that orbital number, else the one at that place.
+// Null, with the message in `error`, when there is none.
+const ScalarGrid* chosenGrid(const Molecule& molecule, const Options& o, const std::string& warning,
+                             std::string& error) {
+    long number = 0;
+    if (!parseInt(o.orbital.c_str(), number) || number < 1) {
+        error = "bad --orbital '" + o.orbital + "': give an orbital number";
+        return nullptr;
+    }
+    if (molecule.grids.empty()) {
+        error = !warning.empty() ? warning : o.file + " has no orbitals or grids to draw";
+        return nullptr;
+    }
+    for (const auto& grid : molecule.grids)
+        if (grid->orbitalNumber == number)
+            return grid.get();
+    if (static_cast<std::size_t>(number) <= molecule.grids.size())
+        return molecule.grids[static_cast<std::size_t>(number - 1)].get();
+    std::string list;
+    for (std::size_t k = 0; k < molecule.grids.size(); ++k) {
+        const ScalarGrid& grid = *molecule.grids[k];
+        list += (k ? ", " : "") + (grid.orbitalNumber > 0 ? std::to_string(grid.orbitalNumber)
+                                                          : std::to_string(k + 1));
+    }
+    error = o.file + " has no orbital " + o.orbital + " (its grids: " + list + ")";
+    return nullptr;
 }
 
 } // namespace
@@ -194,6 +242,17 @@ int main(int argc, char** argv) {
             molecule, index, o.phase * 3.14159265358979323846 / 180.0, defaultModeAmplitude);
     }
 
+    Lobes lobes;
+    if (!o.orbital.empty()) {
+        std::string gridError;
+        const ScalarGrid* grid = chosenGrid(molecule, o, opened.warning, gridError);
+        if (!grid)
+            return fail(gridError);
+        // Orbitals are drawn where |psi| = 0.05, densities much further out.
+        const double iso = o.isoGiven ? o.iso : grid->orbitalNumber > 0 ? 0.05 : 0.002;
+        lobes = extractLobes(*grid, iso);
+    }
+
     Scene scene;
     scene.atoms = &molecule.atoms;
     scene.bonds = &molecule.bonds;
@@ -213,6 +272,11 @@ int main(int argc, char** argv) {
     equilibrium.positions = nullptr;
     CameraFit::fit(equilibrium, camera);
     CameraFit::orient(equilibrium, camera);
+    if (!o.orbital.empty()) {
+        scene.surfaces = {{&lobes.positive, positiveLobeColour},
+                          {&lobes.negative, negativeLobeColour}};
+        CameraFit::includeSurfaces(scene, camera);
+    }
     const char axes[3] = {'x', 'y', 'z'};
     for (int k = 0; k < 3; ++k)
         CameraFit::turn(camera, axes[k], -o.rotate[k]);

@@ -27,6 +27,25 @@ bool fit(const Scene& scene, Camera& camera) {
     return true;
 }
 
+void includeSurfaces(const Scene& scene, Camera& camera) {
+    // A little room beyond the farthest vertex, as the fit leaves around the atoms.
+    constexpr double room = 1.05;
+    double farthest = 0.0;
+    for (const DrawnSurface& surface : scene.surfaces) {
+        if (!surface.mesh)
+            continue;
+        const std::vector<float>& p = surface.mesh->positions;
+        for (std::size_t v = 0; v + 2 < p.size(); v += 3) {
+            const double dx = p[v] - camera.centre[0], dy = p[v + 1] - camera.centre[1],
+                         dz = p[v + 2] - camera.centre[2];
+            farthest = std::max(farthest, dx * dx + dy * dy + dz * dz);
+        }
+    }
+    const double radius = room * std::sqrt(farthest);
+    if (std::isfinite(radius))
+        camera.scale = std::max(camera.scale, radius);
+}
+
 void orient(const Scene& scene, Camera& camera) {
     const std::size_t n = scene.atomCount();
     if (n < 2)

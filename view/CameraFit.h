@@ -11,6 +11,9 @@ inline constexpr double defaultScale = 3.0;
 // centre = the centre of the atoms' bounding box, scale = twice its largest half-extent
 // (defaultScale when that is 0). False, and nothing changed, when there are no atoms.
 bool fit(const Scene& scene, Camera& camera);
+// Widens `scale`, about the same centre, until every vertex of the scene's surfaces lies in
+// the view's volume, so that no lobe is cut by the edges or by the near and far planes.
+void includeSurfaces(const Scene& scene, Camera& camera);
 // Sets the rotation so that the camera looks along the axis of least spread of the atoms,
 // with the longest axis across the view. Nothing changes for fewer than two atoms.
 void orient(const Scene& scene, Camera& camera);

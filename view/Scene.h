@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Isosurface.h"
 #include "model/Molecule.h"
 
 struct DisplaySettings {
@@ -41,6 +42,17 @@ struct ArrowField {
     std::array<float, 4> colour{1.0f, 0.85f, 0.0f, 1.0f};
 };
 
+// An isosurface drawn with the molecule: a triangle mesh in one colour, whose alpha is its
+// opacity (1 opaque, less translucent). Both sides are lit, so a lobe cut by the box's faces
+// or by the near plane shows its inside too.
+struct DrawnSurface {
+    const SurfaceMesh* mesh = nullptr;
+    std::array<float, 4> colour{0.0f, 0.0f, 1.0f, 1.0f};
+};
+// An orbital's lobes as chemists colour them: positive blue, negative red.
+inline constexpr std::array<float, 4> positiveLobeColour{0.15f, 0.3f, 1.0f, 1.0f};
+inline constexpr std::array<float, 4> negativeLobeColour{1.0f, 0.15f, 0.1f, 1.0f};
+
 // Draws `text` at the current raster position in a font of `size` pixels.
 using TextPainter = void (*)(const char* text, int length, int size);
 
@@ -66,6 +78,9 @@ struct Scene {
     bool immediate = false;
     // Leave out the shapes that spheres in front certainly hide: the same picture, sooner.
     bool cullHidden = true;
+    // Drawn after the atoms and bonds, opaque ones first; never under GL_SELECT, so atoms
+    // are picked through them.
+    std::vector<DrawnSurface> surfaces;
 
     std::size_t atomCount() const { return atoms ? atoms->size() : 0; }
     // The drawn position of atom i (i < atomCount()).
@@ -95,4 +110,6 @@ void setupProjection(const Camera& camera, const DisplaySettings& display,
 void drawScene(const Scene& scene, const Camera& camera);
 // The scene's arrow fields (view/Arrows.cpp); nothing under GL_SELECT.
 void drawArrows(const Scene& scene);
+// The scene's surfaces (view/Surfaces.cpp); nothing under GL_SELECT.
+void drawSurfaces(const Scene& scene);
 } // namespace Renderer

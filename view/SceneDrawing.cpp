@@ -848,6 +848,7 @@ void Renderer::drawScene(const Scene& scene, const Camera& camera) {
     if (display.showAxes == 1)
         drawAxes(scene, camera);
     Renderer::drawArrows(scene);
+    Renderer::drawSurfaces(scene);
     glPopMatrix();
     glPopMatrix();
 }

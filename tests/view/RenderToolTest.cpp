@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "model/ElementTable.h"
+#include "model/Grid.h"
+#include "readers/CubeFile.h"
 #include "view/PngImage.h"
 
 namespace {
@@ -160,6 +164,82 @@ TEST_F(RenderTool, RealOutputFramesAndModes) {
     EXPECT_GT(drawnCount(first), 500);
 }
 
+// Pixels of the lobes' colours: clearly blue or clearly red, not the white of hydrogen.
+struct LobePixels {
+    long long blue = 0, red = 0;
+};
+LobePixels lobePixels(const RgbaImage& image) {
+    LobePixels n;
+    for (std::size_t p = 0; p + 3 < image.pixels.size(); p += 4) {
+        const int r = image.pixels[p], g = image.pixels[p + 1], b = image.pixels[p + 2];
+        n.blue += b > 120 && b > r + 60 && b > g + 40 ? 1 : 0;
+        n.red += r > 120 && r > g + 60 && r > b + 60 ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(RenderTool, CubeFileOrbitalsAsBlueAndRedLobes) {
+    // Two hydrogen atoms 3 A apart (no bond) and the orbital 5 of an antisymmetric pair of
+    // Gaussians: positive around the first atom, negative around the second; a second grid,
+    // orbital 6, of one sign only.
+    std::vector<Atom> atoms(2);
+    atoms[0].atomicNumber = atoms[1].atomicNumber = 1;
+    atoms[0].x = -1.5;
+    atoms[1].x = 1.5;
+    ScalarGrid pair = Grids::boxAround(atoms, {40, 0.0, 3.0});
+    pair.orbitalNumber = 5;
+    ScalarGrid single = pair;
+    single.orbitalNumber = 6;
+    for (int i = 0; i < pair.counts[0]; ++i)
+        for (int j = 0; j < pair.counts[1]; ++j)
+            for (int k = 0; k < pair.counts[2]; ++k) {
+                const auto p = pair.point(i, j, k);
+                const double a = 1.5 * UnitConstants::angstromToBohr;
+                const double r2 = p[1] * p[1] + p[2] * p[2];
+                const double left = std::exp(-0.5 * ((p[0] + a) * (p[0] + a) + r2));
+                const double right = std::exp(-0.5 * ((p[0] - a) * (p[0] - a) + r2));
+                pair.values.push_back(static_cast<float>(0.3 * (left - right)));
+                single.values.push_back(static_cast<float>(0.3 * (left + right)));
+            }
+    const std::string cube = out("pair.cube");
+    ASSERT_EQ(writeCubeFile(cube, atoms, {&pair, &single}), "");
+    const std::string file = "'" + cube + "' --size 300x300";
+
+    ASSERT_EQ(render(file + " -o '" + out("atoms.png") + "'").status, 0);
+    ASSERT_EQ(render(file + " -o '" + out("lobes.png") + "' --orbital 5").status, 0);
+    ASSERT_EQ(render(file + " -o '" + out("one.png") + "' --orbital 2").status, 0); // its place
+    ASSERT_EQ(render(file + " -o '" + out("far.png") + "' --orbital 5 --iso 0.5").status, 0);
+    const LobePixels atomsOnly = lobePixels(load(out("atoms.png")));
+    EXPECT_EQ(atomsOnly.blue + atomsOnly.red, 0);
+    const LobePixels lobes = lobePixels(load(out("lobes.png")));
+    EXPECT_GT(lobes.blue, 3000);
+    EXPECT_GT(lobes.red, 3000);
+    const LobePixels one = lobePixels(load(out("one.png")));
+    EXPECT_GT(one.blue, 3000);
+    EXPECT_EQ(one.red, 0);
+    // Beyond the field's largest value: no surface at all.
+    const LobePixels far = lobePixels(load(out("far.png")));
+    EXPECT_EQ(far.blue + far.red, 0);
+
+    const ToolRun missing = render(file + " -o '" + out("x.png") + "' --orbital 7");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.errors.find("has no orbital 7 (its grids: 5, 6)"), std::string::npos)
+        << missing.errors;
+}
+
+TEST_F(RenderTool, RealDensityCubeDrawsItsSurface) {
+    const fs::path file = fs::path(SHARED_DATA_DIR) / "orbitals/cubegen_ch4_6points.cube";
+    if (!fs::exists(file))
+        GTEST_SKIP() << "real cube files not present: " << file;
+    const std::string quoted = "'" + file.string() + "' --size 300x300 --style vdw";
+    ASSERT_EQ(render(quoted + " -o '" + out("plain.png") + "'").status, 0);
+    ASSERT_EQ(render(quoted + " -o '" + out("density.png") + "' --orbital 1").status, 0);
+    EXPECT_EQ(lobePixels(load(out("plain.png"))).blue, 0);
+    const LobePixels density = lobePixels(load(out("density.png")));
+    EXPECT_GT(density.blue, 5000);
+    EXPECT_EQ(density.red, 0); // a density has no negative lobe
+}
+
 TEST_F(RenderTool, BadOptionsAndFilesGiveOneLineAndStatusOne) {
     const std::string png = " -o '" + out("x.png") + "'";
     const std::vector<std::string> cases = {
@@ -177,6 +257,10 @@ TEST_F(RenderTool, BadOptionsAndFilesGiveOneLineAndStatusOne) {
         caffeine() + png + " --rotate 1,2",                       // three angles
         caffeine() + png + " --bogus",                            // unknown option
         caffeine() + " -o '" + out("no/such/folder/x.png") + "'", // cannot write
+        caffeine() + png + " --iso 0.05",                         // isovalue without a surface
+        caffeine() + png + " --orbital 1",                        // caffeine has no grids
+        caffeine() + png + " --orbital homo",                     // not a number here
+        caffeine() + png + " --orbital 1 --iso -1",               // isovalues are positive
     };
     for (const std::string& arguments : cases) {
         const ToolRun run = render(arguments);
@@ -195,7 +279,8 @@ TEST_F(RenderTool, BadOptionsAndFilesGiveOneLineAndStatusOne) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* option :
          {"-o OUT.png", "--size WxH", "--style", "ball", "vdw", "lines", "--frame K", "--mode M",
-          "--phase P", "--numbers", "--rotate X,Y,Z", "--transparent", "800x800", "xargs -P"})
+          "--phase P", "--numbers", "--rotate X,Y,Z", "--transparent", "800x800", "xargs -P",
+          "--orbital WHAT", "--iso V", "cube"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 
