@@ -25,7 +25,7 @@ struct Ending {
 
 // The first four are the endings the viewer always took; "gam" to "moo" are those of the
 // chemical MIME types by which the desktop hands files over ("gamout" is GAMESS's own); the
-// last are the files that carry orbitals. Cube files (".cube", ".cub") join with their reader.
+// last are the files that carry orbitals and grids.
 // clang-format off
 constexpr Ending endings[] = {
     {"out", Reader::output}, {"gms", Reader::output}, {"log", Reader::output},

@@ -12,9 +12,9 @@ class Molecule;
 //   "out", "gms", "log", "mop", and the endings of the desktop's chemical types "g92", "g94",
 //   "g98", "g03", "gal" (Gaussian), "gam", "gamout" (GAMESS), "moo" (MOPAC): output files;
 //   "mol": an MDL molfile when its counts line ends in V2000 or V3000, else Alchemy MOL;
-//   "mdl": MDL molfile; "alc": Alchemy MOL; "xyz": XYZ; "cube", "cub": Gaussian cube file;
+//   "mdl": MDL molfile; "alc": Alchemy MOL; "xyz": XYZ;
 //   "molden", "molf", "mold", "molden.input": Molden files; "fchk", "fch": formatted
-//   checkpoint files.
+//   checkpoint files; "cube", "cub": Gaussian cube file.
 // Returns 1 when a reader was chosen and succeeded, else 0. After a successful XYZ, MOL or
 // MDL read `bondsOff` is cleared, so bonds are drawn as cylinders again. When the file is
 // refused for a reason the user can act on (an MDL V3000 molfile), `message`, if given,
