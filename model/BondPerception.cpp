@@ -1,6 +1,6 @@
 // Bond perception: which atoms are bonded, and how thick each bond is drawn. Small molecules
 // of light elements take Wiberg bond indices of an extended Hueckel calculation; all others
-// the distance rule on van der Waals radii.
+// the distance rule on van der Waals radii, with covalent radii for bonds to metals.
 #include "model/BondPerception.h"
 
 #include <algorithm>
@@ -18,14 +18,31 @@ struct Point {
     double x, y, z;
 };
 
+// The atomic number as the cell list keeps it: 0 for none in the covalent table's range.
+inline std::uint8_t elementKey(int atomicNumber) {
+    return atomicNumber >= 1 && atomicNumber <= 255 ? static_cast<std::uint8_t>(atomicNumber) : 0;
+}
+
+// The longest bond a pair may have: van der Waals radii less the offset, or, where either
+// atom is a metal, covalent radii plus a tolerance. Metal-ligand bonds are far shorter than
+// the sum of van der Waals radii would allow for: Fe-Cl at 2.37 angstrom fails 2.0 + 1.75 -
+// 1.4 = 2.35 but passes 1.32 + 1.02 + 0.45 = 2.79.
+inline double bondLimit(float lowerRadius, float higherRadius, std::uint8_t lowerElement,
+                        std::uint8_t higherElement, const Molecule& m) {
+    if (ElementTable::isMetal(lowerElement) || ElementTable::isMetal(higherElement))
+        return static_cast<double>(ElementTable::covalentRadius(lowerElement)) +
+               static_cast<double>(ElementTable::covalentRadius(higherElement)) +
+               metalBondTolerance;
+    return static_cast<double>(lowerRadius) + static_cast<double>(higherRadius) + m.bondLimitOffset;
+}
+
 // The one test of the distance rule, shared by both searches so that they agree bit for bit.
-inline bool distanceBond(const Point& lower, float lowerRadius, const Point& higher,
-                         float higherRadius, int lowerNumber, int higherNumber, const Molecule& m,
-                         Bond& bond) {
+inline bool distanceBond(const Point& lower, float lowerRadius, std::uint8_t lowerElement,
+                         const Point& higher, float higherRadius, std::uint8_t higherElement,
+                         int lowerNumber, int higherNumber, const Molecule& m, Bond& bond) {
     const double dx = lower.x - higher.x, dy = lower.y - higher.y, dz = lower.z - higher.z;
     const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    const double limit =
-        static_cast<double>(lowerRadius) + static_cast<double>(higherRadius) + m.bondLimitOffset;
+    const double limit = bondLimit(lowerRadius, higherRadius, lowerElement, higherElement, m);
     if (!(d < limit) || !(d >= shortestBond))
         return false;
     bond.atomA = higherNumber;
@@ -110,7 +127,8 @@ void appendDistanceRuleBondsAllPairs(Molecule& m) {
     Bond bond;
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
-            if (distanceBond(pointOf(m.atoms[i]), radii[i], pointOf(m.atoms[j]), radii[j],
+            if (distanceBond(pointOf(m.atoms[i]), radii[i], elementKey(m.atoms[i].atomicNumber),
+                             pointOf(m.atoms[j]), radii[j], elementKey(m.atoms[j].atomicNumber),
                              static_cast<int>(i + 1), static_cast<int>(j + 1), m, bond))
                 m.bonds.push_back(bond);
 }
@@ -125,10 +143,18 @@ void appendDistanceRuleBonds(Molecule& m) {
     const std::size_t n = m.atoms.size();
     if (n < 2)
         return;
-    float largestRadius = 0.0f;
-    for (const Atom& a : m.atoms)
+    float largestRadius = 0.0f, largestCovalent = 0.0f, largestMetal = 0.0f;
+    for (const Atom& a : m.atoms) {
+        const std::uint8_t element = elementKey(a.atomicNumber);
         largestRadius = std::max(largestRadius, ElementTable::vdwRadius(a.atomicNumber));
-    const double cutoff = 2.0 * static_cast<double>(largestRadius) + m.bondLimitOffset;
+        largestCovalent = std::max(largestCovalent, ElementTable::covalentRadius(element));
+        if (ElementTable::isMetal(element))
+            largestMetal = std::max(largestMetal, ElementTable::covalentRadius(element));
+    }
+    double cutoff = 2.0 * static_cast<double>(largestRadius) + m.bondLimitOffset;
+    if (largestMetal > 0.0f)
+        cutoff = std::max(cutoff, static_cast<double>(largestMetal) +
+                                      static_cast<double>(largestCovalent) + metalBondTolerance);
     if (!(cutoff >= shortestBond))
         return; // no pair can pass the test
     if (!std::isfinite(cutoff)) {
@@ -194,6 +220,7 @@ void appendDistanceRuleBonds(Molecule& m) {
     std::vector<std::uint32_t> cellAtoms = largeVector<std::uint32_t>(inGrid);
     std::vector<Point> cellPoints = largeVector<Point>(inGrid);
     std::vector<float> cellRadii = largeVector<float>(inGrid);
+    std::vector<std::uint8_t> cellElements = largeVector<std::uint8_t>(inGrid);
     for (std::size_t i = 0; i < n; ++i) {
         if (placement[i] != Placement::grid)
             continue;
@@ -202,6 +229,7 @@ void appendDistanceRuleBonds(Molecule& m) {
         cellAtoms[slot] = static_cast<std::uint32_t>(i);
         cellPoints[slot] = pointOf(a);
         cellRadii[slot] = ElementTable::vdwRadius(a.atomicNumber);
+        cellElements[slot] = elementKey(a.atomicNumber);
     }
     std::copy_backward(cellStart.begin(), cellStart.end() - 1, cellStart.end());
     cellStart[0] = 0;
@@ -220,8 +248,9 @@ void appendDistanceRuleBonds(Molecule& m) {
         for (std::size_t q = first; q < last; ++q) {
             const bool pLower = cellAtoms[p] < cellAtoms[q];
             const std::size_t lower = pLower ? p : q, higher = pLower ? q : p;
-            if (distanceBond(cellPoints[lower], cellRadii[lower], cellPoints[higher],
-                             cellRadii[higher], static_cast<int>(cellAtoms[lower]) + 1,
+            if (distanceBond(cellPoints[lower], cellRadii[lower], cellElements[lower],
+                             cellPoints[higher], cellRadii[higher], cellElements[higher],
+                             static_cast<int>(cellAtoms[lower]) + 1,
                              static_cast<int>(cellAtoms[higher]) + 1, m, bond))
                 found.push_back(bond);
         }
@@ -257,10 +286,11 @@ void appendDistanceRuleBonds(Molecule& m) {
             if (j == i || (placement[j] == Placement::outlier && j < i))
                 continue; // an outlier pair is tested once, from its lower atom
             const std::size_t lower = std::min(i, j), higher = std::max(i, j);
-            if (distanceBond(
-                    pointOf(m.atoms[lower]), ElementTable::vdwRadius(m.atoms[lower].atomicNumber),
-                    pointOf(m.atoms[higher]), ElementTable::vdwRadius(m.atoms[higher].atomicNumber),
-                    static_cast<int>(lower + 1), static_cast<int>(higher + 1), m, bond))
+            const Atom &a = m.atoms[lower], &b = m.atoms[higher];
+            if (distanceBond(pointOf(a), ElementTable::vdwRadius(a.atomicNumber),
+                             elementKey(a.atomicNumber), pointOf(b),
+                             ElementTable::vdwRadius(b.atomicNumber), elementKey(b.atomicNumber),
+                             static_cast<int>(lower + 1), static_cast<int>(higher + 1), m, bond))
                 found.push_back(bond);
         }
 

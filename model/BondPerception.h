@@ -14,6 +14,8 @@ inline constexpr double bondIndexThreshold = 0.3;
 // Pairs closer than this are the same place in practice (duplicated atoms): the distance
 // rule's drawn radius, limit * factor / d, would have no bound, so they get no bond.
 inline constexpr double shortestBond = 0.1; // angstrom
+// A pair with a metal bonds below the sum of covalent radii plus this.
+inline constexpr double metalBondTolerance = 0.45; // angstrom
 
 // True when the molecule goes through the extended Hueckel route.
 bool takesHuckelRoute(const std::vector<Atom>& atoms);
@@ -23,7 +25,10 @@ bool takesHuckelRoute(const std::vector<Atom>& atoms);
 // matrix is singular or not finite: coincident atoms, non-finite coordinates).
 bool appendHuckelBonds(Molecule& molecule);
 
-// Distance rule, with a cell list: linear in the number of atoms.
+// Distance rule, with a cell list: linear in the number of atoms. A pair in which an atom is
+// a metal (ElementTable::isMetal) bonds below the sum of covalent radii plus
+// metalBondTolerance; every other pair below the sum of van der Waals radii plus the
+// molecule's bondLimitOffset.
 void appendDistanceRuleBonds(Molecule& molecule);
 // The same rule over every pair; the reference for the cell list.
 void appendDistanceRuleBondsAllPairs(Molecule& molecule);

@@ -9,6 +9,7 @@ namespace ElementTable {
 
 inline constexpr int radiusMaxZ = 98;
 inline constexpr int colourMaxZ = 83;
+inline constexpr int covalentMaxZ = 96;
 
 // Used for atomic numbers the radius columns do not cover (the readers' 0 and -1 markers,
 // numbers above 98): the generic radius of the heavy elements in the table.
@@ -17,9 +18,15 @@ inline constexpr float unknownBallRadius = 1.0f;
 // Neutral grey, the colour the table gives most heavy elements.
 inline constexpr std::array<float, 4> unknownColour{0.8f, 0.8f, 0.8f, 1.0f};
 
+// Beyond the covalent table: the largest radius of its heavy elements' range, no metal.
+inline constexpr float unknownCovalentRadius = 1.5f;
+
 float vdwRadius(int atomicNumber);  // angstrom
 float ballRadius(int atomicNumber); // angstrom; balls are drawn with half of it
 const std::array<float, 4>& elementColour(int atomicNumber); // red, green, blue, alpha
+float covalentRadius(int atomicNumber);                      // angstrom (Cordero et al. 2008)
+// Whether bonds to this element follow the covalent rule of bond perception.
+bool isMetal(int atomicNumber);
 
 } // namespace ElementTable
 

@@ -294,6 +294,33 @@ void readTotalAtomicCharges(OutputScan& scan);
 void readMopacNetCharges(OutputScan& scan);
 void readGraphRow(OutputScan& scan);
 
+// What the file says about its run as a whole, into Molecule::summary (OutputSummary.cpp)
+void readGaussianBanner(OutputScan& scan);
+void readGaussianNextStep(OutputScan& scan);
+void readGaussianChargeMultiplicity(OutputScan& scan);
+void readGaussianBasisName(OutputScan& scan);
+void readGaussianThermochemistry(OutputScan& scan);
+void readGaussianTemperature(OutputScan& scan);
+void readGaussianDipole(OutputScan& scan);
+void readGaussianMp2(OutputScan& scan);
+void readGamessVersion(OutputScan& scan);
+void readFireflyVersion(OutputScan& scan);
+void readGamessControl(OutputScan& scan);
+void readGamessBasisOptions(OutputScan& scan);
+void readGamessThermochemistry(OutputScan& scan);
+void readGamessDipole(OutputScan& scan);
+void readGamessMp2(OutputScan& scan);
+void readMopacBanner(OutputScan& scan);
+void readMopacKeywords(OutputScan& scan);
+void readMopacZeroPoint(OutputScan& scan);
+void readMopacDipole(OutputScan& scan);
+// The energy handlers' share of the summary: the last total energy printed with its label,
+// the method a Gaussian SCF energy names ("E(RB3LYP)") when the route named none, and a
+// relaxed scan told by its parameter table.
+void noteFinalEnergy(OutputScan& scan, double value, EnergyUnit unit, std::string label);
+void noteScfMethod(OutputScan& scan, std::string_view label);
+void noteRelaxedScan(OutputScan& scan);
+
 // Vibration modes, gradients, forces (OutputVibrations.cpp)
 void readGamessModes(OutputScan& scan);
 void readGaussianModes(OutputScan& scan);

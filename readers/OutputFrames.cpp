@@ -63,8 +63,10 @@ void readSemiEmpiricalEnergy(OutputScan& scan) {
     const std::string_view line = scan.line();
     if (!contains(line, "NIter="))
         return;
-    if (const auto energy = numberAfter(line, "Energy="))
+    if (const auto energy = numberAfter(line, "Energy=")) {
         scan.noteEnergy(*energy, EnergyUnit::hartree);
+        noteFinalEnergy(scan, *energy, EnergyUnit::hartree, "Energy");
+    }
 }
 
 //  FINAL RHF ENERGY IS      -76.0107465155 AFTER  10 ITERATIONS
@@ -74,8 +76,12 @@ void readGamessFinalEnergy(OutputScan& scan) {
     const std::size_t final = line.find("FINAL");
     if (final == std::string_view::npos || final > line.find("ENERGY IS"))
         return;
-    if (const auto energy = numberAfter(line, "ENERGY IS"))
+    if (const auto energy = numberAfter(line, "ENERGY IS")) {
         scan.noteEnergy(*energy, EnergyUnit::hartree);
+        // The program's label: "FINAL R-B3LYP ENERGY".
+        const std::string_view label = line.substr(final, line.find(" IS", final) - final);
+        noteFinalEnergy(scan, *energy, EnergyUnit::hartree, std::string(label));
+    }
 }
 
 //           FINAL HEAT OF FORMATION =         13.25835 KCAL/MOL =      55.47292 KJ/MOL
@@ -89,10 +95,13 @@ void readMopacHeat(OutputScan& scan) {
     const auto heat = numberAfter(after(line, "HEAT OF FORMATION"), "=");
     if (!heat)
         return;
-    if (contains(line, "FINAL HEAT OF FORMATION"))
+    const bool final = contains(line, "FINAL HEAT OF FORMATION");
+    if (final)
         scan.noteFinalHeat(*heat);
     else
         scan.noteEnergy(*heat, EnergyUnit::kcalPerMol);
+    noteFinalEnergy(scan, *heat, EnergyUnit::kcalPerMol,
+                    final ? "FINAL HEAT OF FORMATION" : "HEAT OF FORMATION");
 }
 
 //  Normal termination of Gaussian 09 at Wed Sep  9 01:44:46 2015.
@@ -148,8 +157,10 @@ void readParameterTable(OutputScan& scan) {
                 continue;
             const text::Fields f(row);
             for (std::size_t i = 3; i < f.size(); ++i)
-                if (f[i] == "Scan")
+                if (f[i] == "Scan") {
                     m.scanCoordinate = std::string(f[1]);
+                    noteRelaxedScan(scan);
+                }
         } else {
             const text::Fields f(row);
             if (f[1] == m.scanCoordinate)

@@ -164,7 +164,17 @@ using MarkerSet = std::uint64_t;
 
 // Gaussian, GAMESS and MOPAC, and every file that names no newer program.
 // clang-format off
-constexpr std::array<Marker, 43> classicMarkers{{
+constexpr std::array<Marker, 63> classicMarkers{{
+    // The run as a whole (OutputSummary.cpp): handlers that read ahead over lines of their
+    // own layout come first, so that every other marker is tested on the line they stop at.
+    {"Gaussian(R)", readGaussianBanner},
+    {"Link1:  Proceeding to internal job step", readGaussianNextStep},
+    {"CALCULATION RESULTS", readMopacKeywords},
+    {"$CONTRL OPTIONS", readGamessControl},
+    {"BASIS OPTIONS", readGamessBasisOptions},
+    {"THERMOCHEMISTRY AT T=", readGamessThermochemistry},
+    {"Zero-point correction=", readGaussianThermochemistry},
+    {"RESULTS OF MOLLER-PLESSET", readGamessMp2},
     {"ATOM      ATOMIC                      COORDINATES (BOHR)", readBohrGeometry},
     {"COORDINATES OF ALL ATOMS ARE (ANGS)", readAngstromGeometry},
     {"SCF Done:", readScfEnergy},
@@ -213,6 +223,20 @@ constexpr std::array<Marker, 43> classicMarkers{{
     {"AO basis set in the form of general basis input", readGaussianBasis},
     {"Molecular Orbital Coefficients:", readGaussianOrbitals},
     {" eigenvalues -- ", readGaussianEigenvalues},
+    // The rest of the run as a whole; the MOPAC dipole after the charge table that ends on
+    // its heading.
+    {"Multiplicity =", readGaussianChargeMultiplicity},
+    {"Standard basis:", readGaussianBasisName},
+    {"Kelvin.  Pressure", readGaussianTemperature},
+    {"Dipole moment (", readGaussianDipole},
+    {" EUMP2 = ", readGaussianMp2},
+    {"GAMESS VERSION =", readGamessVersion},
+    {"Firefly version", readFireflyVersion},
+    {"PC GAMESS version", readFireflyVersion},
+    {"/D/  (DEBYE)", readGamessDipole},
+    {"** Site#:", readMopacBanner},
+    {"ZERO POINT ENERGY", readMopacZeroPoint},
+    {"DIPOLE           X         Y         Z       TOTAL", readMopacDipole},
 }};
 // clang-format on
 static_assert(classicMarkers.size() <= 64, "marker sets are kept in one 64-bit mask");

@@ -32,8 +32,11 @@ void readScfEnergy(OutputScan& scan) {
     if (equals == std::string_view::npos)
         return;
     const text::Fields f(line.substr(equals));
-    if (text::parseInto(scan.molecule.lastEnergy, f[1], text::parseDouble))
+    if (text::parseInto(scan.molecule.lastEnergy, f[1], text::parseDouble)) {
         scan.noteEnergy(scan.molecule.lastEnergy, EnergyUnit::hartree);
+        noteFinalEnergy(scan, scan.molecule.lastEnergy, EnergyUnit::hartree, "SCF Done");
+        noteScfMethod(scan, line.substr(0, equals));
+    }
 }
 
 //          Item               Value     Threshold  Converged?

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "model/Orbitals.h"
+#include "model/SummaryLines.h"
 #include "model/Vibrations.h"
 #include "semiempirical/HarmonicFrequencies.h"
 #include "semiempirical/Mindo3Calculator.h"
@@ -76,6 +77,67 @@ void addModeDetails(nlohmann::ordered_json& record, const VibrationMode& mode,
     record["intensityUnit"] = intensityUnitLabel(mode.intensityKind);
 }
 
+// What the file says about its run, each key only where the file gives it (never a zero for
+// what it does not print), with the values worked out from the document.
+nlohmann::ordered_json summaryOf(const std::string& file, const Molecule& m) {
+    using json = nlohmann::ordered_json;
+    const FileSummary& s = m.summary;
+    json summary = json::object();
+    summary["file"] = file;
+    if (!m.program.empty())
+        summary["program"] = m.program;
+    if (!m.programVersion.empty())
+        summary["programVersion"] = m.programVersion;
+    if (!s.jobTypes.empty())
+        summary["jobTypes"] = s.jobTypes;
+    if (!s.method.empty())
+        summary["method"] = s.method;
+    if (!s.basis.empty())
+        summary["basis"] = s.basis;
+    if (s.charge)
+        summary["charge"] = *s.charge;
+    if (s.multiplicity)
+        summary["multiplicity"] = *s.multiplicity;
+    if (!m.atoms.empty()) {
+        summary["formula"] = hillFormula(m.atoms);
+        summary["atoms"] = m.atoms.size();
+        summary["frames"] = m.frames.empty() ? static_cast<std::size_t>(std::max(m.frameCount, 0))
+                                             : m.frames.size();
+    }
+    if (s.finalEnergy)
+        summary["finalEnergy"] = {{"value", s.finalEnergy->value},
+                                  {"unit", s.finalEnergy->unit},
+                                  {"label", s.finalEnergy->label}};
+    if (const auto progress = optimisationProgress(m))
+        summary["optimisation"] = {{"converged", progress->converged}, {"steps", progress->steps}};
+    if (const auto imaginary = imaginaryModes(m)) {
+        json record{{"count", imaginary->count}};
+        if (imaginary->lowest)
+            record["lowest"] = *imaginary->lowest;
+        summary["imaginaryFrequencies"] = record;
+    }
+    if (s.zeroPointCorrection)
+        summary["zeroPointCorrection"] = *s.zeroPointCorrection;
+    json thermochemistry = json::object();
+    const std::pair<const char*, const std::optional<double>*> rows[] = {
+        {"thermalEnergyCorrection", &s.thermalEnergyCorrection},
+        {"enthalpyCorrection", &s.enthalpyCorrection},
+        {"gibbsCorrection", &s.gibbsCorrection},
+        {"enthalpy", &s.enthalpy},
+        {"freeEnergy", &s.freeEnergy},
+        {"temperature", &s.temperature},
+        {"pressure", &s.pressure},
+    };
+    for (const auto& [key, value] : rows)
+        if (*value)
+            thermochemistry[key] = **value;
+    if (!thermochemistry.empty())
+        summary["thermochemistry"] = thermochemistry;
+    if (s.dipoleDebye)
+        summary["dipole"] = *s.dipoleDebye;
+    return summary;
+}
+
 void describe(ObjectWriter& out, const std::string& file, const Molecule& m, int dispatch) {
     using json = nlohmann::ordered_json;
     out.member("file", file);
@@ -138,6 +200,9 @@ void describe(ObjectWriter& out, const std::string& file, const Molecule& m, int
             charges[table.kind] = table.values;
         out.member("charges", charges);
     }
+    out.member("summary", summaryOf(file, m));
+    if (!m.latticeVectors.empty())
+        out.member("cell", m.latticeVectors);
     out.member("hasForces", m.hasForces);
     out.records("forces", m.forces.size(), [&m](JsonOutput& o, std::size_t i) {
         const AtomForce& f = m.forces[i];

@@ -40,6 +40,15 @@ viewer shows: km/mol (GAMESS values x 42.2561), or for MOPAC the squared transit
 relative to the strongest vibration, when "intensityUnit" is "relative (MOPAC)". "number" is
 the mode's number as the file prints it; "translationOrRotation" is true for the modes the
 program itself takes as translations and rotations.
+"summary" holds what the file says about its run, each key only where the file gives it:
+"file", "program", "programVersion", "jobTypes" (one per job step: "single point",
+"optimisation", "frequencies", "scan", "IRC"), "method", "basis", "charge", "multiplicity",
+"formula" (Hill order), "atoms", "frames", "finalEnergy": {"value","unit","label"},
+"optimisation": {"converged","steps"}, "imaginaryFrequencies": {"count","lowest" (cm-1,
+negative)}, "zeroPointCorrection" (hartree), "thermochemistry": {"thermalEnergyCorrection",
+"enthalpyCorrection","gibbsCorrection","enthalpy","freeEnergy" (hartree), "temperature" (K),
+"pressure" (atm)}, "dipole" (Debye). "cell" holds the lattice vectors [[x,y,z], ...] in
+angstrom, when the file gives them.
 Options:
   --frames    add "frames": [{"energy" (number or null), "energyUnit" ("hartree",
               "kcal/mol", "kJ/mol", "eV", or null when the file gives none), "convergence":

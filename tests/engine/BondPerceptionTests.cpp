@@ -1,6 +1,7 @@
 // Bond perception: the route choice, the chemical bonds of organic molecules by the Hueckel
 // route, the distance rule, bad input, and the cell list against the all-pairs rule.
 #include <cmath>
+#include <filesystem>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -260,3 +261,118 @@ TEST(CellList, MatchesAllPairsOnRealStructures) {
 }
 
 } // namespace
+
+// Pairs with a metal: covalent radii (Cordero et al. 2008) plus 0.45 angstrom.
+namespace {
+
+// Ferrocene, eclipsed: Cp rings 1.66 angstrom above and below Fe, C-C 1.43, C-H 1.08 in the
+// ring planes. Fe-C 2.06, Fe-H 2.84.
+std::vector<Atom> ferrocene() {
+    const double pi = std::acos(-1.0);
+    const double ring = 1.43 / (2.0 * std::sin(pi / 5.0)), hydrogen = ring + 1.08;
+    std::vector<Atom> a = {Structures::makeAtom(26, {0, 0, 0})};
+    for (double z : {1.66, -1.66})
+        for (int k = 0; k < 5; ++k) {
+            const double angle = 2.0 * pi * k / 5.0;
+            a.push_back(
+                Structures::makeAtom(6, {ring * std::cos(angle), ring * std::sin(angle), z}));
+        }
+    for (double z : {1.66, -1.66})
+        for (int k = 0; k < 5; ++k) {
+            const double angle = 2.0 * pi * k / 5.0;
+            a.push_back(Structures::makeAtom(
+                1, {hydrogen * std::cos(angle), hydrogen * std::sin(angle), z}));
+        }
+    return a;
+}
+
+// The distance rule as it stands for pairs without a metal, over every pair: what bond
+// perception gave every molecule before metals had a rule of their own.
+BondList vanDerWaalsPairs(const std::vector<Atom>& atoms, double offset) {
+    BondList pairs;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        for (std::size_t j = i + 1; j < atoms.size(); ++j) {
+            const double d = std::hypot(atoms[i].x - atoms[j].x, atoms[i].y - atoms[j].y,
+                                        atoms[i].z - atoms[j].z);
+            const double limit =
+                static_cast<double>(ElementTable::vdwRadius(atoms[i].atomicNumber)) +
+                static_cast<double>(ElementTable::vdwRadius(atoms[j].atomicNumber)) + offset;
+            if (d < limit && d >= BondPerception::shortestBond)
+                pairs.push_back({static_cast<int>(i + 1), static_cast<int>(j + 1)});
+        }
+    return pairs;
+}
+
+} // namespace
+
+TEST(MetalBonds, FeCl6GetsAllSixFeClBondsAndNoClCl) {
+    Molecule m;
+    ASSERT_EQ(m.readXyz(TEST_DATA_DIR "/xyz/fecl6.xyz"), 0);
+    m.perceiveBonds();
+    // Fe is atom 1; the van der Waals rule (2.0 + 1.75 - 1.4 = 2.35) took only the two at 2.16.
+    EXPECT_EQ(pairsOf(m), (BondList{{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}}));
+    const std::vector<Atom> before = m.atoms;
+    EXPECT_EQ(vanDerWaalsPairs(before, m.bondLimitOffset).size(), 2u);
+    // The all-pairs search and the cell list agree on metals too.
+    Molecule all = moleculeOf(m.atoms);
+    BondPerception::appendDistanceRuleBondsAllPairs(all);
+    EXPECT_EQ(pairsOf(all), pairsOf(m));
+}
+
+TEST(MetalBonds, FerroceneGetsTenFeCAndNoFeH) {
+    Molecule m = moleculeOf(ferrocene());
+    ASSERT_FALSE(BondPerception::takesHuckelRoute(m.atoms));
+    m.perceiveBonds();
+    int ironCarbon = 0, ironHydrogen = 0, carbonCarbon = 0, carbonHydrogen = 0, other = 0;
+    for (const Bond& b : m.bonds) {
+        const int za = m.atoms[static_cast<std::size_t>(b.atomA - 1)].atomicNumber;
+        const int zb = m.atoms[static_cast<std::size_t>(b.atomB - 1)].atomicNumber;
+        const int low = std::min(za, zb), high = std::max(za, zb);
+        if (low == 6 && high == 26)
+            ++ironCarbon;
+        else if (low == 1 && high == 26)
+            ++ironHydrogen;
+        else if (low == 6 && high == 6)
+            ++carbonCarbon;
+        else if (low == 1 && high == 6)
+            ++carbonHydrogen;
+        else
+            ++other;
+    }
+    EXPECT_EQ(ironCarbon, 10);
+    EXPECT_EQ(ironHydrogen, 0);
+    EXPECT_EQ(carbonCarbon, 10);
+    EXPECT_EQ(carbonHydrogen, 10);
+    EXPECT_EQ(other, 0);
+}
+
+namespace {
+
+void expectVanDerWaalsBonds(const std::vector<Atom>& atoms, const std::string& name) {
+    Molecule m = moleculeOf(atoms);
+    ASSERT_FALSE(BondPerception::takesHuckelRoute(m.atoms)) << name;
+    m.perceiveBonds();
+    BondList got = pairsOf(m);
+    std::sort(got.begin(), got.end());
+    const BondList expected = vanDerWaalsPairs(atoms, m.bondLimitOffset);
+    EXPECT_FALSE(expected.empty()) << name;
+    EXPECT_EQ(got, expected) << name;
+}
+
+} // namespace
+
+TEST(MetalBonds, MoleculesWithoutMetalsKeepExactlyTheirBonds) {
+    expectVanDerWaalsBonds(Structures::alkylamine(40).atoms, "alkylamine of 124 atoms");
+    expectVanDerWaalsBonds(Structures::waterBox(300), "water box");
+}
+
+TEST(MetalBonds, RealSulfurCompoundKeepsExactlyItsBonds) {
+    const std::string path =
+        std::string(SHARED_DATA_DIR) + "/realdata/GAMESS/trithiolane_polar_freq.out";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "no real output " << path;
+    Molecule t;
+    ASSERT_EQ(t.readOutputFile(path), 0);
+    ASSERT_EQ(t.atoms.size(), 9u); // C2H4S3
+    expectVanDerWaalsBonds(t.atoms, "trithiolane");
+}
