@@ -109,6 +109,9 @@ bool isMethodKeyword(std::string_view keyword) {
 
 // Job types of the summary: one for each job's calculation, and one for a frequency run.
 void noteJobType(Molecule& m, const char* type) {
+    m.summary.jobTypes.emplace_back(type);
+}
+void noteJobTypeOnce(Molecule& m, const char* type) {
     auto& types = m.summary.jobTypes;
     if (types.empty() || types.back() != type)
         types.emplace_back(type);
@@ -361,7 +364,7 @@ void readScanStep(OutputScan& scan, bool relaxed) {
         auto& types = m.summary.jobTypes;
         if (relaxed && !types.empty() && types.back() == "optimisation")
             types.back() = "scan";
-        noteJobType(m, "scan");
+        noteJobTypeOnce(m, "scan");
         return;
     }
 }

@@ -216,7 +216,7 @@ void readNormalModes(OutputScan& scan) {
             if (!modeNumbered(m, columns[j]))
                 continue;
             Atom& d = displacements[static_cast<std::size_t>(columns[j])][atom];
-            const double value = realField(f[j + 1]);
+            const double value = text::parseDouble(f[j + 1]).value_or(0.0);
             (coordinate % 3 == 0 ? d.x : coordinate % 3 == 1 ? d.y : d.z) = value;
         }
     }
