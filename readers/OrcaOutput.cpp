@@ -272,8 +272,11 @@ void readGeometry(OutputScan& scan) {
 // once after everything else of that geometry. The SCF energy printed before it is not the
 // frame's energy.
 void readFinalEnergy(OutputScan& scan) {
+    // The first number after the label: a remark may follow it.
     const text::Fields f(after(scan.line(), "FINAL SINGLE POINT ENERGY"));
-    const auto energy = text::parseDouble(f[f.size() > 0 ? f.size() - 1 : 0]);
+    std::optional<double> energy;
+    for (std::size_t i = 0; i < f.size() && !energy; ++i)
+        energy = text::parseDouble(f[i]);
     if (!energy)
         return;
     Molecule& m = scan.molecule;
@@ -408,8 +411,9 @@ void readTotalCorrection(OutputScan& scan) {
 }
 
 // Total Enthalpy                    ...   -381.86823907 Eh
+// Total enthalpy                    ...   -381.86823907 Eh      (repeated for the free energy)
 void readTotalEnthalpy(OutputScan& scan) {
-    if (const auto e = numberAfterLabel(scan.line(), "Total Enthalpy"))
+    if (const auto e = numberAfterLabel(scan.line(), "nthalpy"))
         scan.molecule.summary.enthalpy = *e;
 }
 
@@ -435,7 +439,7 @@ void readDipole(OutputScan& scan) {
 }
 
 // clang-format off
-constexpr std::array<Marker, 27> markers{{
+constexpr std::array<Marker, 28> markers{{
     {"Program Version", readVersion},
     {"INPUT FILE", readInputEcho},
     {"Total Charge", readChargeAndMultiplicity},
@@ -460,6 +464,7 @@ constexpr std::array<Marker, 27> markers{{
     {"Zero point energy", readZeroPointEnergy},
     {"Total correction", readTotalCorrection},
     {"Total Enthalpy", readTotalEnthalpy},
+    {"Total enthalpy", readTotalEnthalpy},
     {"Final Gibbs free energy", readFinalGibbsEnergy},
     {"the Gibbs free energy minus the electronic energy", readGibbsCorrection},
     {"Magnitude (Debye)", readDipole},

@@ -146,7 +146,7 @@ void readFrequencies(OutputScan& scan) {
         const auto number = modeNumberField(f[0]);
         const auto frequency = text::parseDouble(f[1]);
         if (!number || !frequency || *number != static_cast<int>(modes.size())) {
-            if (modes.empty() && lead++ < 8)
+            if (modes.empty() && lead++ < 12)
                 continue;
             ended = true;
             break;
@@ -203,7 +203,7 @@ void readNormalModes(OutputScan& scan) {
             continue;
         }
         if (!started || !isInteger(f[0]) || f.size() != columns.size() + 1) {
-            if (!started && lead++ < 8)
+            if (!started && lead++ < 12)
                 continue;
             ended = started;
             break;
