@@ -76,6 +76,10 @@ struct ScanState {
     std::string standardRows;
     // Told once, from the banners before the first geometry.
     Program program = Program::undecided;
+    // An ORCA scan step's value of the scanned coordinate, waiting for the frame it belongs
+    // to: the next geometry of an unrelaxed step, the converged one of a relaxed step.
+    double pendingScanValue = Frame::none;
+    bool relaxedScan = false;
 };
 
 class OutputScan {

@@ -86,8 +86,13 @@ bool commentEnergy(std::string_view comment, double& energy, EnergyUnit& unit) {
             end = i + 6;
         else
             continue;
-        if (numberAfterKeyword(comment, end, energy, unit))
+        if (numberAfterKeyword(comment, end, energy, unit)) {
+            // ORCA's trajectories ("Coordinates from ORCA-job NAME E -382.3") give the
+            // energy in hartree without saying so.
+            if (unit == EnergyUnit::none && comment.find("ORCA-job") != std::string_view::npos)
+                unit = EnergyUnit::hartree;
             return true;
+        }
     }
     return false;
 }

@@ -275,4 +275,19 @@ TEST(FollowedFile, ShrunkReplacedOrRewrittenFilesAreReadAgain) {
     EXPECT_EQ(m.frames.size(), 4u);
 }
 
+// ORCA outputs as they are written: an optimisation, a scan of fixed geometries and a
+// frequency run of the shared data in chunks of about 2500 bytes, and our own relaxed scan
+// and two-job file in chunks of a few bytes, cut inside every table.
+TEST(FollowedFile, OrcaOutputs) {
+    for (const char* name : {"output/orca/relaxed_scan.out", "output/orca/two_jobs.out"})
+        for (unsigned seed : {1u, 2u})
+            followInChunks(std::string(TEST_DATA_DIR) + "/" + name, seed, 40);
+    const std::string orcaDir = std::string(SHARED_DATA_DIR) + "/programs/ORCA";
+    if (!fs::is_directory(orcaDir))
+        GTEST_SKIP() << "no ORCA outputs in " << orcaDir;
+    for (const char* name : {"ORCA5.0__dvb_gopt.out", "ORCA5.0__dvb_scan_unrelaxed.out",
+                             "ORCA5.0__dvb_ir.out", "ORCA5.0__dvb_sp_un.out"})
+        followInChunks(orcaDir + "/" + name, 7u, 2500);
+}
+
 } // namespace

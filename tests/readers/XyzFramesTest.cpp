@@ -74,6 +74,11 @@ TEST(XyzFrames, CommentEnergyEdgeCases) {
         {"ENERGY:12 a.u.", 12.0, EnergyUnit::hartree},
         {"energy=-3.25 eV, step 4", -3.25, EnergyUnit::electronVolt},
         {"E=7 furlongs", 7.0, EnergyUnit::none},
+        // ORCA's trajectory comments carry hartree without a unit word; a job may be named E.
+        {"Coordinates from ORCA-job dvb_gopt E -382.055108639488", -382.055108639488,
+         EnergyUnit::hartree},
+        {"Coordinates from ORCA-job E E -1.5", -1.5, EnergyUnit::hartree},
+        {"Coordinates from ORCA-job water", none, EnergyUnit::none},
         {"", none, EnergyUnit::none},
     };
     for (const Case& c : cases) {
@@ -200,6 +205,19 @@ TEST(XyzWriter, FailedWriteLeavesNoFile) {
     Molecule back;
     ASSERT_EQ(back.readXyz(source.path()), 0);
     EXPECT_EQ(back.atoms.size(), 3u);
+}
+
+// An ORCA optimisation's trajectory (NAME_trj.xyz): each frame's energy in hartree.
+TEST(XyzFrames, OrcaTrajectoryEnergies) {
+    Molecule m;
+    int bondsOff = 1;
+    ASSERT_EQ(readMoleculeFile(m, std::string(TEST_DATA_DIR) + "/xyz/orca_trj.xyz", bondsOff), 1);
+    ASSERT_EQ(m.frames.size(), 2u);
+    EXPECT_EQ(m.frames[0].energy, -76.31);
+    EXPECT_EQ(m.frames[1].energy, -76.32);
+    for (const Frame& frame : m.frames)
+        EXPECT_EQ(frame.energyUnit, EnergyUnit::hartree);
+    EXPECT_EQ(m.atoms[2].z, -0.29);
 }
 
 } // namespace

@@ -1,0 +1,287 @@
+// ORCA's tables of one row per atom or per mode: Mulliken and Loewdin charges, the Cartesian
+// gradient, and the vibrational frequencies with their normal modes and IR intensities.
+//
+// A table that a followed file has not finished yet changes nothing (it is read again from
+// its heading); in a whole file, what was whole of a table cut off by the end is kept.
+#include <cmath>
+#include <vector>
+
+#include "readers/OrcaBlocks.h"
+
+namespace output {
+namespace orca {
+namespace {
+
+// "   6:" : the number of a row of the frequency and IR tables.
+std::optional<int> modeNumberField(std::string_view field) {
+    if (field.size() < 2 || field.back() != ':')
+        return std::nullopt;
+    field.remove_suffix(1);
+    if (!isInteger(field))
+        return std::nullopt;
+    return text::parseInt(field);
+}
+
+// The mode of the last frequency table that ORCA numbers `number`.
+VibrationMode* modeNumbered(Molecule& m, int number) {
+    if (number < 0 || static_cast<std::size_t>(number) >= m.modes.size())
+        return nullptr;
+    VibrationMode& mode = m.modes[static_cast<std::size_t>(number)];
+    return mode.number == number ? &mode : nullptr;
+}
+
+// "   0 C :   -0.004317" (open shell: a spin population follows): the charge after the colon.
+std::optional<double> chargeOfRow(std::string_view line) {
+    const text::Fields f(line);
+    const std::size_t colon = line.find(':');
+    if (!isInteger(f[0]) || colon == std::string_view::npos)
+        return std::nullopt;
+    return text::parseDouble(text::Fields(line.substr(colon + 1))[0]);
+}
+
+// -----------------------
+// MULLIKEN ATOMIC CHARGES            (open shell: "... CHARGES AND SPIN POPULATIONS")
+// -----------------------
+//    0 C :   -0.004317
+//    1 H :    0.077763
+// Sum of atomic charges:    0.0000000
+// The Loewdin table ends at a blank line. A row without a number (stars) ends the table,
+// which is then shorter than the molecule and stored by no one.
+void readChargeTable(OutputScan& scan, std::string_view kind) {
+    std::vector<double> charges;
+    bool ended = false;
+    for (int lead = 0; scan.next(tableLineLimit);) {
+        const auto charge = chargeOfRow(scan.line());
+        if (!charge) {
+            if (charges.empty() && lead++ < 2)
+                continue;
+            ended = true;
+            break;
+        }
+        charges.push_back(*charge);
+    }
+    if (charges.empty() || (!ended && !mayStoreCutTable(scan)))
+        return;
+    scan.noteChargeTable(kind, std::move(charges));
+}
+
+} // namespace
+
+void readMullikenCharges(OutputScan& scan) {
+    readChargeTable(scan, "mulliken");
+}
+
+void readLoewdinCharges(OutputScan& scan) {
+    readChargeTable(scan, "loewdin");
+}
+
+// ------------------
+// CARTESIAN GRADIENT                 (also "CARTESIAN GRADIENT (NUMERICAL)")
+// ------------------
+// (blank line)
+//    1   C   :    0.000743452    0.000204807   -0.000000000
+//    2   H   :   -0.000743449   -0.000204809   -0.000000000
+// (blank line)
+// The gradient (hartree/bohr) of the energy at the frame before it.
+void readGradient(OutputScan& scan) {
+    Molecule& m = scan.molecule;
+    std::vector<AtomForce> block;
+    bool ended = false;
+    for (int lead = 0; scan.next(resultLineLimit);) {
+        const std::string_view line = scan.line();
+        const text::Fields f(line);
+        const std::size_t colon = line.find(':');
+        AtomForce force;
+        bool row = isInteger(f[0]) && colon != std::string_view::npos;
+        if (row) {
+            const text::Fields components(line.substr(colon + 1));
+            row = text::parseInto(force.x, components[0], text::parseDouble) &&
+                  text::parseInto(force.y, components[1], text::parseDouble) &&
+                  text::parseInto(force.z, components[2], text::parseDouble);
+        }
+        if (!row) {
+            if (block.empty() && lead++ < 3)
+                continue;
+            ended = true;
+            break;
+        }
+        force.atomicNumber = elementOfSymbol(f[1]);
+        block.push_back(force);
+    }
+    if (block.empty() || (!ended && !mayStoreCutTable(scan)))
+        return;
+    // Sized to the document's atoms, as every force table: a longer block is cut to them.
+    if (block.size() > m.atoms.size())
+        block.resize(m.atoms.size());
+    if (!m.hasForces)
+        m.forces = block;
+    else
+        for (std::size_t i = 0; i < block.size() && i < m.forces.size(); ++i)
+            m.forces[i] = block[i];
+    m.hasForces = 1;
+    m.forcesAreGradients = 1;
+    if (!m.frames.empty())
+        m.frames.back().forces = std::move(block);
+}
+
+// -----------------------
+// VIBRATIONAL FREQUENCIES
+// -----------------------
+// (blank line)
+// Scaling factor for frequencies =  1.000000000  (already applied!)
+// (blank line)
+//    0:         0.00 cm**-1
+//    6:      -123.45 cm**-1 ***imaginary mode***
+//    7:        78.63 cm**-1
+// (blank line)
+// All 3N modes, numbered from 0; those printed as zero are the translations and rotations
+// ORCA projected out. A negative frequency is imaginary. The table replaces the modes of an
+// earlier one; the normal modes and the IR spectrum printed after it fill them in.
+void readFrequencies(OutputScan& scan) {
+    Molecule& m = scan.molecule;
+    std::vector<VibrationMode> modes;
+    bool ended = false;
+    for (int lead = 0; scan.next(resultLineLimit);) {
+        const text::Fields f(scan.line());
+        const auto number = modeNumberField(f[0]);
+        const auto frequency = text::parseDouble(f[1]);
+        if (!number || !frequency || *number != static_cast<int>(modes.size())) {
+            if (modes.empty() && lead++ < 12)
+                continue;
+            ended = true;
+            break;
+        }
+        VibrationMode mode;
+        mode.number = *number;
+        mode.frequency = std::fabs(*frequency);
+        mode.imaginary = *frequency < 0.0 ? 1 : 0;
+        mode.translationOrRotation = *frequency == 0.0;
+        mode.displacements.assign(m.atoms.size(), Atom{});
+        modes.push_back(std::move(mode));
+    }
+    if (modes.empty() || (!ended && !mayStoreCutTable(scan)))
+        return;
+    m.modes = std::move(modes);
+    m.hasVibrations = 1;
+    m.modesFrame = m.frames.empty() ? 0 : m.frames.size() - 1;
+    auto& types = m.summary.jobTypes;
+    if (types.empty() || types.back() != "frequencies")
+        types.emplace_back("frequencies");
+}
+
+// ------------
+// NORMAL MODES
+// ------------
+// (blank line)
+// These modes are the Cartesian displacements weighted by the diagonal matrix
+// M(i,i)=1/sqrt(m[i]) where m[i] is the mass of the displaced atom
+// Thus, these vectors are normalized but *not* orthogonal
+// (blank line)
+//                   0          1          2          3          4          5
+//       0       0.000000   0.000000   0.000000   0.000000   0.000000   0.000000
+//       1       0.000000   0.000000   0.000000   0.000000   0.000000   0.000000
+// (3N rows: x, y, z of each atom; then the next six modes' numbers and rows; a blank line)
+void readNormalModes(OutputScan& scan) {
+    Molecule& m = scan.molecule;
+    if (m.modes.empty())
+        return;
+    const std::size_t atomCount = m.atoms.size();
+    std::vector<std::vector<Atom>> displacements(m.modes.size(),
+                                                 std::vector<Atom>(atomCount, Atom{}));
+    std::vector<int> columns;
+    bool started = false, ended = false;
+    for (int lead = 0; scan.next(tableLineLimit);) {
+        const text::Fields f(scan.line());
+        bool heading = f.size() > 0;
+        for (std::size_t i = 0; i < f.size() && heading; ++i)
+            heading = isInteger(f[i]);
+        if (heading) {
+            columns.clear();
+            for (std::size_t i = 0; i < f.size(); ++i)
+                columns.push_back(intField(f[i]));
+            started = true;
+            continue;
+        }
+        if (!started || !isInteger(f[0]) || f.size() != columns.size() + 1) {
+            if (!started && lead++ < 12)
+                continue;
+            ended = started;
+            break;
+        }
+        const int coordinate = intField(f[0]);
+        const auto atom = static_cast<std::size_t>(coordinate / 3);
+        if (coordinate < 0 || atom >= atomCount)
+            continue;
+        for (std::size_t j = 0; j < columns.size(); ++j) {
+            if (!modeNumbered(m, columns[j]))
+                continue;
+            Atom& d = displacements[static_cast<std::size_t>(columns[j])][atom];
+            const double value = text::parseDouble(f[j + 1]).value_or(0.0);
+            (coordinate % 3 == 0 ? d.x : coordinate % 3 == 1 ? d.y : d.z) = value;
+        }
+    }
+    if (!started || (!ended && !mayStoreCutTable(scan)))
+        return;
+    for (std::size_t k = 0; k < m.modes.size(); ++k)
+        m.modes[k].displacements = std::move(displacements[k]);
+}
+
+// -----------
+// IR SPECTRUM
+// -----------
+// (blank line)
+//  Mode   freq       eps      Int      T**2         TX        TY        TZ
+//        cm**-1   L/(mol*cm) km/mol    a.u.
+// ----------------------------------------------------------------------------
+//   6:     45.66   0.000006    0.03  0.000039  ( 0.000000  0.000000  0.006256)
+// (blank line)
+// ORCA 4 prints no "Int" column: " Mode    freq (cm**-1)   T**2         TX ...", its intensity
+// in km/mol under "T**2". The column is found from the heading, whose "(cm**-1)" has no field
+// in the rows. Modes without a row (the translations and rotations) have no intensity.
+void readIrSpectrum(OutputScan& scan) {
+    Molecule& m = scan.molecule;
+    if (m.modes.empty())
+        return;
+    std::size_t column = 0;
+    std::vector<std::pair<int, double>> rows;
+    bool ended = false;
+    for (int lead = 0; scan.next(tableLineLimit);) {
+        const text::Fields f(scan.line());
+        if (f[0] == "Mode") {
+            std::size_t position = 0, tSquared = 0;
+            for (std::size_t i = 0; i < f.size(); ++i) {
+                if (f[i].substr(0, 1) == "(")
+                    continue;
+                if (f[i] == "Int")
+                    column = position;
+                if (f[i] == "T**2")
+                    tSquared = position;
+                ++position;
+            }
+            if (column == 0)
+                column = tSquared;
+            continue;
+        }
+        const auto number = modeNumberField(f[0]);
+        const auto intensity = column > 0 ? text::parseDouble(f[column]) : std::nullopt;
+        if (!number || !intensity) {
+            if (rows.empty() && lead++ < 8)
+                continue;
+            ended = true;
+            break;
+        }
+        rows.emplace_back(*number, *intensity);
+    }
+    if (rows.empty() || (!ended && !mayStoreCutTable(scan)))
+        return;
+    for (VibrationMode& mode : m.modes) {
+        mode.intensity = 0.0;
+        mode.intensityKind = IntensityKind::kmPerMol;
+    }
+    for (const auto& [number, intensity] : rows)
+        if (VibrationMode* mode = modeNumbered(m, number))
+            mode->intensity = intensity;
+}
+
+} // namespace orca
+} // namespace output

@@ -1,0 +1,106 @@
+// ORCA outputs in the real main window: an optimisation's energies and convergence tables on
+// the Energy tab, a frequency run's modes on the Vibrations tab and its IR sticks on the
+// Spectrum tab, and a scan of fixed geometries on the Scan tab.
+#include "AppTestSupport.h"
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Hold_Browser.H>
+
+#include "app/Frames.h"
+#include "app/Plot.h"
+#include "app/Vibrations.h"
+#include "model/Molecule.h"
+
+namespace {
+
+const std::string orcaDir = std::string(SHARED_DATA_DIR) + "/programs/ORCA";
+constexpr double kcalPerHartree = 627.5094740631;
+
+class OrcaWindowTest : public MainWindowTest {
+protected:
+    void open(const std::string& name) {
+        const std::string path = orcaDir + "/" + name;
+        if (!std::filesystem::exists(path))
+            GTEST_SKIP() << "no ORCA outputs in " << orcaDir;
+        ASSERT_TRUE(openFile(path)) << path;
+        settle();
+    }
+};
+
+TEST_F(OrcaWindowTest, OptimisationEnergiesAndConvergenceOnTheEnergyTab) {
+    open("ORCA5.0__dvb_gopt.out");
+    ASSERT_FALSE(HasFatalFailure());
+    if (IsSkipped())
+        return;
+    EXPECT_EQ(appState.molecule->program, "ORCA");
+    Plot& plot = *framePanel().energyPlot;
+    ASSERT_EQ(plot.series.size(), 1u);
+    const auto& points = plot.series[0].points;
+    ASSERT_EQ(points.size(), 4u);
+    // ORCA's final single point energies, relative to the lowest (the final evaluation's).
+    EXPECT_NEAR(points[0].y, (-382.055108639488 + 382.055133372796) * kcalPerHartree, 1e-6);
+    EXPECT_EQ(points[3].y, 0.0);
+    EXPECT_EQ(plot.title, "frame 4: E = -382.05513 hartree");
+    showFrame(0);
+    const std::string table = framePanel().convergence->label();
+    EXPECT_NE(table.find("RMS gradient"), std::string::npos) << table;
+    EXPECT_NE(table.find("MAX step"), std::string::npos) << table;
+    EXPECT_NE(table.find("NO"), std::string::npos) << table;
+}
+
+TEST_F(OrcaWindowTest, FrequencyRunFillsTheVibrationsAndSpectrumTabs) {
+    open("ORCA5.0__dvb_ir.out");
+    ASSERT_FALSE(HasFatalFailure());
+    if (IsSkipped())
+        return;
+    const Molecule& m = *appState.molecule;
+    Fl_Hold_Browser& table = *vibrationPanel().table;
+    ASSERT_EQ(table.size(), 61); // a heading and the 60 modes ORCA prints
+    EXPECT_NE(std::string(table.text(1)).find("(km/mol)"), std::string::npos) << table.text(1);
+    // The six zero modes are greyed as translations and rotations; mode 6 is the first
+    // vibration, 45.66 cm-1.
+    for (int line = 2; line <= 7; ++line)
+        EXPECT_EQ(std::string(table.text(line)).rfind("@C" + std::to_string(FL_DARK3), 0), 0u)
+            << table.text(line);
+    EXPECT_NE(std::string(table.text(8)).find("45.7"), std::string::npos) << table.text(8);
+    EXPECT_EQ(vibrationPanel().spectrum->yLabel, "A (km/mol/cm-1)");
+    const Plot& spectrum = *vibrationPanel().spectrum;
+    ASSERT_FALSE(spectrum.series.empty());
+    // A stick for each vibration; the strongest is the C-H stretch ORCA prints at 3447.31.
+    const auto& sticks = spectrum.series[0].points;
+    double strongest = 0.0, at = 0.0;
+    for (const PlotPoint& p : sticks)
+        if (p.y > strongest) {
+            strongest = p.y;
+            at = p.x;
+        }
+    double largestIntensity = 0.0, largestAt = 0.0;
+    for (const VibrationMode& mode : m.modes)
+        if (mode.intensity > largestIntensity) {
+            largestIntensity = mode.intensity;
+            largestAt = mode.frequency;
+        }
+    EXPECT_EQ(at, largestAt);
+}
+
+TEST_F(OrcaWindowTest, ScanOfFixedGeometriesOnTheScanTab) {
+    open("ORCA5.0__dvb_scan_unrelaxed.out");
+    ASSERT_FALSE(HasFatalFailure());
+    if (IsSkipped())
+        return;
+    Plot& plot = *framePanel().scanPlot;
+    ASSERT_EQ(plot.series.size(), 1u);
+    const auto& points = plot.series[0].points;
+    ASSERT_EQ(points.size(), 12u);
+    EXPECT_EQ(points[0].x, 0.0);
+    EXPECT_EQ(points[11].x, 360.0);
+    EXPECT_EQ(plot.xLabel, "D7 (degrees)");
+    // The lowest point is the step at 163.6 degrees.
+    EXPECT_EQ(points[5].y, 0.0);
+}
+
+} // namespace

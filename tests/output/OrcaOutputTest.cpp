@@ -1,0 +1,391 @@
+// ORCA outputs: the real ORCA 5 files of the shared data folder against the values an
+// independent parser read from them, our own ORCA 4 layouts of a relaxed scan and of two jobs
+// in one file, and files cut at random bytes or holding damaged tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "OutputTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+const std::string orcaDir = std::string(SHARED_DATA_DIR) + "/programs/ORCA";
+constexpr double evPerHartree = 27.21138505;
+
+std::vector<std::string> orcaFiles() {
+    std::vector<std::string> files;
+    if (!fs::is_directory(orcaDir))
+        return files;
+    for (const auto& entry : fs::directory_iterator(orcaDir))
+        if (entry.path().extension() != ".json")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The number on the last line of `text` that holds `label`, found without the reader.
+double lastNumberAfter(const std::string& text, const std::string& label) {
+    const std::size_t at = text.rfind(label);
+    if (at == std::string::npos)
+        return Frame::none;
+    return std::stod(text.substr(at + label.size(), 40));
+}
+
+std::string lowerCaseOf(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const std::vector<double>* chargeTable(const Molecule& m, const std::string& kind) {
+    for (const ChargeTable& table : m.chargeTables)
+        if (table.kind == kind)
+            return &table.values;
+    return nullptr;
+}
+
+// Jobs whose final total energy is more than the SCF energy the reference lists: correlated
+// methods, and excited-state runs whose total energy is that of the state followed (ORCA's
+// "FINAL SINGLE POINT ENERGY" is what they print as the energy of the geometry).
+bool finalEnergyBeyondScf(const std::string& name) {
+    for (const char* part : {"adc2", "ccsd", "rocis", "_td", "mp2", "mp3"})
+        if (name.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+class RealOrcaOutput : public testing::Test {
+protected:
+    void SetUp() override {
+        if (orcaFiles().empty())
+            GTEST_SKIP() << "no ORCA outputs in " << orcaDir;
+    }
+};
+
+TEST_F(RealOrcaOutput, AgreesWithTheReference) {
+    for (const std::string& path : orcaFiles()) {
+        SCOPED_TRACE(path);
+        const json ref = json::parse(fileText(path + ".ref.json"));
+        const ReadResult r = readOutput(path);
+        ASSERT_EQ(r.status, 0);
+        const Molecule& m = *r.molecule;
+        EXPECT_EQ(m.program, "ORCA");
+        EXPECT_EQ(m.programVersion.substr(0, 3), "5.0");
+
+        const auto atomnos = ref["atomnos"].get<std::vector<int>>();
+        ASSERT_EQ(m.atoms.size(), atomnos.size());
+        for (std::size_t i = 0; i < atomnos.size(); ++i)
+            EXPECT_EQ(m.atoms[i].atomicNumber, atomnos[i]) << "atom " << i;
+        EXPECT_EQ(m.frameCount, ref["nframes"].get<int>());
+        const auto& last = ref["coordsLast"];
+        for (std::size_t i = 0; i < atomnos.size(); ++i) {
+            EXPECT_NEAR(m.atoms[i].x, last[i][0].get<double>(), 1e-4);
+            EXPECT_NEAR(m.atoms[i].y, last[i][1].get<double>(), 1e-4);
+            EXPECT_NEAR(m.atoms[i].z, last[i][2].get<double>(), 1e-4);
+        }
+
+        const Frame& frame = m.frames.back();
+        EXPECT_EQ(frame.energyUnit, EnergyUnit::hartree);
+        const std::string text = fileText(path);
+        const double finalEnergy = lastNumberAfter(text, "FINAL SINGLE POINT ENERGY");
+        EXPECT_EQ(frame.energy, finalEnergy);
+        if (!finalEnergyBeyondScf(path)) {
+            EXPECT_NEAR(frame.energy, ref["scfenergies"].back().get<double>() / evPerHartree, 1e-5);
+        }
+        ASSERT_TRUE(m.summary.finalEnergy);
+        EXPECT_EQ(m.summary.finalEnergy->value, finalEnergy);
+        EXPECT_EQ(m.summary.finalEnergy->label, "FINAL SINGLE POINT ENERGY");
+        EXPECT_EQ(m.summary.charge, ref["charge"].get<int>());
+        EXPECT_EQ(m.summary.multiplicity, ref["mult"].get<int>());
+        EXPECT_EQ(lowerCaseOf(m.summary.basis), "sto-3g");
+
+        for (const auto& [kind, refKind] :
+             {std::pair{"mulliken", "mulliken"}, std::pair{"loewdin", "lowdin"}}) {
+            const auto expected = ref["atomcharges"][refKind].get<std::vector<double>>();
+            const std::vector<double>* got = chargeTable(m, kind);
+            ASSERT_NE(got, nullptr) << kind;
+            ASSERT_EQ(got->size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_NEAR((*got)[i], expected[i], 1e-4) << kind << " " << i;
+        }
+        const auto mulliken = ref["atomcharges"]["mulliken"].get<std::vector<double>>();
+        for (std::size_t i = 0; i < mulliken.size(); ++i)
+            EXPECT_NEAR(m.atoms[i].charge, mulliken[i] / 2.0, 1e-4);
+
+        std::vector<const VibrationMode*> vibrations;
+        for (const VibrationMode& mode : m.modes)
+            if (!mode.translationOrRotation)
+                vibrations.push_back(&mode);
+        if (ref.contains("vibfreqs")) {
+            const auto freqs = ref["vibfreqs"].get<std::vector<double>>();
+            const auto irs = ref["vibirs"].get<std::vector<double>>();
+            ASSERT_EQ(vibrations.size(), freqs.size());
+            EXPECT_EQ(m.modes.size(), 3 * m.atoms.size());
+            for (std::size_t j = 0; j < freqs.size(); ++j) {
+                const VibrationMode& mode = *vibrations[j];
+                EXPECT_NEAR(mode.imaginary ? -mode.frequency : mode.frequency, freqs[j], 0.01);
+                EXPECT_NEAR(mode.intensity, irs[j], 1e-3 * std::fabs(irs[j]) + 1e-12);
+                EXPECT_EQ(mode.intensityKind, IntensityKind::kmPerMol);
+            }
+            // The displacements of the last mode, as the reference reads them.
+            const auto& disps = ref["vibdisps"].back();
+            const VibrationMode& mode = *vibrations.back();
+            for (std::size_t i = 0; i < m.atoms.size(); ++i)
+                EXPECT_NEAR(mode.displacements[i].y, disps[i][1].get<double>(), 1e-6);
+            EXPECT_EQ(m.hasVibrations, 1);
+        } else {
+            EXPECT_TRUE(m.modes.empty());
+        }
+
+        if (ref.contains("grads")) {
+            const auto& grads = ref["grads"].back();
+            ASSERT_EQ(m.forces.size(), grads.size());
+            EXPECT_EQ(m.forcesAreGradients, 1);
+            for (std::size_t i = 0; i < grads.size(); ++i)
+                EXPECT_NEAR(m.forces[i].z, grads[i][2].get<double>(), 1e-9);
+        } else {
+            EXPECT_EQ(m.hasForces, 0);
+        }
+    }
+}
+
+// The optimisation: a frame per cycle and the final evaluation, each cycle's convergence
+// table; the unrelaxed scan: each step's value on its frame.
+TEST_F(RealOrcaOutput, OptimisationAndScanSteps) {
+    const ReadResult opt = readOutput(orcaDir + "/ORCA5.0__dvb_gopt.out");
+    ASSERT_EQ(opt.status, 0);
+    const auto& frames = opt.molecule->frames;
+    ASSERT_EQ(frames.size(), 4u);
+    ASSERT_EQ(frames[0].convergence.size(), 4u); // no energy change in the first cycle
+    EXPECT_EQ(frames[0].convergence[0].name, "RMS gradient");
+    EXPECT_EQ(frames[0].convergence[0].value, 0.0003325601);
+    EXPECT_EQ(frames[0].convergence[0].threshold, 0.0001);
+    EXPECT_FALSE(frames[0].convergence[0].converged);
+    ASSERT_EQ(frames[2].convergence.size(), 5u);
+    EXPECT_EQ(frames[2].convergence[0].name, "Energy change");
+    EXPECT_FALSE(frames[2].convergence[0].converged);
+    EXPECT_TRUE(frames[2].convergence[4].converged);
+    EXPECT_TRUE(frames[3].convergence.empty()); // the final evaluation
+    EXPECT_EQ(opt.molecule->convergenceFlags, (std::array<int, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(opt.molecule->summary.jobTypes, std::vector<std::string>{"optimisation"});
+    EXPECT_EQ(opt.molecule->summary.method, "b3lyp");
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(frames[k].forces.size(), 20u) << k;
+
+    const ReadResult scan = readOutput(orcaDir + "/ORCA5.0__dvb_scan_unrelaxed.out");
+    ASSERT_EQ(scan.status, 0);
+    const Molecule& s = *scan.molecule;
+    EXPECT_EQ(s.scanCoordinate, "D7");
+    ASSERT_EQ(s.frames.size(), 12u);
+    EXPECT_EQ(s.frames[0].scanValue, 0.0);
+    EXPECT_EQ(s.frames[1].scanValue, 32.72727273);
+    EXPECT_EQ(s.frames[11].scanValue, 360.0);
+    EXPECT_EQ(s.frames[1].energy, -381.414685479447);
+    EXPECT_EQ(s.summary.jobTypes, std::vector<std::string>{"scan"});
+}
+
+TEST_F(RealOrcaOutput, ThermochemistryAndDipole) {
+    const ReadResult r = readOutput(orcaDir + "/ORCA5.0__dvb_ir.out");
+    ASSERT_EQ(r.status, 0);
+    const FileSummary& s = r.molecule->summary;
+    EXPECT_EQ(s.zeroPointCorrection, 0.17701962);
+    EXPECT_EQ(s.thermalEnergyCorrection, 0.18592533);
+    EXPECT_EQ(s.enthalpy, -381.86823907);
+    EXPECT_EQ(s.freeEnergy, -381.91112705);
+    EXPECT_EQ(s.gibbsCorrection, 0.14398157);
+    EXPECT_EQ(s.temperature, 298.15);
+    EXPECT_EQ(s.pressure, 1.0);
+    EXPECT_EQ(s.dipoleDebye, 0.0);
+    EXPECT_EQ(s.jobTypes, (std::vector<std::string>{"single point", "frequencies"}));
+    // The six zero modes are the translations and rotations, and have no intensity.
+    const auto& modes = r.molecule->modes;
+    ASSERT_EQ(modes.size(), 60u);
+    for (std::size_t j = 0; j < modes.size(); ++j) {
+        EXPECT_EQ(modes[j].translationOrRotation, j < 6) << j;
+        EXPECT_EQ(modes[j].number, static_cast<int>(j));
+    }
+    EXPECT_EQ(modes[0].intensity, 0.0);
+}
+
+// Every real file cut at random bytes: what was whole reads as in the whole file (every
+// frame but the last, which may have lost rows), nothing more appears, nothing crashes.
+TEST_F(RealOrcaOutput, FilesCutAtRandomBytes) {
+    std::mt19937 random(17);
+    for (const std::string& path : orcaFiles()) {
+        SCOPED_TRACE(path);
+        const std::string text = fileText(path);
+        const ReadResult whole = readOutput(path);
+        std::uniform_int_distribution<std::size_t> cutAt(0, text.size());
+        for (int k = 0; k < 12; ++k) {
+            const std::size_t cut = cutAt(random);
+            SCOPED_TRACE(cut);
+            const ReadResult r = readText(text.substr(0, cut));
+            const Molecule& m = *r.molecule;
+            if (r.status != 0) {
+                EXPECT_EQ(m.hasGeometry, 0);
+                continue;
+            }
+            ASSERT_LE(m.frames.size(), whole.molecule->frames.size());
+            for (std::size_t f = 0; f + 1 < m.frames.size(); ++f) {
+                const Frame& a = m.frames[f];
+                const Frame& b = whole.molecule->frames[f];
+                ASSERT_EQ(a.positions.size(), b.positions.size());
+                EXPECT_EQ(a.positions.back().z, b.positions.back().z);
+                EXPECT_TRUE(std::isnan(a.energy) || a.energy == b.energy);
+            }
+            EXPECT_LE(m.modes.size(), whole.molecule->modes.size());
+            for (const VibrationMode& mode : m.modes)
+                EXPECT_EQ(mode.displacements.size(), m.atoms.size());
+            EXPECT_LE(m.forces.size(), m.atoms.size());
+        }
+    }
+}
+
+// Our ORCA 4 relaxed scan: two steps of the O-H bond, the second converged at once.
+TEST(OrcaOutput, RelaxedScanConvergenceAndGradients) {
+    const ReadResult r = readOutput(fixturePath("orca/relaxed_scan.out"));
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    EXPECT_EQ(m.program, "ORCA");
+    EXPECT_EQ(m.programVersion, "4.2.1");
+    ASSERT_EQ(m.frames.size(), 3u);
+    EXPECT_EQ(m.scanCoordinate, "Bond ( 1, 0)");
+    // The point of a step is the geometry its optimisation converged at.
+    EXPECT_TRUE(std::isnan(m.frames[0].scanValue));
+    EXPECT_EQ(m.frames[1].scanValue, 0.95);
+    EXPECT_EQ(m.frames[2].scanValue, 1.05);
+    const double energies[] = {-76.31, -76.32, -76.30}; // not the SCF's -76.30
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(m.frames[k].energy, energies[k]);
+        EXPECT_EQ(m.frames[k].jobStep, 0);
+    }
+    EXPECT_EQ(m.frames[0].convergence.size(), 4u);
+    ASSERT_EQ(m.frames[1].convergence.size(), 5u);
+    EXPECT_EQ(m.frames[1].convergence[0].value, -0.01);
+    EXPECT_EQ(m.frames[1].convergence[0].threshold, 5e-6);
+    EXPECT_EQ(m.frames[1].convergence[4].name, "MAX step");
+    EXPECT_EQ(m.convergenceFlags, (std::array<int, 4>{1, 1, 1, 1}));
+    // Gradients belong to the cycle they follow; the last cycle printed none.
+    ASSERT_EQ(m.frames[0].forces.size(), 3u);
+    EXPECT_EQ(m.frames[0].forces[0].z, -0.02);
+    EXPECT_EQ(m.frames[0].forces[1].atomicNumber, 1);
+    EXPECT_EQ(m.frames[1].forces[0].x, 0.0001);
+    EXPECT_TRUE(m.frames[2].forces.empty());
+    EXPECT_EQ(m.forces[0].x, 0.0001);
+    EXPECT_EQ(m.forcesAreGradients, 1);
+    EXPECT_EQ(m.summary.method, "B3LYP");
+    EXPECT_EQ(m.summary.basis, "def2-SVP");
+    EXPECT_EQ(m.summary.charge, 0);
+    EXPECT_EQ(m.summary.jobTypes, std::vector<std::string>{"scan"});
+}
+
+// Our ORCA 4 file of two jobs ("$new_job"): an open-shell single point with charge tables
+// that carry spin populations, then a frequency job with an imaginary mode, the IR table of
+// ORCA 4 (intensity under "T**2"), thermochemistry and the dipole.
+TEST(OrcaOutput, TwoJobsFrequenciesAndSummary) {
+    const ReadResult r = readOutput(fixturePath("orca/two_jobs.out"));
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(m.frames.size(), 2u);
+    EXPECT_EQ(m.frames[0].jobStep, 0);
+    EXPECT_EQ(m.frames[1].jobStep, 1);
+    EXPECT_EQ(m.frames[0].energy, -74.6);
+    EXPECT_EQ(m.frames[1].energy, -75.0);
+    EXPECT_EQ(m.frames[0].charges, (std::vector<double>{0.1, 0.45, 0.45}));
+    EXPECT_EQ(*chargeTable(m, "loewdin"), (std::vector<double>{0.2, 0.4, 0.4}));
+    EXPECT_EQ(m.atoms[1].charge, 0.225);
+
+    ASSERT_EQ(m.modes.size(), 9u);
+    EXPECT_EQ(m.modesFrame, 1u);
+    for (std::size_t j = 0; j < 6; ++j)
+        EXPECT_TRUE(m.modes[j].translationOrRotation) << j;
+    const VibrationMode& imaginary = m.modes[6];
+    EXPECT_FALSE(imaginary.translationOrRotation);
+    EXPECT_EQ(imaginary.imaginary, 1);
+    EXPECT_EQ(imaginary.frequency, 512.34);
+    EXPECT_EQ(imaginary.intensity, 12.34567);
+    EXPECT_EQ(imaginary.intensityKind, IntensityKind::kmPerMol);
+    EXPECT_EQ(m.modes[8].intensity, 40.125);
+    EXPECT_EQ(m.modes[8].imaginary, 0);
+    // Rows are x, y, z of each atom in turn: row 6 to 8 are atom 2.
+    EXPECT_EQ(m.modes[8].displacements[2].x, 0.39);
+    EXPECT_EQ(m.modes[8].displacements[2].z, 0.06);
+    EXPECT_EQ(m.modes[6].displacements[1].z, -0.42);
+    EXPECT_EQ(m.modes[0].displacements[0].x, 0.0);
+
+    const FileSummary& s = m.summary;
+    EXPECT_EQ(s.method, "HF"); // the first job's
+    EXPECT_EQ(s.basis, "STO-3G");
+    EXPECT_EQ(s.charge, 1);
+    EXPECT_EQ(s.multiplicity, 2);
+    EXPECT_EQ(s.jobTypes,
+              (std::vector<std::string>{"single point", "single point", "frequencies"}));
+    EXPECT_EQ(s.finalEnergy->value, -75.0);
+    EXPECT_EQ(s.zeroPointCorrection, 0.021);
+    EXPECT_EQ(s.thermalEnergyCorrection, 0.024);
+    EXPECT_EQ(s.enthalpy, -74.97505579);
+    EXPECT_EQ(s.freeEnergy, -74.99643579);
+    EXPECT_EQ(s.gibbsCorrection, 0.00356421);
+    EXPECT_EQ(s.dipoleDebye, 1.80468);
+}
+
+// Damaged tables: stars in place of numbers, a missing column, a table cut short.
+TEST(OrcaOutput, DamagedTablesHaveADefinedOutcome) {
+    const std::string text = fileText(fixturePath("orca/two_jobs.out"));
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = text;
+        const std::size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? t : t.replace(at, from.size(), to);
+    };
+    {
+        SCOPED_TRACE("stars in a charge row: the table is shorter than the molecule");
+        const ReadResult r = readText(replaced("   1 H :    0.450000", "   1 H :    ********"));
+        EXPECT_EQ(chargeTable(*r.molecule, "mulliken"), nullptr);
+        EXPECT_TRUE(r.molecule->frames[0].charges.empty());
+        EXPECT_NE(chargeTable(*r.molecule, "loewdin"), nullptr);
+    }
+    {
+        SCOPED_TRACE("stars in a frequency: the modes before it");
+        const ReadResult r = readText(replaced("3650.12 cm**-1", "******* cm**-1"));
+        ASSERT_EQ(r.molecule->modes.size(), 7u);
+        EXPECT_EQ(r.molecule->modes[6].intensity, 12.34567);
+    }
+    {
+        SCOPED_TRACE("an IR table without its intensity column");
+        const ReadResult r = readText(
+            replaced(" Mode    freq (cm**-1)   T**2         TX", " Mode    freq (cm**-1)"));
+        ASSERT_EQ(r.molecule->modes.size(), 9u);
+        EXPECT_EQ(r.molecule->modes[6].intensityKind, IntensityKind::none);
+    }
+    {
+        SCOPED_TRACE("a geometry row with stars ends the frame");
+        const ReadResult r = readText(replaced("  H      0.905000", "  H      ********"));
+        ASSERT_EQ(r.molecule->frames.size(), 2u);
+        EXPECT_EQ(r.molecule->frames[1].positions.size(), 2u);
+        EXPECT_EQ(r.molecule->atoms.size(), 3u);
+    }
+    {
+        SCOPED_TRACE("a normal-mode table cut inside its second group keeps what was whole");
+        const std::size_t at = text.find("      4       0.000000   0.000000   0.000000\n");
+        const ReadResult r = readText(text.substr(0, at));
+        ASSERT_EQ(r.molecule->modes.size(), 9u);
+        EXPECT_EQ(r.molecule->modes[8].displacements[1].x, 0.41);
+        EXPECT_EQ(r.molecule->modes[8].displacements[2].x, 0.0);
+    }
+}
+
+} // namespace
