@@ -36,6 +36,12 @@ std::string trimmed(std::string_view s) {
     return std::string(s);
 }
 
+// A line is known whole once a line after it exists: a file cut inside the last line read
+// shows nothing of it (a number cut short would read as another number).
+bool lineIsWhole(OutputScan& scan) {
+    return !scan.atEnd();
+}
+
 bool isDashes(std::string_view field) {
     return field.size() >= 3 && field.find_first_not_of('-') == std::string_view::npos;
 }
@@ -83,18 +89,19 @@ void readInputModule(OutputScan& scan) {
 // centres without charge (ghosts, dummies) take no place. A geometry printed again
 // unchanged (the optimiser's final geometry after its last step) keeps that step's energy.
 void readNwchemGeometry(OutputScan& scan) {
-    std::size_t index = 0;
-    bool rows = false;
+    std::vector<Atom> atoms;
+    bool rows = false, closed = false;
     for (int k = 0; scan.next(tableLineLimit); ++k) {
         const text::Fields f(scan.line());
         if (!rows && k < 4 && (f.size() == 0 || f[0] == "No." || isDashes(f[0])))
             continue;
-        if (!isInteger(f[0]) || f.size() < 6)
-            break;
         const auto charge = fortranNumber(f[2]);
         const auto x = fortranNumber(f[3]), y = fortranNumber(f[4]), z = fortranNumber(f[5]);
-        if (!charge || !x || !y || !z)
+        if (!isInteger(f[0]) || f.size() < 6 || !charge || !x || !y || !z) {
+            // A row cut short does not close the table.
+            closed = rows && !isInteger(f[0]) && lineIsWhole(scan);
             break;
+        }
         rows = true;
         Atom atom;
         atom.atomicNumber = elementFromCharge(std::round(*charge));
@@ -103,10 +110,13 @@ void readNwchemGeometry(OutputScan& scan) {
         atom.x = *x;
         atom.y = *y;
         atom.z = *z;
-        scan.storeFrameAtom(index++, atom);
+        atoms.push_back(atom);
     }
-    if (!rows)
+    // Only a whole table (a line after its rows was read) is a geometry.
+    if (!closed)
         return;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        scan.storeFrameAtom(i, atoms[i]);
     scan.endFrame();
     auto& frames = scan.molecule.frames;
     if (frames.size() < 2)
@@ -129,6 +139,8 @@ void readNwchemGeometry(OutputScan& scan) {
 //          Total DFT energy =     -382.308236371958
 //          Total SCF energy =    -74.964328768121
 void readScfTotal(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     const std::string_view line = scan.line();
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos)
@@ -139,6 +151,8 @@ void readScfTotal(OutputScan& scan) {
 
 //           Total MP2 energy           -75.002378700325
 void readMp2Total(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     const text::Fields f(after(scan.line(), "Total MP2 energy"));
     if (f.size() != 1)
         return;
@@ -151,6 +165,8 @@ void readMp2Total(OutputScan& scan) {
 //  Total CCSD energy:            -75.017758156
 // The tensor contraction engine's totals and the older coupled-cluster module's.
 void readCoupledClusterTotal(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     const std::string_view line = scan.line();
     std::string label;
     std::string_view value;
@@ -180,6 +196,8 @@ void readCoupledClusterTotal(OutputScan& scan) {
 //  maximum cartesian step threshold   (xmax) =   0.001800
 //  rms cartesian step threshold       (xrms) =   0.001200
 void readStepThreshold(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     constexpr std::array<std::string_view, 4> names{"(gmax)", "(grms)", "(xrms)", "(xmax)"};
     const std::string_view line = scan.line();
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -228,7 +246,9 @@ void readOptimizationStep(OutputScan& scan) {
     // The verdicts' line may be blank (nothing met yet); it ends the table either way.
     if (!scan.next(tableLineLimit))
         return;
-    const std::string_view verdicts = scan.line();
+    const std::string verdicts(scan.line());
+    if (!lineIsWhole(scan))
+        return;
     constexpr std::array<std::string_view, 4> names{"Gmax", "Grms", "Xrms", "Xmax"};
     std::vector<ConvergenceCriterion> criteria;
     auto& flags = scan.molecule.convergenceFlags;
@@ -273,6 +293,7 @@ void readPopulationCharges(OutputScan& scan) {
     if (contains(line, "gross population") && !contains(line, "Total"))
         return; // the spin populations of an open shell
     std::vector<double> printed;
+    bool closed = false;
     // Shell charges run on over further lines when an atom has many shells.
     for (int k = 0; scan.next(LineSource::noLimit);) {
         const text::Fields f(scan.line());
@@ -284,10 +305,12 @@ void readPopulationCharges(OutputScan& scan) {
             printed.push_back(*nuclear - *population);
             continue;
         }
+        closed = !printed.empty() && lineIsWhole(scan);
         if (printed.empty() ? ++k > 6 : f.size() == 0)
             break;
     }
-    scan.noteChargeTable("mulliken", std::move(printed));
+    if (closed)
+        scan.noteChargeTable("mulliken", std::move(printed));
 }
 
 //                          DFT ENERGY GRADIENTS
@@ -302,6 +325,7 @@ void readNwchemGradient(OutputScan& scan) {
     Molecule& m = scan.molecule;
     std::vector<AtomForce> block;
     std::vector<Position> positions;
+    bool closed = false;
     for (int k = 0; scan.next(tableLineLimit);) {
         const text::Fields f(scan.line());
         if (isInteger(f[0]) && f.size() >= 8) {
@@ -321,10 +345,11 @@ void readNwchemGradient(OutputScan& scan) {
             block.push_back(force);
             continue;
         }
+        closed = !block.empty() && lineIsWhole(scan);
         if (!block.empty() || ++k > 5)
             break;
     }
-    if (block.size() != m.atoms.size() || block.empty() || scan.state().frameOpen)
+    if (!closed || block.size() != m.atoms.size() || block.empty() || scan.state().frameOpen)
         return;
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i].atomicNumber = m.atoms[i].atomicNumber;
@@ -428,7 +453,7 @@ void readProjectedModes(OutputScan& scan) {
         }
         ++row;
     }
-    if (row < 3 * atomCount)
+    if (row < 3 * atomCount || !lineIsWhole(scan))
         return; // cut off: the block shows nothing
     // A whole table is there already: this block starts the next one, which replaces it.
     if (m.modes.size() >= 3 * atomCount) {
@@ -458,6 +483,7 @@ void readProjectedIntensities(OutputScan& scan) {
     Molecule& m = scan.molecule;
     const std::size_t total = 3 * m.atoms.size();
     std::vector<std::pair<double, double>> rows; // frequency, km/mol
+    bool closed = false;
     for (int k = 0; scan.next(tableLineLimit);) {
         const text::Fields f(scan.line());
         if (isInteger(f[0]) && f[2] == "||" && f.size() >= 6) {
@@ -468,10 +494,11 @@ void readProjectedIntensities(OutputScan& scan) {
             rows.emplace_back(*frequency, *intensity);
             continue;
         }
+        closed = !rows.empty() && lineIsWhole(scan);
         if (!rows.empty() || ++k > 4)
             break;
     }
-    if (rows.size() != total || m.modes.size() < total)
+    if (!closed || rows.size() != total || m.modes.size() < total)
         return;
     const std::size_t first = m.modes.size() - total;
     for (std::size_t i = 0; i < total; ++i) {
@@ -489,6 +516,8 @@ void readProjectedIntensities(OutputScan& scan) {
 //  Thermal correction to Energy     =  116.660 kcal/mol  (  0.185909 au)
 //  Thermal correction to Enthalpy   =  117.252 kcal/mol  (  0.186853 au)
 void readThermochemistry(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     const std::string_view line = scan.line();
     FileSummary& summary = scan.molecule.summary;
     if (contains(line, "Temperature") && contains(line, "=") && contains(line, "K") &&
@@ -518,6 +547,8 @@ void readThermochemistry(OutputScan& scan) {
 //                          B3LYP Method XC Potential
 //  O                           sto-3g                  3        5   2s1p
 void readChargeLine(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     const std::string_view line = scan.line();
     const std::size_t sign = line.find_first_of(":=");
     if (sign == std::string_view::npos)
@@ -527,6 +558,8 @@ void readChargeLine(OutputScan& scan) {
 }
 
 void readMultiplicity(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     if (const auto multiplicity = text::parseInt(after(scan.line(), ":")))
         scan.molecule.summary.multiplicity = *multiplicity;
 }

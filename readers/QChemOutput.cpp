@@ -24,6 +24,17 @@ std::optional<double> valueAfterEquals(std::string_view line) {
     return text::parseDouble(text::Fields(line.substr(equals + 1))[0]);
 }
 
+// A line is known whole once a line after it exists: a file cut inside the last line read
+// shows nothing of it (a number cut short would read as another number).
+bool lineIsWhole(OutputScan& scan) {
+    return !scan.atEnd();
+}
+
+// A field that holds no number reads as 0 (full double precision, unlike realField).
+double number(std::string_view field) {
+    return text::parseDouble(field).value_or(0.0);
+}
+
 std::string trimmed(std::string_view s) {
     s = text::trimLeft(s);
     while (!s.empty() && text::isBlank(s.back()))
@@ -148,42 +159,47 @@ void readQChemInput(OutputScan& scan) {
 // document (they have no element), as the other tables of the program count only real atoms.
 void readStandardNuclearOrientation(OutputScan& scan) {
     const double scale = contains(scan.line(), "(Bohr)") ? angstromPerBohr : 1.0;
-    std::size_t index = 0;
-    bool rows = false;
-    while (scan.next(tableLineLimit)) {
+    std::vector<Atom> atoms;
+    bool rows = false, closed = false;
+    for (int k = 0; scan.next(tableLineLimit); ++k) {
         const text::Fields f(scan.line());
         if (f[0].size() > 3 && f[0].substr(0, 3) == "---") {
+            closed = rows && lineIsWhole(scan);
             if (rows)
                 break;
             continue;
         }
         if (!isInteger(f[0])) {
-            if (rows)
+            if (rows || k > 3)
                 break;
             continue;
         }
-        if (f.size() < 5)
-            break;
         rows = true;
         Atom atom;
         atom.atomicNumber = atomicNumberFromSymbol(f[1], 0);
-        if (atom.atomicNumber <= 0)
-            continue;
         const auto x = text::parseDouble(f[2]), y = text::parseDouble(f[3]),
                    z = text::parseDouble(f[4]);
         if (!x || !y || !z)
             break;
+        if (atom.atomicNumber <= 0)
+            continue;
         atom.x = *x * scale;
         atom.y = *y * scale;
         atom.z = *z * scale;
-        scan.storeFrameAtom(index++, atom);
+        atoms.push_back(atom);
     }
-    if (rows)
-        scan.endFrame();
+    // Only a whole table (up to its closing line) is a geometry.
+    if (!closed)
+        return;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        scan.storeFrameAtom(i, atoms[i]);
+    scan.endFrame();
 }
 
 //  Total energy in the final basis set =     -382.3003620825
 void readFinalBasisEnergy(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     if (const auto energy = valueAfterEquals(scan.line()))
         noteTotalEnergy(scan, *energy, "Total energy in the final basis set", false);
 }
@@ -191,6 +207,8 @@ void readFinalBasisEnergy(OutputScan& scan) {
 //  Final energy is   -382.30829551861552
 // The optimiser's energy of its last geometry.
 void readOptimiserFinalEnergy(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     const auto energy = text::parseDouble(after(scan.line(), "Final energy is"));
     if (!energy)
         return;
@@ -205,6 +223,8 @@ void readOptimiserFinalEnergy(OutputScan& scan) {
 // The correlated total energy of the ground state; the excited states' "Total energy for
 // state 1" lines are not this.
 void readCorrelatedTotal(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     const std::string_view line = scan.line();
     std::size_t at = line.find("total energy");
     if (at == std::string_view::npos)
@@ -226,6 +246,8 @@ void readCorrelatedTotal(OutputScan& scan) {
 // The coupled-cluster module's totals of the perturbation series: the line holds a label and
 // '=' and nothing else but the number.
 void readPerturbationTotal(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     const std::string_view line = scan.line();
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos)
@@ -274,10 +296,11 @@ void readQChemConvergence(OutputScan& scan) {
 //   ----------------------------------------
 void readQChemMulliken(OutputScan& scan) {
     std::vector<double> printed;
-    bool rows = false;
-    for (int k = 0; scan.next(tableLineLimit) && k < 100000; ++k) {
+    bool rows = false, closed = false;
+    for (int k = 0; scan.next(tableLineLimit); ++k) {
         const text::Fields f(scan.line());
         if (!isInteger(f[0]) || f.size() < 3) {
+            closed = rows && lineIsWhole(scan);
             if (rows || contains(scan.line(), "Sum of"))
                 break;
             if (k > 5)
@@ -290,7 +313,8 @@ void readQChemMulliken(OutputScan& scan) {
             return;
         printed.push_back(*charge);
     }
-    scan.noteChargeTable("mulliken", std::move(printed));
+    if (closed)
+        scan.noteChargeTable("mulliken", std::move(printed));
 }
 
 //  Gradient of SCF Energy
@@ -310,9 +334,11 @@ void readQChemGradient(OutputScan& scan) {
     std::array<std::size_t, 16> columns{};
     std::size_t columnCount = 0;
     int row = 3; // the next row of the current block (3: a header is due)
+    bool closed = false;
     while (scan.next(tableLineLimit)) {
         const text::Fields f(scan.line());
-        if (f.size() < 2 || !isInteger(f[0]))
+        closed = (f.size() < 2 || !isInteger(f[0])) && lineIsWhole(scan);
+        if (closed)
             break;
         if (row == 3) {
             columnCount = std::min(f.size(), columns.size());
@@ -328,18 +354,20 @@ void readQChemGradient(OutputScan& scan) {
             row = 0;
             continue;
         }
-        if (intField(f[0]) != row + 1 || f.size() < columnCount + 1)
+        if (intField(f[0]) != row + 1 || f.size() < columnCount + 1) {
+            closed = row == 3 && lineIsWhole(scan);
             break;
+        }
         for (std::size_t j = 0; j < columnCount; ++j) {
             AtomForce& force = block[columns[j]];
-            const double value = realField(f[j + 1]);
+            const double value = number(f[j + 1]);
             (row == 0 ? force.x : row == 1 ? force.y : force.z) = value;
             if (row == 2)
                 seen[columns[j]] = true;
         }
         ++row;
     }
-    if (std::find(seen.begin(), seen.end(), false) != seen.end())
+    if (!closed || std::find(seen.begin(), seen.end(), false) != seen.end())
         return; // cut off: a gradient of part of the atoms is none
     // A gradient belongs to the last geometry when it follows that geometry's own energy; in
     // a finite-difference run the gradients of displaced geometries that the file never
@@ -443,7 +471,7 @@ void readQChemModes(OutputScan& scan) {
             }
         } else if (f[0] == "IR" && f[1] == "Intens:") {
             for (std::size_t j = 0; j < n; ++j) {
-                modes[blockStart + j].intensity = realField(f[j + 2]);
+                modes[blockStart + j].intensity = number(f[j + 2]);
                 modes[blockStart + j].intensityKind = IntensityKind::kmPerMol;
             }
         } else if (f[0] == "X" && f[1] == "Y" && f[2] == "Z") {
@@ -454,18 +482,20 @@ void readQChemModes(OutputScan& scan) {
                     break;
                 for (std::size_t j = 0; j < n; ++j) {
                     Atom& a = modes[blockStart + j].displacements[row];
-                    a.x = realField(d[1 + 3 * j]);
-                    a.y = realField(d[2 + 3 * j]);
-                    a.z = realField(d[3 + 3 * j]);
+                    a.x = number(d[1 + 3 * j]);
+                    a.y = number(d[2 + 3 * j]);
+                    a.z = number(d[3 + 3 * j]);
                 }
             }
             inBlock = false;
-            if (row < atomCount) {
+            if (row < atomCount || !lineIsWhole(scan)) {
                 modes.resize(blockStart); // a cut block shows nothing of its modes
                 break;
             }
         }
     }
+    if (inBlock)
+        modes.resize(blockStart); // the input ended inside a block
     if (modes.empty())
         return;
     // The last table is the file's: a harmonic table printed again after an anharmonic
@@ -483,6 +513,8 @@ void readQChemModes(OutputScan& scan) {
 
 //  STANDARD THERMODYNAMIC QUANTITIES AT   298.15 K  AND     1.00 ATM
 void readThermoConditions(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     const text::Fields f(after(scan.line(), "QUANTITIES AT"));
     FileSummary& summary = scan.molecule.summary;
     if (const auto t = text::parseDouble(f[0]))
@@ -493,6 +525,8 @@ void readThermoConditions(OutputScan& scan) {
 
 //    Zero point vibrational energy:       14.398 kcal/mol
 void readZeroPointEnergy(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     if (const auto zpe = text::parseDouble(after(scan.line(), ":")))
         scan.molecule.summary.zeroPointCorrection = *zpe / kcalPerMolPerHartree;
 }
@@ -500,6 +534,8 @@ void readZeroPointEnergy(OutputScan& scan) {
 //    Total Enthalpy:               16.769 kcal/mol
 // The thermal correction to the enthalpy (zero-point energy included).
 void readTotalEnthalpy(OutputScan& scan) {
+    if (!lineIsWhole(scan))
+        return;
     if (!contains(scan.line(), "kcal/mol"))
         return;
     if (const auto h = text::parseDouble(after(scan.line(), ":"))) {
@@ -516,7 +552,7 @@ void readTotalEnthalpy(OutputScan& scan) {
 void readQChemDipole(OutputScan& scan) {
     for (int k = 0; k < 3 && scan.next(tableLineLimit); ++k) {
         const text::Fields f(scan.line());
-        if (f[0] == "Tot") {
+        if (f[0] == "Tot" && lineIsWhole(scan)) {
             if (const auto total = text::parseDouble(f[1]))
                 scan.molecule.summary.dipoleDebye = *total;
             return;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,38 @@ inline void expectGradients(const Molecule& m, const json& ref) {
         EXPECT_NEAR(m.forces[i].x, last[i][0].get<double>(), 1e-7) << "atom " << i;
         EXPECT_NEAR(m.forces[i].y, last[i][1].get<double>(), 1e-7) << "atom " << i;
         EXPECT_NEAR(m.forces[i].z, last[i][2].get<double>(), 1e-7) << "atom " << i;
+    }
+}
+
+// The file cut at `cuts` random bytes (fixed seed) reads to a defined outcome: a geometry or
+// none, never more frames than the whole file, every frame but the last as the whole read has
+// it (the last may be the one the cut went through), and tables only of the atoms read.
+inline void expectCutsAreDefined(const std::string& path, unsigned seed, int cuts) {
+    SCOPED_TRACE(path);
+    const std::string text = fileText(path);
+    const auto whole = readOutput(path);
+    ASSERT_EQ(whole.status, 0);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> at(0, text.size());
+    for (int c = 0; c < cuts; ++c) {
+        const std::size_t cut = at(random);
+        SCOPED_TRACE("cut at byte " + std::to_string(cut));
+        const auto r = readText(text.substr(0, cut));
+        const Molecule& m = *r.molecule;
+        ASSERT_TRUE(r.status == 0 || r.status == -1);
+        ASSERT_LE(m.frames.size(), whole.molecule->frames.size());
+        for (std::size_t k = 0; k + 1 < m.frames.size(); ++k) {
+            const auto& got = m.frames[k].positions;
+            const auto& want = whole.molecule->frames[k].positions;
+            ASSERT_EQ(got.size(), want.size()) << "frame " << k;
+            for (std::size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i].z, want[i].z) << "frame " << k;
+        }
+        for (const VibrationMode& mode : m.modes)
+            ASSERT_EQ(mode.displacements.size(), m.atoms.size());
+        ASSERT_TRUE(m.forces.empty() || m.forces.size() == m.atoms.size());
+        for (const ChargeTable& table : m.chargeTables)
+            ASSERT_EQ(table.values.size(), m.atoms.size());
     }
 }
 
