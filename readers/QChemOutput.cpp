@@ -571,11 +571,12 @@ constexpr std::array<Marker, 19> markers{{
     {" TOTAL ENERGY", readCorrelatedTotal},
     {"MP2 energy", readPerturbationTotal},
     {"MP3 energy", readPerturbationTotal},
-    {"EMP4SDQ  ", readPerturbationTotal},
-    {"EMP4      ", readPerturbationTotal},
+    // Padded as printed: a marker ending in blanks would be tried at every run of blanks.
+    {"EMP4SDQ                =", readPerturbationTotal},
+    {"EMP4                   =", readPerturbationTotal},
     {"Tolerance    Cnvgd?", readQChemConvergence},
     {"Mulliken Net Atomic Charges", readQChemMulliken},
-    {"Gradient of ", readQChemGradient},
+    {"Gradient of", readQChemGradient},
     {"VIBRATIONAL ANALYSIS", readQChemModes},
     // Read on the line the vibrations end at.
     {"STANDARD THERMODYNAMIC QUANTITIES AT", readThermoConditions},
