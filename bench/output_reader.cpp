@@ -4,8 +4,8 @@
 // resident memory after reading a quarter of the file and after reading all of it.
 //
 // Usage: bench_output_reader [size in MB, default 200] [source output]
-// The source may be a Gaussian or an ORCA optimisation (for ORCA, e.g.
-// programs/ORCA/ORCA5.0__dvb_gopt.out of the shared data).
+// The source may be a Gaussian, ORCA, Q-Chem or NWChem optimisation (its steps are repeated;
+// for ORCA, e.g. programs/ORCA/ORCA5.0__dvb_gopt.out of the shared data).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,26 +33,23 @@ std::string readWhole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The line that starts each optimisation step, by program: the first one the source holds.
-// clang-format off
-const char* const stepMarkers[] = {
-    "Input orientation:",          // Gaussian
-    "GEOMETRY OPTIMIZATION CYCLE", // ORCA
-};
-// clang-format on
-
-std::string stepMarkerOf(const std::string& source) {
-    for (const char* marker : stepMarkers)
-        if (source.find(marker) != std::string::npos)
+// The heading that opens each step of an optimisation, by program: Gaussian, ORCA, Q-Chem,
+// NWChem. The first that the source prints more than once is taken.
+std::string stepMarker(const std::string& source) {
+    for (const char* marker : {"Input orientation:", "GEOMETRY OPTIMIZATION CYCLE",
+                               "Standard Nuclear Orientation", "Output coordinates in angstroms"}) {
+        const std::size_t first = source.find(marker);
+        if (first != std::string::npos && source.find(marker, first + 1) != std::string::npos)
             return marker;
-    return stepMarkers[0];
+    }
+    return "Input orientation:";
 }
 
-// Header up to the first step, the steps (from the first step's marker to the last), then
-// the rest; the steps are written again and again until the file has `bytes`.
+// Header up to the first step, the steps (from the first step heading to the last), then the
+// rest; the steps are written again and again until the file has `bytes`.
 std::size_t writeLargeOutput(const std::string& source, const std::string& path,
                              std::size_t bytes) {
-    const std::string marker = stepMarkerOf(source);
+    const std::string marker = stepMarker(source);
     const std::size_t first = source.rfind('\n', source.find(marker)) + 1;
     const std::size_t last = source.rfind('\n', source.rfind(marker)) + 1;
     const std::string head = source.substr(0, first);

@@ -80,6 +80,9 @@ struct ScanState {
     // to: the next geometry of an unrelaxed step, the converged one of a relaxed step.
     double pendingScanValue = Frame::none;
     bool relaxedScan = false;
+    // Thresholds an optimiser prints once, before its steps' tables that give only the
+    // values and the verdicts (NWChem: gmax, grms, xrms, xmax); NaN until printed.
+    std::array<double, 4> stepThresholds{Frame::none, Frame::none, Frame::none, Frame::none};
 };
 
 class OutputScan {
@@ -236,6 +239,8 @@ public:
     void restore(OutputScan& scan);
     // Called before frames are removed, so that they can be put back.
     void keepAllFrames(OutputScan& scan);
+    // Called before a new table of modes replaces the document's modes.
+    void keepAllModes(OutputScan& scan);
 
     std::uint64_t offset = 0; // the first line of the block
     std::size_t marker = 0;   // the marker that started it
@@ -251,6 +256,8 @@ private:
     std::vector<Atom> atoms_;
     std::vector<AtomForce> forces_;
     std::size_t modeCount_ = 0;
+    bool haveAllModes_ = false;
+    std::vector<VibrationMode> allModes_;
     std::size_t modesFrame_ = 0;
     std::array<int, 4> convergenceFlags_{};
     int hasVibrations_ = 0, hasForces_ = 0, hasGeometry_ = 0;

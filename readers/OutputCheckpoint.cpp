@@ -1,6 +1,8 @@
 // Saving the document before a block of a growing output file and putting it back when the
 // block turns out to be cut off: only what a block can change is kept, so a save costs the
 // atoms and forces of one geometry, not the whole document.
+#include <algorithm>
+
 #include "readers/OutputBlocks.h"
 
 namespace output {
@@ -20,6 +22,8 @@ void BlockCheckpoint::save(OutputScan& scan, std::uint64_t lineStart, std::size_
     atoms_ = m.atoms;
     forces_ = m.forces;
     modeCount_ = m.modes.size();
+    haveAllModes_ = false;
+    allModes_.clear();
     modesFrame_ = m.modesFrame;
     convergenceFlags_ = m.convergenceFlags;
     hasVibrations_ = m.hasVibrations;
@@ -46,6 +50,14 @@ void BlockCheckpoint::keepAllFrames(OutputScan& scan) {
     allKinds_.resize(frameCount_);
 }
 
+void BlockCheckpoint::keepAllModes(OutputScan& scan) {
+    if (haveAllModes_)
+        return;
+    haveAllModes_ = true;
+    allModes_ = scan.molecule.modes;
+    allModes_.resize(std::min(allModes_.size(), modeCount_));
+}
+
 void BlockCheckpoint::restore(OutputScan& scan) {
     Molecule& m = scan.molecule;
     scan.state() = state_;
@@ -60,7 +72,9 @@ void BlockCheckpoint::restore(OutputScan& scan) {
     }
     m.atoms = atoms_;
     m.forces = forces_;
-    if (m.modes.size() > modeCount_)
+    if (haveAllModes_)
+        m.modes = allModes_;
+    else if (m.modes.size() > modeCount_)
         m.modes.resize(modeCount_);
     m.modesFrame = modesFrame_;
     m.convergenceFlags = convergenceFlags_;

@@ -210,6 +210,18 @@ TEST(FollowedFile, OwnFilesInSmallChunks) {
                            std::string(name) == "output/gaussian_standard_only.log");
 }
 
+// Q-Chem and NWChem optimisations and dynamics: frames, energies, optimiser tables and
+// gradients (NWChem's dynamics frames come from its gradient tables).
+TEST(FollowedFile, QChemAndNwchemOutputs) {
+    const std::string programs = std::string(SHARED_DATA_DIR) + "/programs/";
+    if (!fs::is_directory(programs))
+        GTEST_SKIP() << "no program outputs in " << programs;
+    for (const char* name : {"QChem/QChem5.4__dvb_gopt.out", "QChem/QChem5.4__dvb_ir.out",
+                             "NWChem/NWChem7.0__dvb_gopt_ks.out",
+                             "NWChem/NWChem7.0__dvb_bomd_ks.out", "NWChem/NWChem7.0__dvb_ir.out"})
+        followInChunks(programs + name, 11u, 2500);
+}
+
 // A budget per poll: a complete file is taken in over many polls, `pending` until the end.
 TEST(FollowedFile, ByteBudgetSpreadsTheReadOverPolls) {
     const std::string source = std::string(TEST_DATA_DIR) + "/output/gaussian_opt.log";

@@ -1,0 +1,187 @@
+// The reader on real NWChem 7.0 outputs, read in place from the shared data folder and
+// compared with an independent parser's reference, and on small NWChem layouts of our own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "OutputTestSupport.h"
+#include "ProgramReference.h"
+
+namespace {
+
+// Correlated jobs: the last frame's energy is the file's final total energy, where the
+// reference gives only the SCF energy.
+// clang-format off
+const std::map<std::string, double> correlatedTotals = {
+    {"NWChem7.0__water_mp2.out",     -75.002378700325},    // "Total MP2 energy"
+    {"NWChem7.0__water_ccsd(t).out", -75.017834858913247}, // "CCSD(T) total energy / hartree"
+};
+// clang-format on
+
+// Where the reference misreads the file, it is put right here from the file's own text.
+void correctReference(const std::string& name, reference::json& ref) {
+    if (name == "NWChem7.0__C_bigbasis_spherical.out") {
+        // One atom: "    1 C    6     6.00   1.99 -0.03 ..." whose shell charges run on to the
+        // next line, "  0.00  0.00  0.00  0.00", which the reference takes for a second atom.
+        ref["atomcharges"]["mulliken"] = {0.0};
+    }
+}
+
+TEST(NwchemRealOutputs, AgreeWithTheReference) {
+    const auto names = reference::outputsOf("NWChem");
+    if (names.empty())
+        GTEST_SKIP() << "no NWChem outputs in " << reference::programsDir();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = reference::programsDir() + "/NWChem/" + name;
+        const auto r = readOutput(path);
+        const Molecule& m = *r.molecule;
+        auto ref = reference::load(path);
+        correctReference(name, ref);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(m.program, "NWChem");
+        reference::expectGeometry(m, ref);
+        const auto total = correlatedTotals.find(name);
+        reference::expectLastEnergy(m, ref,
+                                    total == correlatedTotals.end() ? Frame::none : total->second);
+        reference::expectModes(m, ref);
+        reference::expectMulliken(m, ref);
+        reference::expectGradients(m, ref);
+        if (ref.contains("charge")) {
+            EXPECT_EQ(m.summary.charge, ref["charge"].get<int>());
+        }
+        if (ref.contains("mult")) {
+            EXPECT_EQ(m.summary.multiplicity, ref["mult"].get<int>());
+        }
+    }
+}
+
+TEST(NwchemRealOutputs, FilesCutAnywhereReadToADefinedOutcome) {
+    const auto names = reference::outputsOf("NWChem");
+    if (names.empty())
+        GTEST_SKIP() << "no NWChem outputs in " << reference::programsDir();
+    for (const std::string& name : names)
+        reference::expectCutsAreDefined(reference::programsDir() + "/NWChem/" + name, 17u, 12);
+}
+
+// Our own file: an optimisation of two steps whose step tables give the values and the "ok"
+// verdicts (thresholds printed once before them), the converged geometry printed again, and
+// a second task whose gradient table holds a geometry printed nowhere else.
+TEST(NwchemOutput, OptimisationStepsAndAGeometryOfAGradientTable) {
+    const auto r = readOutput(fixturePath("nwchem/opt.out"));
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(m.program, "NWChem");
+    EXPECT_EQ(m.programVersion, "7.0.0");
+    ASSERT_EQ(m.frames.size(), 4u);
+    // clang-format off
+    const struct { int jobStep; double energy; std::size_t forces; std::size_t criteria; } frames[] = {
+        {0, -75.31, 3, 4}, {0, -75.32, 3, 4},
+        {0, -75.32, 0, 4},           // the converged geometry again: its step's energy
+        {1, -75.320000000001, 3, 0}, // from the gradient table, with the energy before it
+    };
+    // clang-format on
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(m.frames[k].jobStep, frames[k].jobStep);
+        EXPECT_DOUBLE_EQ(m.frames[k].energy, frames[k].energy);
+        EXPECT_EQ(m.frames[k].forces.size(), frames[k].forces);
+        EXPECT_EQ(m.frames[k].convergence.size(), frames[k].criteria);
+    }
+    EXPECT_NEAR(m.frames[3].positions[0].z, 0.24 * 0.529177249, 1e-9);
+    EXPECT_DOUBLE_EQ(m.frames[1].forces[0].z, 0.0002);
+
+    const auto& step0 = m.frames[0].convergence;
+    // clang-format off
+    const struct { const char* name; double value, threshold; bool ok; } expected[] = {
+        {"Gmax", 0.03, 0.00045, false}, {"Grms", 0.015, 0.0003, false},
+        {"Xrms", 0.0, 0.0012, true},    {"Xmax", 0.0, 0.0018, true},
+    };
+    // clang-format on
+    for (std::size_t c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(step0[c].name, expected[c].name);
+        EXPECT_DOUBLE_EQ(step0[c].value, expected[c].value);
+        EXPECT_DOUBLE_EQ(step0[c].threshold, expected[c].threshold);
+        EXPECT_EQ(step0[c].converged, expected[c].ok);
+    }
+    for (const ConvergenceCriterion& c : m.frames[1].convergence)
+        EXPECT_TRUE(c.converged) << c.name;
+    EXPECT_EQ(m.convergenceFlags, (std::array<int, 4>{1, 1, 1, 1}));
+
+    const FileSummary& s = m.summary;
+    EXPECT_EQ(s.jobTypes, std::vector<std::string>{"optimisation"});
+    EXPECT_EQ(s.method, "B3LYP");
+    EXPECT_EQ(s.charge, 0);
+    EXPECT_EQ(s.multiplicity, 1);
+    ASSERT_TRUE(s.finalEnergy);
+    EXPECT_EQ(s.finalEnergy->label, "Total DFT energy");
+}
+
+TEST(NwchemOutput, EveryPrefixOfAJobIsDefined) {
+    const std::string text = fileText(fixturePath("nwchem/opt.out"));
+    for (std::size_t cut = 0; cut < text.size(); cut += 7) {
+        const auto r = readText(text.substr(0, cut));
+        const Molecule& m = *r.molecule;
+        ASSERT_LE(m.frames.size(), 4u) << cut;
+        for (const Frame& frame : m.frames) {
+            ASSERT_EQ(frame.positions.size(), 3u) << cut;
+            ASSERT_TRUE(frame.convergence.empty() || frame.convergence.size() == 4u) << cut;
+        }
+        ASSERT_TRUE(m.forces.empty() || m.forces.size() == 3u) << cut;
+    }
+}
+
+// The zero modes of a table of all 3N projected modes are the six nearest zero, wherever the
+// imaginary modes put them; the intensities table gives km/mol and one more decimal.
+TEST(NwchemOutput, ProjectedModesWithIntensities) {
+    std::string text =
+        " Northwest Computational Chemistry Package (NWChem) 7.0.0\n"
+        " Output coordinates in angstroms (scale by  1.889725989 to convert to a.u.)\n"
+        "\n"
+        "  No.       Tag          Charge          X              Y              Z\n"
+        " ---- ---------------- ---------- -------------- -------------- --------------\n"
+        "    1 O                    8.0000     0.00000000     0.00000000     0.11000000\n"
+        "    2 H                    1.0000     0.00000000     0.78000000    -0.46000000\n"
+        "    3 H                    1.0000     0.00000000    -0.78000000    -0.46000000\n"
+        "\n";
+    const double printed[9] = {-300.12, -0.02, -0.01, 0.00, 0.01, 0.02, 0.03, 1600.5, 3900.25};
+    for (std::size_t first = 0; first < 9; first += 6) {
+        text += "\n                    1           2\n \n P.Frequency";
+        const std::size_t n = first == 0 ? 6 : 3;
+        for (std::size_t j = 0; j < n; ++j)
+            text += "  " + std::to_string(printed[first + j]);
+        text += "\n \n";
+        for (int row = 1; row <= 9; ++row) {
+            text += "           " + std::to_string(row);
+            for (std::size_t j = 0; j < n; ++j)
+                text += "    0." + std::to_string(row) + std::to_string(j);
+            text += "\n";
+        }
+    }
+    text += "\n Normal Eigenvalue ||           Projected Infra Red Intensities\n"
+            "  Mode   [cm**-1]  || [atomic units] [(debye/angs)**2] [(KM/mol)] [arbitrary]\n"
+            " ------ ---------- || -------------- ----------------- ---------- -----------\n";
+    for (int j = 0; j < 9; ++j)
+        text += "    " + std::to_string(j + 1) + "  " + std::to_string(printed[j] + 0.004) +
+                " ||    0.000030           0.001         " + std::to_string(j) + ".5       0.068\n";
+    text += " ----------------------------------------------------------------------------\n"
+            "\n vib:animation  F\n";
+    const auto r = readText(text);
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(m.modes.size(), 9u);
+    for (std::size_t j = 0; j < 9; ++j) {
+        SCOPED_TRACE(j);
+        // The imaginary mode and the two real ones stay; -0.02 ... 0.03 are the rigid ones.
+        EXPECT_EQ(m.modes[j].translationOrRotation, j >= 1 && j <= 6);
+        EXPECT_NEAR(m.modes[j].frequency, std::fabs(printed[j] + 0.004), 1e-9);
+        EXPECT_DOUBLE_EQ(m.modes[j].intensity, static_cast<double>(j) + 0.5);
+    }
+    EXPECT_EQ(m.modes[0].imaginary, 1);
+    EXPECT_DOUBLE_EQ(m.modes[7].displacements[1].x, 0.41);
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// The reader on real Q-Chem 5.4 outputs, read in place from the shared data folder and
+// compared with an independent parser's reference, and on small Q-Chem layouts of our own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "OutputTestSupport.h"
+#include "ProgramReference.h"
+
+namespace {
+
+// Correlated jobs: the last frame's energy is the file's final total energy, where the
+// reference gives only the SCF energy.
+// clang-format off
+const std::map<std::string, double> correlatedTotals = {
+    {"QChem5.4__water_mp2.out",      -75.00228214}, // "MP2         total energy ="
+    {"QChem5.4__water_mp3.out",      -75.01287923}, // "MP3 energy                 ="
+    {"QChem5.4__water_mp4.out",      -75.016143404}, // "EMP4                   ="
+    {"QChem5.4__water_mp4sdq.out",   -75.016089019}, // "EMP4SDQ                ="
+    {"QChem5.4__water_ccd.out",      -75.01737790}, // "CCD total energy          ="
+    {"QChem5.4__water_ccsd.out",     -75.01768352}, // "CCSD total energy          ="
+    {"QChem5.4__water_ccsd(t).out",  -75.01776030}, // "CCSD(T) total energy       ="
+};
+// clang-format on
+
+// Where the reference misreads the file, it is put right here from the file's own text.
+void correctReference(const std::string& name, reference::json& ref) {
+    using reference::eVPerHartree;
+    if (name == "QChem5.4__dvb_raman.out") {
+        // One "Standard Nuclear Orientation" is printed, followed by "Total energy in the final
+        // basis set =     -382.3003620945"; the 19 later SCF energies and "Gradient of SCF
+        // Energy" tables of the finite-difference run belong to displaced geometries that the
+        // file never prints, yet the reference takes the last of them for the one geometry.
+        ref["scfenergies"] = {-382.3003620945 * eVPerHartree};
+        ref.erase("grads");
+    }
+    if (name == "QChem5.4__water_ir_anharm.out") {
+        // The 50th geometry, printed before the last "VIBRATIONAL ANALYSIS", is the first one
+        // again (O at -0.0000000000 0.0000000000 0.1191593746 ...), whose energy is "Total
+        // energy in the final basis set =      -75.3178467153"; the reference lists 49 energies
+        // for 50 geometries, its last one that of the displaced 49th geometry.
+        ref["scfenergies"].push_back(-75.3178467153 * eVPerHartree);
+    }
+}
+
+TEST(QChemRealOutputs, AgreeWithTheReference) {
+    const auto names = reference::outputsOf("QChem");
+    if (names.empty())
+        GTEST_SKIP() << "no Q-Chem outputs in " << reference::programsDir();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = reference::programsDir() + "/QChem/" + name;
+        const auto r = readOutput(path);
+        const Molecule& m = *r.molecule;
+        auto ref = reference::load(path);
+        correctReference(name, ref);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(m.program, "Q-Chem");
+        EXPECT_EQ(m.programVersion, "5.4.1");
+        reference::expectGeometry(m, ref);
+        const auto total = correlatedTotals.find(name);
+        reference::expectLastEnergy(m, ref,
+                                    total == correlatedTotals.end() ? Frame::none : total->second);
+        reference::expectModes(m, ref);
+        reference::expectMulliken(m, ref);
+        reference::expectGradients(m, ref);
+        EXPECT_EQ(m.summary.charge, ref["charge"].get<int>());
+        EXPECT_EQ(m.summary.multiplicity, ref["mult"].get<int>());
+    }
+}
+
+TEST(QChemRealOutputs, FilesCutAnywhereReadToADefinedOutcome) {
+    const auto names = reference::outputsOf("QChem");
+    if (names.empty())
+        GTEST_SKIP() << "no Q-Chem outputs in " << reference::programsDir();
+    for (const std::string& name : names)
+        reference::expectCutsAreDefined(reference::programsDir() + "/QChem/" + name, 17u, 12);
+}
+
+// Our own two-job file: an optimisation of two steps (gradients, convergence tables with a
+// value too wide to print) and a frequency job with an MP2 energy, charges and an imaginary
+// mode.
+TEST(QChemOutput, OptimisationThenFrequencyJob) {
+    const auto r = readOutput(fixturePath("qchem/opt_freq.out"));
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(m.program, "Q-Chem");
+    EXPECT_EQ(m.programVersion, "5.4.1");
+    ASSERT_EQ(m.frames.size(), 3u);
+    EXPECT_EQ(m.frameCount, 3);
+    // clang-format off
+    const struct { int jobStep; double energy; std::size_t forces; } frames[] = {
+        {0, -75.31, 3}, {0, -75.32, 3}, {1, -75.40, 0},
+    };
+    // clang-format on
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(m.frames[k].jobStep, frames[k].jobStep);
+        EXPECT_DOUBLE_EQ(m.frames[k].energy, frames[k].energy);
+        EXPECT_EQ(m.frames[k].energyUnit, EnergyUnit::hartree);
+        EXPECT_EQ(m.frames[k].forces.size(), frames[k].forces);
+    }
+    // The gradient's columns are atoms, its rows x, y and z.
+    EXPECT_DOUBLE_EQ(m.frames[0].forces[0].z, 0.03);
+    EXPECT_DOUBLE_EQ(m.frames[0].forces[1].y, 0.02);
+    EXPECT_DOUBLE_EQ(m.frames[0].forces[1].z, -0.015);
+    EXPECT_EQ(m.frames[0].forces[1].atomicNumber, 1);
+    EXPECT_DOUBLE_EQ(m.forces[0].z, 0.0002);
+    EXPECT_EQ(m.forcesAreGradients, 1);
+
+    const auto& first = m.frames[0].convergence;
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].name, "Gradient");
+    EXPECT_DOUBLE_EQ(first[0].value, 0.041660);
+    EXPECT_DOUBLE_EQ(first[0].threshold, 0.000300);
+    EXPECT_EQ(first[2].name, "Energy change");
+    EXPECT_TRUE(std::isnan(first[2].value)); // "*********"
+    EXPECT_FALSE(first[0].converged || first[1].converged || first[2].converged);
+    ASSERT_EQ(m.frames[1].convergence.size(), 3u);
+    EXPECT_TRUE(m.frames[1].convergence[2].converged);
+    EXPECT_TRUE(m.frames[2].convergence.empty());
+    EXPECT_EQ(m.convergenceFlags, (std::array<int, 4>{1, 1, 1, 0}));
+
+    ASSERT_EQ(m.modes.size(), 3u);
+    EXPECT_EQ(m.modesFrame, 2u);
+    EXPECT_DOUBLE_EQ(m.modes[0].frequency, 212.40);
+    EXPECT_EQ(m.modes[0].imaginary, 1);
+    EXPECT_EQ(m.modes[1].imaginary, 0);
+    EXPECT_DOUBLE_EQ(m.modes[1].intensity, 61.120);
+    EXPECT_EQ(m.modes[1].intensityKind, IntensityKind::kmPerMol);
+    EXPECT_EQ(m.modes[2].number, 3);
+    EXPECT_DOUBLE_EQ(m.modes[2].displacements[2].z, -0.424);
+
+    ASSERT_EQ(m.frames[2].charges.size(), 3u);
+    EXPECT_DOUBLE_EQ(m.atoms[0].charge, -0.17);
+
+    const FileSummary& s = m.summary;
+    EXPECT_EQ(s.jobTypes, (std::vector<std::string>{"optimisation", "frequencies"}));
+    EXPECT_EQ(s.method, "b3lyp");
+    EXPECT_EQ(s.basis, "sto-3g");
+    EXPECT_EQ(s.charge, 0);
+    EXPECT_EQ(s.multiplicity, 1);
+    ASSERT_TRUE(s.finalEnergy);
+    EXPECT_EQ(s.finalEnergy->label, "MP2");
+    EXPECT_DOUBLE_EQ(s.finalEnergy->value, -75.40);
+    ASSERT_TRUE(s.zeroPointCorrection && s.temperature && s.pressure);
+    EXPECT_NEAR(*s.zeroPointCorrection, 14.398 / 627.509474, 1e-9);
+    EXPECT_DOUBLE_EQ(*s.temperature, 298.15);
+    EXPECT_DOUBLE_EQ(*s.pressure, 1.0);
+}
+
+// Every prefix of our own file reads without harm: whole blocks only, the rest not shown.
+TEST(QChemOutput, EveryPrefixOfAJobIsDefined) {
+    const std::string text = fileText(fixturePath("qchem/opt_freq.out"));
+    for (std::size_t cut = 0; cut < text.size(); cut += 7) {
+        const auto r = readText(text.substr(0, cut));
+        const Molecule& m = *r.molecule;
+        ASSERT_LE(m.frames.size(), 3u) << cut;
+        for (const Frame& frame : m.frames)
+            ASSERT_EQ(frame.positions.size(), 3u) << cut;
+        ASSERT_TRUE(m.modes.empty() || m.modes.size() == 3u) << cut;
+        ASSERT_TRUE(m.forces.empty() || m.forces.size() == 3u) << cut;
+    }
+}
+
+} // namespace
