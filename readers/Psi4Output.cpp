@@ -45,6 +45,16 @@ int elementOfLabel(std::string_view label) {
 std::optional<double> number(std::string_view field) {
     return text::parseDouble(field);
 }
+// Psi4 prints its numbers to more digits than a float holds.
+double real(std::string_view field) {
+    return text::parseDouble(field).value_or(0.0);
+}
+
+// The line that ended a table was written whole: a blank line, or one with more after it
+// (the last line of a file cut short may be the start of one more row).
+bool wholeLine(OutputScan& scan) {
+    return scan.blank() || !scan.atEnd();
+}
 
 // One atom row of a geometry table: a label and three coordinates (a mass may follow).
 std::optional<Atom> geometryRow(std::string_view line, double unitToAngstrom) {
@@ -107,7 +117,7 @@ void readGeometry(OutputScan& scan) {
     while (!atoms.empty() && scan.next(psi4LineLimit)) {
         auto atom = geometryRow(scan.line(), unit);
         if (!atom) {
-            ended = true;
+            ended = wholeLine(scan);
             break;
         }
         atoms.push_back(*atom);
@@ -132,7 +142,7 @@ void readFinalEnergy(OutputScan& scan) {
         return;
     const std::size_t end = line.find(" Final Energy:");
     const auto energy = number(after(line, "Final Energy:"));
-    if (!energy || end == std::string_view::npos)
+    if (!energy || end == std::string_view::npos || scan.atEnd())
         return;
     scan.molecule.summary.method = std::string(line.substr(1, end - 1));
     scan.replaceEnergy(*energy, EnergyUnit::hartree);
@@ -140,7 +150,8 @@ void readFinalEnergy(OutputScan& scan) {
 }
 
 void noteTotalEnergy(OutputScan& scan, double energy, std::string label) {
-    if (scan.state().displacedGeometries)
+    // The last line of a file cut short may hold only some of the number's digits.
+    if (scan.state().displacedGeometries || scan.atEnd())
         return;
     scan.replaceEnergy(energy, EnergyUnit::hartree);
     scan.molecule.summary.finalEnergy = PrintedEnergy{energy, "hartree", std::move(label)};
@@ -225,7 +236,7 @@ void readConvergenceCheck(OutputScan& scan) {
                 }
             }
             haveCriteria = true;
-        } else if (haveCriteria && isInteger(f[0]) && f.size() >= 3) {
+        } else if (haveCriteria && isInteger(f[0]) && f.size() >= 3 && !scan.atEnd()) {
             std::vector<ConvergenceCriterion> criteria;
             std::array<int, 4> flags{1, 1, 1, 1};
             std::size_t i = 2; // past the step number and its total energy
@@ -269,24 +280,26 @@ void readGradient(OutputScan& scan) {
         return;
     Molecule& m = scan.molecule;
     std::vector<AtomForce> block;
-    bool started = false;
+    bool started = false, ended = false;
     for (int k = 0; scan.next(psi4LineLimit);) {
         const text::Fields f(scan.line());
         if (!isInteger(f[0]) || f.size() < 4) {
-            if (started || ++k > 3)
+            if (started || ++k > 3) {
+                ended = started && wholeLine(scan);
                 break;
+            }
             continue;
         }
         started = true;
         const std::size_t i = block.size();
         AtomForce force;
         force.atomicNumber = i < m.atoms.size() ? m.atoms[i].atomicNumber : 0;
-        force.x = realField(f[1]);
-        force.y = realField(f[2]);
-        force.z = realField(f[3]);
+        force.x = real(f[1]);
+        force.y = real(f[2]);
+        force.z = real(f[3]);
         block.push_back(force);
     }
-    if (block.empty() || block.size() != m.atoms.size())
+    if (!ended || block.size() != m.atoms.size())
         return;
     m.forces = block;
     m.hasForces = 1;
@@ -314,11 +327,13 @@ void readCharges(OutputScan& scan, std::string_view kind) {
                 return;
             continue;
         }
-        if (!isInteger(f[0]) || f.size() <= column)
-            break;
-        charges.push_back(realField(f[column]));
+        if (!isInteger(f[0]) || f.size() <= column) {
+            if (wholeLine(scan))
+                scan.noteChargeTable(kind, std::move(charges));
+            return;
+        }
+        charges.push_back(real(f[column]));
     }
-    scan.noteChargeTable(kind, std::move(charges));
 }
 
 void readMullikenCharges(OutputScan& scan) {
@@ -372,7 +387,7 @@ void readModes(OutputScan& scan) {
     }
     if (group.empty())
         return;
-    bool rows = false;
+    bool rows = false, ended = false;
     while (scan.next(psi4LineLimit)) {
         const std::string_view line = scan.line();
         const text::Fields f(line);
@@ -380,7 +395,7 @@ void readModes(OutputScan& scan) {
             if (contains(line, "IR activ")) {
                 const text::Fields v(after(line, "]"));
                 for (std::size_t j = 0; j < group.size(); ++j) {
-                    group[j].intensity = realField(v[j]);
+                    group[j].intensity = real(v[j]);
                     group[j].intensityKind = IntensityKind::kmPerMol;
                 }
             } else if (contains(line, "-----")) {
@@ -390,17 +405,19 @@ void readModes(OutputScan& scan) {
             }
             continue;
         }
-        if (!isInteger(f[0]) || f.size() < 2 + 3 * group.size())
+        if (!isInteger(f[0]) || f.size() < 2 + 3 * group.size()) {
+            ended = wholeLine(scan);
             break;
+        }
         for (std::size_t j = 0; j < group.size(); ++j) {
             Atom d;
-            d.x = realField(f[2 + 3 * j]);
-            d.y = realField(f[3 + 3 * j]);
-            d.z = realField(f[4 + 3 * j]);
+            d.x = real(f[2 + 3 * j]);
+            d.y = real(f[3 + 3 * j]);
+            d.z = real(f[4 + 3 * j]);
             group[j].displacements.push_back(d);
         }
     }
-    if (!rows || group.front().displacements.size() != m.atoms.size())
+    if (!ended || group.front().displacements.size() != m.atoms.size())
         return;
     for (VibrationMode& mode : group)
         m.modes.push_back(std::move(mode));

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "readers/OutputBlocks.h"
 
@@ -20,6 +21,12 @@ constexpr double angstromPerBohr = 0.52917726; // as xtb converts
 
 std::optional<double> number(std::string_view field) {
     return text::parseDouble(field);
+}
+
+// The line that ended a table was written whole: a blank line, or one with more after it
+// (the last line of a file cut short may be the start of one more row).
+bool wholeLine(OutputScan& scan) {
+    return scan.blank() || !scan.atEnd();
 }
 
 // xtb writes element symbols in either case ("C", "c", "cl").
@@ -89,7 +96,8 @@ void readFinalStructure(OutputScan& scan) {
                 atom.z = *z;
                 atoms.push_back(atom);
             }
-            storeFrame(scan, atoms);
+            if (wholeLine(scan))
+                storeFrame(scan, atoms);
             return;
         }
         if (f[0] == "$coord") {
@@ -148,7 +156,7 @@ void readCycleEnergy(OutputScan& scan) {
     if (!change || !scan.next(xtbLineLimit))
         return;
     const auto gradient = number(after(scan.line(), "gradient norm :"));
-    if (!gradient)
+    if (!gradient || scan.atEnd())
         return;
     std::vector<ConvergenceCriterion>& criteria = optimiserCriteria(scan);
     criteria[0].value = std::fabs(*change);
@@ -160,6 +168,8 @@ void readCycleEnergy(OutputScan& scan) {
 // "          | TOTAL ENERGY              -26.438242468348 Eh   |"
 // The energy of the last geometry; the box also holds the thermochemistry of a Hessian run.
 void readTotalBox(OutputScan& scan) {
+    if (scan.atEnd())
+        return; // a last line may be cut short
     const std::string_view line = scan.line();
     FileSummary& summary = scan.molecule.summary;
     if (const auto energy = number(after(line, "TOTAL ENERGY"))) {
@@ -205,11 +215,13 @@ void readCharges(OutputScan& scan) {
     std::vector<double> charges;
     while (scan.next(xtbLineLimit)) {
         const text::Fields f(scan.line());
-        if (!isInteger(f[0]) || f.size() <= column)
-            break;
-        charges.push_back(realField(f[column]));
+        if (!isInteger(f[0]) || f.size() <= column) {
+            if (wholeLine(scan))
+                scan.noteChargeTable("mulliken", std::move(charges));
+            return;
+        }
+        charges.push_back(text::parseDouble(f[column]).value_or(0.0));
     }
-    scan.noteChargeTable("mulliken", std::move(charges));
 }
 
 // " projected vibrational frequencies (cm⁻¹)"
@@ -220,7 +232,12 @@ void readCharges(OutputScan& scan) {
 void readFrequencies(OutputScan& scan) {
     Molecule& m = scan.molecule;
     std::vector<VibrationMode> modes;
-    while (scan.next(xtbLineLimit) && contains(scan.line(), "eigval")) {
+    bool ended = false;
+    while (scan.next(xtbLineLimit)) {
+        if (!contains(scan.line(), "eigval")) {
+            ended = wholeLine(scan);
+            break;
+        }
         const text::Fields f(after(scan.line(), ":"));
         for (std::size_t j = 0; j < f.size(); ++j) {
             const auto value = number(f[j]);
@@ -234,7 +251,7 @@ void readFrequencies(OutputScan& scan) {
             modes.push_back(std::move(mode));
         }
     }
-    if (modes.empty())
+    if (modes.empty() || !ended)
         return;
     m.modes = std::move(modes);
     m.modesFrame = m.frames.empty() ? 0 : m.frames.size() - 1;
@@ -247,23 +264,28 @@ void readFrequencies(OutputScan& scan) {
 // A number may follow its mode's colon without a blank.
 void readIntensities(OutputScan& scan) {
     Molecule& m = scan.molecule;
+    std::vector<std::pair<std::size_t, double>> intensities;
     while (scan.next(xtbLineLimit)) {
         std::string_view rest = scan.line();
         const std::size_t first = rest.find(':');
         if (first == std::string_view::npos || !isInteger(text::Fields(rest.substr(0, first))[0]))
-            return;
-        for (std::size_t colon = rest.find(':'); colon != std::string_view::npos;
-             colon = rest.find(':')) {
+            break;
+        for (std::size_t colon = first; colon != std::string_view::npos; colon = rest.find(':')) {
             const text::Fields before(rest.substr(0, colon));
-            const int n = intField(before[before.size() ? before.size() - 1 : 0]);
+            const int n = intField(before[before.size() > 0 ? before.size() - 1 : 0]);
             rest = rest.substr(colon + 1);
             const auto value = number(text::Fields(rest)[0]);
-            if (n >= 1 && static_cast<std::size_t>(n) <= m.modes.size() && value) {
-                m.modes[static_cast<std::size_t>(n) - 1].intensity = *value;
-                m.modes[static_cast<std::size_t>(n) - 1].intensityKind = IntensityKind::kmPerMol;
-            }
+            if (n >= 1 && value)
+                intensities.emplace_back(static_cast<std::size_t>(n) - 1, *value);
         }
     }
+    if (!wholeLine(scan))
+        return; // the last row may be cut short
+    for (const auto& [index, value] : intensities)
+        if (index < m.modes.size()) {
+            m.modes[index].intensity = value;
+            m.modes[index].intensityKind = IntensityKind::kmPerMol;
+        }
 }
 
 // "   * xtb version 6.6.1 (8d0f1dd) compiled by 'conda@1efc2f54142f' on 2023-08-01"

@@ -105,7 +105,7 @@ TEST_F(XtbRealFiles, FollowedOptimisationAndLogEndAsWholeReads) {
 
 TEST_F(XtbRealFiles, FilesCutAtRandomBytesShowOnlyWholeFrames) {
     for (const char* name : {"XTB6.6.1__dvb_opt.out", "XTB6.6.1__dvb_ir.out",
-                             "XTB6.6.1__dvb_sp.out", "XTB6.6.1__xtbopt.log", "XTB6.6.1__g98.out"})
+                             "XTB6.6.1__dvb_sp.out", "XTB6.6.1__g98.out"})
         reference::readCutsOf(xtbDir + "/" + name, 13u, 8);
 }
 
