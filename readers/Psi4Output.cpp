@@ -424,6 +424,86 @@ void readModes(OutputScan& scan) {
     m.hasVibrations = 1;
 }
 
+// Psi4 before 1.2 lists the frequencies of its finite differences without the modes:
+//   "  Irrep      Harmonic Frequency   "
+//   "                  (cm-1)          "
+//   "  -----------------------------------------------"
+//   "      A1         1775.6582 "
+//   "      B1          412.5000i"
+//   "  -----------------------------------------------"
+void readFrequencyList(OutputScan& scan) {
+    Molecule& m = scan.molecule;
+    std::vector<VibrationMode> modes;
+    int rules = 0;
+    while (rules < 2 && scan.next(psi4LineLimit)) {
+        if (contains(scan.line(), "-----")) {
+            ++rules;
+            continue;
+        }
+        const text::Fields f(scan.line());
+        if (rules == 0)
+            continue; // the heading's second line
+        std::string_view field = f[1];
+        VibrationMode mode;
+        if (!field.empty() && field.back() == 'i') {
+            mode.imaginary = 1;
+            field.remove_suffix(1);
+        }
+        const auto value = number(field);
+        if (!value || f.size() != 2)
+            return;
+        if (*value < 0.0)
+            mode.imaginary = 1;
+        mode.frequency = std::fabs(*value);
+        modes.push_back(std::move(mode));
+    }
+    if (rules < 2 || modes.empty())
+        return;
+    scan.state().displacedGeometries = false;
+    m.modes = std::move(modes);
+    m.modesFrame = m.frames.empty() ? 0 : m.frames.size() - 1;
+    m.hasVibrations = 1;
+    auto& jobs = m.summary.jobTypes;
+    if (std::find(jobs.begin(), jobs.end(), "frequencies") == jobs.end())
+        jobs.push_back("frequencies");
+}
+
+// The thermochemistry of a frequency job, in hartree:
+//   "  Correction ZPE                     0.021331 [Eh]     13.386 [kcal/mol]  ..."
+//   "  Total H, Enthalpy at  298.15 [K]                 -75.96...  [Eh]"
+//   "  Total G,  Free enthalpy at  298.15 [K]           -75.99...  [Eh]"
+void readThermochemistry(OutputScan& scan) {
+    const std::string_view line = scan.line();
+    FileSummary& summary = scan.molecule.summary;
+    struct Item {
+        std::string_view label;
+        std::optional<double> FileSummary::*field;
+    };
+    // clang-format off
+    static constexpr Item items[] = {
+        {"Correction ZPE", &FileSummary::zeroPointCorrection},
+        {"Correction E", &FileSummary::thermalEnergyCorrection},
+        {"Correction H", &FileSummary::enthalpyCorrection},
+        {"Correction G", &FileSummary::gibbsCorrection},
+    };
+    // clang-format on
+    for (const Item& item : items)
+        if (contains(line, item.label)) {
+            if (const auto value = number(after(line, item.label)))
+                summary.*item.field = *value;
+            return;
+        }
+    const auto total = number(after(line, "[K]"));
+    if (!total)
+        return;
+    if (contains(line, "Enthalpy at"))
+        summary.enthalpy = *total;
+    else if (contains(line, "Free enthalpy at"))
+        summary.freeEnergy = *total;
+    if (const auto kelvin = number(after(line, " at ")))
+        summary.temperature = *kelvin;
+}
+
 // "  Basis Set: STO-3G" (the fitting sets are printed in parentheses).
 void readBasis(OutputScan& scan) {
     const std::string_view name = text::trimLeft(after(scan.line(), "Basis Set:"));
@@ -448,7 +528,7 @@ void readPsi4Version(OutputScan& scan) {
 }
 
 // clang-format off
-constexpr std::array<Marker, 15> markers{{
+constexpr std::array<Marker, 19> markers{{
     {"Psi4: An Open-Source Ab Initio", readPsi4Version},
     {"Geometry (in Angstrom), charge", readGeometry},
     {"Geometry (in Bohr), charge", readGeometry},
@@ -462,6 +542,10 @@ constexpr std::array<Marker, 15> markers{{
     {"Lowdin Charges: (a.u.)", readLowdinCharges},
     {"Harmonic Vibrational Analysis", readVibrationalAnalysis},
     {"Freq [cm^-1]", readModes},
+    {"Harmonic Frequency", readFrequencyList},
+    {"  Correction ", readThermochemistry},
+    {"Total H, Enthalpy at", readThermochemistry},
+    {"Free enthalpy at", readThermochemistry},
     {"Basis Set:", readBasis},
     {"Dipole Moment: [D]", readDipole},
 }};

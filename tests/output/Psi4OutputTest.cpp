@@ -215,11 +215,42 @@ TEST(Psi4Fixture, CorrelatedEnergyDisplacementsAndModes) {
     ASSERT_EQ(m.modes[1].displacements.size(), 3u);
     EXPECT_DOUBLE_EQ(m.modes[1].displacements[2].y, 0.58);
     EXPECT_DOUBLE_EQ(m.modes[2].displacements[1].z, -0.43);
+
+    const FileSummary& s = m.summary;
+    ASSERT_TRUE(s.zeroPointCorrection && s.enthalpyCorrection && s.gibbsCorrection);
+    EXPECT_DOUBLE_EQ(*s.zeroPointCorrection, 0.021331);
+    EXPECT_DOUBLE_EQ(*s.gibbsCorrection, 0.003676);
+    ASSERT_TRUE(s.enthalpy && s.freeEnergy && s.temperature);
+    EXPECT_DOUBLE_EQ(*s.enthalpy, -74.9927257);
+    EXPECT_DOUBLE_EQ(*s.freeEnergy, -75.0141590);
+    EXPECT_DOUBLE_EQ(*s.temperature, 298.15);
+    EXPECT_FALSE(s.thermalEnergyCorrection.has_value());
+}
+
+// Psi4 before 1.2: the frequencies of the finite differences as a list without the modes;
+// the displacements end with it, so a geometry printed after it is a frame again.
+TEST(Psi4Fixture, FrequencyListOfOlderVersions) {
+    const ReadResult r = readOutput(fixturePath("psi4/freq_list.out"));
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    EXPECT_EQ(m.programVersion, "1.0.0");
+    ASSERT_EQ(m.frames.size(), 2u);
+    EXPECT_DOUBLE_EQ(m.frames[0].energy, -75.9897958196546410);
+    EXPECT_TRUE(std::isnan(m.frames[1].energy));
+    EXPECT_DOUBLE_EQ(m.frames[1].positions[0].z, -0.07);
+    ASSERT_EQ(m.modes.size(), 3u);
+    EXPECT_EQ(m.modesFrame, 0u);
+    EXPECT_EQ(m.modes[0].imaginary, 1);
+    EXPECT_DOUBLE_EQ(m.modes[0].frequency, 412.5);
+    EXPECT_DOUBLE_EQ(m.modes[2].frequency, 4113.3804);
+    EXPECT_EQ(m.modes[2].imaginary, 0);
+    EXPECT_TRUE(m.modes[1].displacements.empty());
 }
 
 // Cut anywhere, the fixtures still give only what was whole.
 TEST(Psi4Fixture, CutFixturesShowOnlyWholeBlocks) {
-    for (const char* name : {"psi4/opt_steps.out", "psi4/freq_correlated.out"})
+    for (const char* name :
+         {"psi4/opt_steps.out", "psi4/freq_correlated.out", "psi4/freq_list.out"})
         reference::readCutsOf(fixturePath(name), 3u, 40);
 }
 
