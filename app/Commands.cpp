@@ -155,6 +155,8 @@ bool openFile(const std::string& path) {
     OpenedFile opened = openMoleculeFile(path);
     const bool read = opened.dispatch != 0;
     adopt(std::move(opened), path, false);
+    if (read && !programName(appState.molecule).empty())
+        InfoPanel::append("Read the output of " + programName(appState.molecule) + ".\n");
     syncBondsOffMark();
     documentChanged();
     // Following goes on with the file now open.

@@ -261,9 +261,19 @@ FramePanel& framePanel() {
     return panel;
 }
 
+std::string programName(const Molecule* molecule) {
+    if (!molecule || molecule->program.empty())
+        return "";
+    return molecule->programVersion.empty() ? molecule->program
+                                            : molecule->program + " " + molecule->programVersion;
+}
+
 std::string windowTitle() {
+    const std::string program = programName(appState.molecule);
     const std::string name =
-        fileNameOnly(appState.fileName) + (appState.computedDocument ? " (MINDO/3)" : "");
+        fileNameOnly(appState.fileName) + (appState.computedDocument ? " (MINDO/3)"
+                                           : program.empty()         ? ""
+                                                                     : " (" + program + ")");
     const std::size_t n = frameCountOf(appState.molecule);
     const std::string mode = selectedModeTitle();
     const std::string tail = (mode.empty() ? "" : " - " + mode) + " - Quilleron";

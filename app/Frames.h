@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+class Molecule;
+
 class Fl_Button;
 class Fl_Check_Button;
 class Fl_Box;
@@ -55,6 +57,9 @@ bool frameKey(int key);
 // for a computed document; the selected mode
 // ("mode 7: 1234.5 cm-1") before " - Quilleron".
 std::string windowTitle();
+// The program that wrote the shown output file and its version ("Psi4 1.3.1"); empty when the
+// file names none.
+std::string programName(const Molecule* molecule);
 
 // File > Follow: while on, what the open file gains is read (within a second of the change)
 // and its new complete frames are shown; a file that shrinks or is replaced is read again.

@@ -55,9 +55,9 @@ struct FollowedFile::Reader {
 FollowedFile::FollowedFile(std::string path) : path_(std::move(path)) {}
 FollowedFile::~FollowedFile() = default;
 
-bool FollowedFile::restart(Molecule& molecule) {
+bool FollowedFile::restart(Molecule& molecule, FileFormat format) {
     molecule = Molecule{};
-    reader_ = std::make_unique<Reader>(path_, molecule, formatOfName(path_));
+    reader_ = std::make_unique<Reader>(path_, molecule, format);
     reader_->scan.orbitalNotes.path = path_;
     resumeOffset_ = 0;
     budgetScale_ = 1;
@@ -112,7 +112,12 @@ FollowedFile::Change FollowedFile::poll(Molecule& molecule, std::size_t byteBudg
         !started_ || device != device_ || inode != inode_ || size < size_ || size < resumeOffset_;
     if (!restarted && !head_.empty() && readBytes(path_, 0, head_.size()) != head_)
         restarted = true; // written over in place
-    const FileFormat format = formatOfName(path_);
+    // By content behind an output ending: xtb writes its optimisation as XYZ in "xtbopt.log".
+    FileFormat format = formatOfName(path_);
+    if (format == FileFormat::output && looksLikeXyz(path_))
+        format = FileFormat::xyz;
+    if (reader_ && reader_->format != format)
+        restarted = true;
     const bool followable = format == FileFormat::output || format == FileFormat::xyz;
     if (!restarted && !followable && size != size_)
         restarted = true;
@@ -120,7 +125,7 @@ FollowedFile::Change FollowedFile::poll(Molecule& molecule, std::size_t byteBudg
         restarted = true; // a file without header is one frame: read it again whole
     if (restarted) {
         started_ = true;
-        if (!restart(molecule))
+        if (!restart(molecule, format))
             return Change::failed;
     }
     device_ = device;

@@ -9,6 +9,7 @@
 #include <string>
 
 class Molecule;
+enum class FileFormat;
 
 class FollowedFile {
 public:
@@ -41,7 +42,7 @@ public:
 private:
     struct Reader; // the format's reading state, kept between polls
 
-    bool restart(Molecule& molecule);
+    bool restart(Molecule& molecule, FileFormat format);
     std::uint64_t completeEnd(std::uint64_t from, std::uint64_t wanted, std::uint64_t size);
 
     std::string path_;

@@ -63,29 +63,6 @@ const Ending* findEnding(const std::string& fileName) {
     return best;
 }
 
-// An XYZ file whatever its ending (xtb writes its optimisation as "xtbopt.log"): an atom
-// count alone on the first line, a comment line, then an atom line of a symbol and three
-// numbers.
-bool looksLikeXyz(const std::string& path) {
-    LineSource source(path);
-    if (!source.isOpen() || !source.next(256))
-        return false;
-    const text::Fields count(source.line());
-    if (count.size() != 1 || !text::parseInt(count[0]).has_value() ||
-        count[0].find_first_not_of("0123456789") != std::string_view::npos ||
-        *text::parseInt(count[0]) <= 0)
-        return false;
-    if (!source.next(256) || !source.next(256))
-        return false;
-    const text::Fields atom(source.line());
-    if (atom.size() < 4 || atomicNumberFromSymbol(atom[0], 0) <= 0)
-        return false;
-    for (std::size_t i = 1; i <= 3; ++i)
-        if (!text::parseDouble(atom[i]).has_value())
-            return false;
-    return true;
-}
-
 } // namespace
 
 int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bondsOff,
@@ -144,6 +121,29 @@ int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bonds
         return 0;
     bondsOff = 0;
     return 1;
+}
+
+// An XYZ file whatever its ending (xtb writes its optimisation as "xtbopt.log"): an atom
+// count alone on the first line, a comment line, then an atom line of a symbol and three
+// numbers.
+bool looksLikeXyz(const std::string& path) {
+    LineSource source(path);
+    if (!source.isOpen() || !source.next(256))
+        return false;
+    const text::Fields count(source.line());
+    if (count.size() != 1 || !text::parseInt(count[0]).has_value() ||
+        count[0].find_first_not_of("0123456789") != std::string_view::npos ||
+        *text::parseInt(count[0]) <= 0)
+        return false;
+    if (!source.next(256) || !source.next(256))
+        return false;
+    const text::Fields atom(source.line());
+    if (atom.size() < 4 || atomicNumberFromSymbol(atom[0], 0) <= 0)
+        return false;
+    for (std::size_t i = 1; i <= 3; ++i)
+        if (!text::parseDouble(atom[i]).has_value())
+            return false;
+    return true;
 }
 
 bool hasReaderFor(const std::string& fileName) {

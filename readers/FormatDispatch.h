@@ -31,6 +31,9 @@ bool hasReaderFor(const std::string& fileName);
 // they grow; the others are read whole.
 enum class FileFormat { unknown, output, molfile, xyz, orbitals };
 FileFormat formatOfName(const std::string& fileName);
+// An XYZ file whatever its ending: an atom count alone on the first line, a comment line, then
+// an atom line of a symbol and three numbers.
+bool looksLikeXyz(const std::string& path);
 
 // A file opened: the document, whether a reader took it, and when not, one line that says
 // what failed for which file.

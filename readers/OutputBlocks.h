@@ -83,6 +83,12 @@ struct ScanState {
     // Thresholds an optimiser prints once, before its steps' tables that give only the
     // values and the verdicts (NWChem: gmax, grms, xrms, xmax); NaN until printed.
     std::array<double, 4> stepThresholds{Frame::none, Frame::none, Frame::none, Frame::none};
+    // The geometries printed now are displaced copies of the last frame (the finite
+    // differences of a frequency job), not frames of their own.
+    bool displacedGeometries = false;
+    // A convergence table printed before the geometry it belongs to (xtb prints its final
+    // structure after the optimiser's last cycle): given to the next frame.
+    std::vector<ConvergenceCriterion> pendingConvergence;
 };
 
 class OutputScan {
@@ -126,6 +132,9 @@ public:
     // yet (the first energy after a geometry is its energy); a convergence table likewise.
     void noteEnergy(double energy, EnergyUnit unit);
     void noteConvergence(std::vector<ConvergenceCriterion> criteria);
+    // A later, better total energy of the last frame's geometry (a correlated energy after the
+    // SCF energy, an energy printed after a dispersion correction): replaces what it holds.
+    void replaceEnergy(double energy, EnergyUnit unit);
     // A MOPAC final heat of formation: the energy of the geometry printed after it.
     void noteFinalHeat(double kcalPerMol);
     // The file starts a new job (or ends one); the next frame opens a new job step.

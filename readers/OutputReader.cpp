@@ -56,6 +56,10 @@ void OutputScan::endFrame() {
     }
     ++state_.frames;
     molecule.hasGeometry = 1;
+    if (!state_.pendingConvergence.empty()) {
+        frame.convergence = std::move(state_.pendingConvergence);
+        state_.pendingConvergence.clear();
+    }
 }
 
 bool OutputScan::acceptOrientation(Orientation kind) {
@@ -105,6 +109,14 @@ bool OutputScan::acceptOrientation(Orientation kind) {
 void OutputScan::noteEnergy(double energy, EnergyUnit unit) {
     auto& frames = molecule.frames;
     if (frames.empty() || state_.frameOpen || !std::isnan(frames.back().energy))
+        return;
+    frames.back().energy = energy;
+    frames.back().energyUnit = unit;
+}
+
+void OutputScan::replaceEnergy(double energy, EnergyUnit unit) {
+    auto& frames = molecule.frames;
+    if (frames.empty() || state_.frameOpen)
         return;
     frames.back().energy = energy;
     frames.back().energyUnit = unit;

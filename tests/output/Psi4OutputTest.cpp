@@ -1,0 +1,257 @@
+// Psi4 outputs: the real files of Psi4 1.3.1 against their reference values, small files of
+// our own cut from Psi4's layouts (1.3 and 1.7 convergence tables, geometries in bohr, the
+// final geometry without a heading, displaced geometries of a frequency job, correlated
+// energies), a file that grows while it is followed and files cut at random bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "ReferenceChecks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string psi4Dir = std::string(SHARED_DATA_DIR) + "/programs/Psi4";
+
+// The frame's energy is Psi4's final total energy for its geometry. Where the job is
+// correlated, that is the file's last total energy, not the SCF energy the reference keeps.
+struct RealFile {
+    const char* name;
+    double correlatedEnergy; // 0: the reference's last SCF energy
+};
+
+// clang-format off
+const RealFile realFiles[] = {
+    {"Psi4-1.3.1__C_bigbasis.out", 0.0},
+    {"Psi4-1.3.1__dvb_dispersion_bp86_d3zero.out", 0.0},
+    {"Psi4-1.3.1__dvb_gopt_rhf.out", 0.0},
+    {"Psi4-1.3.1__dvb_gopt_rks.out", 0.0},
+    {"Psi4-1.3.1__dvb_ir_rhf.out", 0.0},
+    {"Psi4-1.3.1__dvb_sp_rhf.out", 0.0},
+    {"Psi4-1.3.1__dvb_sp_rks.out", 0.0},
+    {"Psi4-1.3.1__dvb_sp_rohf.out", 0.0},
+    {"Psi4-1.3.1__dvb_sp_uhf.out", 0.0},
+    {"Psi4-1.3.1__dvb_sp_uks.out", 0.0},
+    // "      * CCSD(T) total energy                  =  -75.017834880707767"
+    {"Psi4-1.3.1__water_ccsd(t).out", -75.017834880707767},
+    // "      * CCSD total energy                     =  -75.017758177654812"
+    {"Psi4-1.3.1__water_ccsd.out", -75.017758177654812},
+    // "	 Total Energy              =     -75.0024665893107141 [Eh]"   (DF-MP2)
+    {"Psi4-1.3.1__water_mp2.out", -75.0024665893107141},
+};
+// clang-format on
+
+class Psi4RealFile : public testing::TestWithParam<RealFile> {
+protected:
+    void SetUp() override {
+        if (!fs::is_directory(psi4Dir))
+            GTEST_SKIP() << "no Psi4 outputs in " << psi4Dir;
+    }
+};
+
+TEST_P(Psi4RealFile, AgreesWithTheReference) {
+    const std::string path = psi4Dir + "/" + GetParam().name;
+    const reference::json ref = reference::load(path);
+    int dispatch = 0;
+    const Molecule m = reference::wholeRead(path, &dispatch);
+    ASSERT_EQ(dispatch, 1);
+    EXPECT_EQ(m.program, "Psi4");
+    EXPECT_EQ(m.programVersion, "1.3.1");
+    reference::expectAgreesWithReference(m, ref);
+
+    ASSERT_FALSE(m.frames.empty());
+    const double expected = GetParam().correlatedEnergy != 0.0
+                                ? GetParam().correlatedEnergy
+                                : ref["scfenergies"].back().get<double>() / reference::eVPerHartree;
+    EXPECT_NEAR(m.frames.back().energy, expected, 1e-5);
+    EXPECT_EQ(m.frames.back().energyUnit, EnergyUnit::hartree);
+    ASSERT_TRUE(m.summary.finalEnergy.has_value());
+    EXPECT_NEAR(m.summary.finalEnergy->value, expected, 1e-5);
+    if (ref.contains("charge")) {
+        EXPECT_EQ(m.summary.charge, ref["charge"].get<int>());
+        EXPECT_EQ(m.summary.multiplicity, ref["mult"].get<int>());
+    }
+    EXPECT_EQ(m.summary.basis, ref["metadata"]["basis_set"].get<std::string>());
+
+    // Every frame's energy is the SCF energy the reference lists for its step.
+    if (GetParam().correlatedEnergy == 0.0 && ref["scfenergies"].size() == m.frames.size()) {
+        for (std::size_t k = 0; k < m.frames.size(); ++k)
+            EXPECT_NEAR(m.frames[k].energy,
+                        ref["scfenergies"][k].get<double>() / reference::eVPerHartree, 1e-5)
+                << "frame " << k;
+    }
+
+    // Gradients of an optimisation: one per step, as printed.
+    if (ref.contains("grads") && ref["grads"].size() == m.frames.size()) {
+        EXPECT_EQ(m.forcesAreGradients, 1);
+        for (std::size_t k = 0; k < m.frames.size(); ++k) {
+            const auto& forces = m.frames[k].forces;
+            ASSERT_EQ(forces.size(), ref["grads"][k].size()) << "frame " << k;
+            for (std::size_t i = 0; i < forces.size(); ++i) {
+                EXPECT_NEAR(forces[i].x, ref["grads"][k][i][0].get<double>(), 1e-6);
+                EXPECT_NEAR(forces[i].z, ref["grads"][k][i][2].get<double>(), 1e-6);
+            }
+        }
+    }
+    if (ref.contains("optdone")) {
+        // The optimiser's check of the last step: its active criteria (the energy change
+        // stays unmet, the forces and displacements meet theirs).
+        const auto& last = m.frames.back().convergence;
+        ASSERT_EQ(last.size(), 3u);
+        EXPECT_EQ(last[1].name, "MAX Force");
+        EXPECT_TRUE(last[1].converged);
+        EXPECT_NEAR(last[1].threshold, 3.0e-4, 1e-12);
+        EXPECT_EQ(m.summary.jobTypes.front(), "optimisation");
+        for (std::size_t k = 0; k + 1 < m.frames.size(); ++k)
+            EXPECT_EQ(m.frames[k].convergence.size(), 3u) << "frame " << k;
+    }
+}
+
+TEST_P(Psi4RealFile, FileCutAtRandomBytesShowsOnlyWholeFrames) {
+    reference::readCutsOf(psi4Dir + "/" + GetParam().name, 11u, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Psi4, Psi4RealFile, testing::ValuesIn(realFiles),
+                         [](const testing::TestParamInfo<RealFile>& param) {
+                             std::string name = param.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+TEST(Psi4Follow, GrowingOptimisationShowsWholeFramesAndEndsAsAWholeRead) {
+    if (!fs::is_directory(psi4Dir))
+        GTEST_SKIP() << "no Psi4 outputs in " << psi4Dir;
+    reference::followInChunks(psi4Dir + "/Psi4-1.3.1__dvb_gopt_rks.out", 5u, 3000);
+    reference::followInChunks(psi4Dir + "/Psi4-1.3.1__dvb_ir_rhf.out", 9u, 40000);
+}
+
+// Psi4 1.3's and 1.7's convergence tables (other case, other indent), a geometry in bohr,
+// a heading without rows, and the final geometry printed again without its heading.
+TEST(Psi4Fixture, OptimisationStepsTheirChecksAndGradients) {
+    const ReadResult r = readOutput(fixturePath("psi4/opt_steps.out"));
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    EXPECT_EQ(m.programVersion, "1.7");
+    ASSERT_EQ(m.frames.size(), 2u); // the repeats of a geometry are not frames
+    EXPECT_NEAR(m.frames[0].energy, -76.0266327350900896, 1e-12);
+    EXPECT_NEAR(m.frames[1].energy, -76.0270327293704300, 1e-12);
+    EXPECT_NEAR(m.atoms[1].y, -1.46 * 0.52917721067, 1e-9);
+    EXPECT_NEAR(m.atoms[0].z, -0.12 * 0.52917721067, 1e-9);
+
+    struct Expected {
+        const char* name;
+        double value, threshold;
+        bool met;
+    };
+    const Expected first[] = {{"Delta E", -76.0, 1e-6, false},
+                              {"MAX Force", 1.92e-2, 3e-4, false},
+                              {"MAX Disp", 2.97e-2, 1.2e-3, false}};
+    const Expected second[] = {{"Delta E", -4.0e-4, 1e-6, true},
+                               {"Max Force", 2.1e-5, 3e-4, true},
+                               {"Max Disp", 3.0e-4, 1.2e-3, true}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto& criteria = m.frames[k].convergence;
+        ASSERT_EQ(criteria.size(), 3u) << "frame " << k;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const Expected& e = k == 0 ? first[c] : second[c];
+            EXPECT_EQ(criteria[c].name, e.name);
+            EXPECT_NEAR(criteria[c].value, e.value, 1e-12);
+            EXPECT_NEAR(criteria[c].threshold, e.threshold, 1e-15);
+            EXPECT_EQ(criteria[c].converged, e.met);
+        }
+    }
+    // Unused criteria (RMS force and displacement) hold nothing back.
+    EXPECT_EQ(m.convergenceFlags, (std::array<int, 4>{1, 1, 1, 1}));
+
+    ASSERT_EQ(m.frames[0].forces.size(), 3u);
+    EXPECT_DOUBLE_EQ(m.frames[0].forces[0].z, 0.030231526420);
+    EXPECT_EQ(m.frames[0].forces[2].atomicNumber, 1);
+    ASSERT_EQ(m.forces.size(), 3u);
+    EXPECT_DOUBLE_EQ(m.forces[1].y, -0.000011);
+    EXPECT_EQ(m.forcesAreGradients, 1);
+
+    EXPECT_EQ(m.summary.basis, "CC-PVDZ");
+    EXPECT_EQ(m.summary.method, "DF-RHF");
+    EXPECT_EQ(m.summary.charge, 0);
+    EXPECT_EQ(m.summary.multiplicity, 1);
+    ASSERT_TRUE(m.summary.dipoleDebye.has_value());
+    EXPECT_DOUBLE_EQ(*m.summary.dipoleDebye, 2.0314);
+    EXPECT_EQ(m.summary.jobTypes, std::vector<std::string>{"optimisation"});
+}
+
+// A CCSD(T) job's energy is its last total energy (not the spin-scaled ones); the displaced
+// geometries of the finite differences, their energies and gradients are not the job's; the
+// modes with an imaginary one printed "412.5000i" and IR intensities.
+TEST(Psi4Fixture, CorrelatedEnergyDisplacementsAndModes) {
+    const ReadResult r = readOutput(fixturePath("psi4/freq_correlated.out"));
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(m.frames.size(), 1u);
+    EXPECT_DOUBLE_EQ(m.frames[0].energy, -75.017834880707767);
+    EXPECT_DOUBLE_EQ(m.atoms[0].z, -0.065775570547);
+    ASSERT_TRUE(m.summary.finalEnergy.has_value());
+    EXPECT_EQ(m.summary.finalEnergy->label, "CCSD(T)");
+    EXPECT_EQ(m.summary.charge, 1);
+    EXPECT_EQ(m.summary.multiplicity, 2);
+    EXPECT_TRUE(m.forces.empty());
+    EXPECT_EQ(m.hasForces, 0);
+
+    ASSERT_EQ(m.chargeTables.size(), 1u);
+    EXPECT_EQ(m.chargeTables[0].kind, "mulliken");
+    EXPECT_DOUBLE_EQ(m.atoms[0].charge, -0.36670 / 2.0);
+
+    ASSERT_EQ(m.modes.size(), 3u);
+    EXPECT_EQ(m.hasVibrations, 1);
+    EXPECT_EQ(m.modes[0].imaginary, 1);
+    EXPECT_DOUBLE_EQ(m.modes[0].frequency, 412.5);
+    EXPECT_EQ(m.modes[1].imaginary, 0);
+    EXPECT_DOUBLE_EQ(m.modes[2].intensity, 1234.5678);
+    EXPECT_EQ(m.modes[2].intensityKind, IntensityKind::kmPerMol);
+    ASSERT_EQ(m.modes[1].displacements.size(), 3u);
+    EXPECT_DOUBLE_EQ(m.modes[1].displacements[2].y, 0.58);
+    EXPECT_DOUBLE_EQ(m.modes[2].displacements[1].z, -0.43);
+
+    const FileSummary& s = m.summary;
+    ASSERT_TRUE(s.zeroPointCorrection && s.enthalpyCorrection && s.gibbsCorrection);
+    EXPECT_DOUBLE_EQ(*s.zeroPointCorrection, 0.021331);
+    EXPECT_DOUBLE_EQ(*s.gibbsCorrection, 0.003676);
+    ASSERT_TRUE(s.enthalpy && s.freeEnergy && s.temperature);
+    EXPECT_DOUBLE_EQ(*s.enthalpy, -74.9927257);
+    EXPECT_DOUBLE_EQ(*s.freeEnergy, -75.0141590);
+    EXPECT_DOUBLE_EQ(*s.temperature, 298.15);
+    EXPECT_FALSE(s.thermalEnergyCorrection.has_value());
+}
+
+// Psi4 before 1.2: the frequencies of the finite differences as a list without the modes;
+// the displacements end with it, so a geometry printed after it is a frame again.
+TEST(Psi4Fixture, FrequencyListOfOlderVersions) {
+    const ReadResult r = readOutput(fixturePath("psi4/freq_list.out"));
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    EXPECT_EQ(m.programVersion, "1.0.0");
+    ASSERT_EQ(m.frames.size(), 2u);
+    EXPECT_DOUBLE_EQ(m.frames[0].energy, -75.9897958196546410);
+    EXPECT_TRUE(std::isnan(m.frames[1].energy));
+    EXPECT_DOUBLE_EQ(m.frames[1].positions[0].z, -0.07);
+    ASSERT_EQ(m.modes.size(), 3u);
+    EXPECT_EQ(m.modesFrame, 0u);
+    EXPECT_EQ(m.modes[0].imaginary, 1);
+    EXPECT_DOUBLE_EQ(m.modes[0].frequency, 412.5);
+    EXPECT_DOUBLE_EQ(m.modes[2].frequency, 4113.3804);
+    EXPECT_EQ(m.modes[2].imaginary, 0);
+    EXPECT_TRUE(m.modes[1].displacements.empty());
+}
+
+// Cut anywhere, the fixtures still give only what was whole.
+TEST(Psi4Fixture, CutFixturesShowOnlyWholeBlocks) {
+    for (const char* name :
+         {"psi4/opt_steps.out", "psi4/freq_correlated.out", "psi4/freq_list.out"})
+        reference::readCutsOf(fixturePath(name), 3u, 40);
+}
+
+} // namespace
