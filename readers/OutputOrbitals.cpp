@@ -365,8 +365,8 @@ void readGaussianBasis(OutputScan& scan) {
     OrbitalNotes& notes = scan.orbitalNotes;
     notes.shells.clear();
     notes.sets.clear();
-    const std::vector<Position>* table =
-        scan.state().standardTable.empty() ? nullptr : &scan.state().standardTable;
+    const std::vector<Position> standard = standardTablePositions(scan.state());
+    const std::vector<Position>* table = standard.empty() ? nullptr : &standard;
     int atom = -1;
     const bool pureD = notes.pureD == 1, pureF = notes.pureF == 1;
     while (scan.next(noLimit)) {
