@@ -11,6 +11,7 @@ class Fl_Roller;
 class Fl_Button;
 class Fl_Text_Display;
 class MoleculeView;
+struct Session;
 
 inline constexpr int mainWindowWidth = 1000;
 inline constexpr int mainWindowHeight = 600;
@@ -31,13 +32,14 @@ struct MainWindow {
     Fl_Text_Display* information = nullptr;
 };
 
-// Builds the main window around the current molecule; stores the view, the roller, the menu
-// bar and the information panel in the application state. Does not show it.
-MainWindow createMainWindow();
+// Builds the main window around the session's molecule; stores the view, the roller, the menu
+// bar and the information panel in the session, which every callback gets as its user data.
+// Does not show it.
+MainWindow createMainWindow(Session& session);
 
 // Deletes the roller, the view and the molecule in this order, then the window with the
 // remaining widgets, the panel's buffer and the About dialog.
-void destroyMainWindow(MainWindow& main);
+void destroyMainWindow(Session& session, MainWindow& main);
 
 // Connects the toolkit to the X display; without one, says how to get one and returns false.
 bool openDisplay();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/Molecule.h"
-#include "model/Vibration.h"
+#include "model/Vibrations.h"
 #include "readers/FormatDispatch.h"
 #include "view/CameraFit.h"
 #include "view/Picture.h"

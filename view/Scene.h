@@ -7,20 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "model/Measurements.h"
 #include "model/Molecule.h"
-
-struct DisplaySettings {
-    int showAxes = 0;
-    int perspective = 0;
-    int atomsOff = 0;
-    int cpkAtoms = 0;
-    int showNumbers = 0;
-    int showMarked = 0;
-    int bondsOff = 0;
-    int colourBonds = 0;
-    int atomDetail = 32; // sphere slices
-    int bondDetail = 16; // cylinder slices
-};
+#include "view/DisplaySettings.h"
 
 struct Camera {
     double scale = 3.0; // half-extent of the visible volume in angstrom
@@ -50,8 +39,8 @@ struct Scene {
     const std::vector<Position>* positions = nullptr;
     const std::vector<Bond>* bonds = nullptr;
     DisplaySettings display;
-    std::array<int, 4> marks{0, 1, 2, 3}; // 0-based atom indices, slot 1 the latest pick
-    TextPainter paintText = nullptr;      // atom numbers are left out without one
+    Marks marks{0, 1, 2, 3};         // 0-based atom indices, slot 1 the latest pick
+    TextPainter paintText = nullptr; // atom numbers are left out without one
     // Per-atom texts drawn instead of the atom numbers, whether numbers are on or not.
     const std::vector<std::string>* atomLabels = nullptr;
     std::array<float, 4> labelColour{0.0f, 0.0f, 1.0f, 1.0f}; // of atom numbers and labels

@@ -31,8 +31,6 @@ int shownWindows() {
     return count;
 }
 
-void* const userDataOne = reinterpret_cast<void*>(std::intptr_t{1});
-
 void expectLabel(const char* actual, const char* expected, const char* name) {
     if (!expected) {
         EXPECT_EQ(actual, nullptr) << name;
@@ -125,7 +123,7 @@ TEST_F(MainWindowTest, ControlsCarryTheirRangesStepsAndCallbackTimes) {
         EXPECT_EQ(s.slider->maximum(), 360.0);
         EXPECT_EQ(s.slider->step(), 1.0);
         EXPECT_EQ(s.slider->value(), 0.0);
-        EXPECT_EQ(s.slider->user_data(), userDataOne);
+        EXPECT_EQ(s.slider->user_data(), &appState.session);
     }
 
     EXPECT_EQ(main.zoom->type(), FL_VERTICAL);
@@ -133,17 +131,17 @@ TEST_F(MainWindowTest, ControlsCarryTheirRangesStepsAndCallbackTimes) {
     EXPECT_EQ(main.zoom->minimum(), 0.0);
     EXPECT_EQ(main.zoom->maximum(), 100.0);
     EXPECT_DOUBLE_EQ(main.zoom->step(), 0.1);
-    EXPECT_EQ(main.zoom->user_data(), userDataOne);
-    EXPECT_EQ(appState.zoomControl, main.zoom);
+    EXPECT_EQ(main.zoom->user_data(), &appState.session);
+    EXPECT_EQ(appState.session.zoomControl, main.zoom);
     // The roller starts at the scale the view fitted to caffeine: twice the largest
     // half-extent of its bounding box, along y from -3.757948 to 3.670610.
     EXPECT_NEAR(main.zoom->value(), 2 * 3.714279, 1e-9);
     EXPECT_EQ(main.zoom->value(), main.view->scale);
 
     EXPECT_EQ(main.information->textfont(), FL_COURIER);
-    EXPECT_EQ(main.information->buffer(), appState.infoBuffer);
-    EXPECT_EQ(appState.infoDisplay, main.information);
-    EXPECT_EQ(appState.view, main.view);
+    EXPECT_EQ(main.information->buffer(), appState.session.info.buffer);
+    EXPECT_EQ(appState.session.info.display, main.information);
+    EXPECT_EQ(appState.session.view, main.view);
     EXPECT_EQ(main.view->mode(), FL_RGB | FL_DOUBLE | FL_DEPTH);
 }
 
@@ -190,7 +188,8 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
             ASSERT_NE(item->label(), nullptr);
             EXPECT_STREQ(item->label(), group[i].label);
             EXPECT_EQ(item->shortcut(), group[i].shortcut) << group[i].label;
-            EXPECT_EQ(item->user_data(), nullptr) << group[i].label;
+            // Every command gets the window's session.
+            EXPECT_EQ(item->user_data(), i == 0 ? nullptr : &appState.session) << group[i].label;
             if (i == 0) {
                 EXPECT_TRUE(item->submenu()) << group[i].label;
                 continue;
@@ -225,10 +224,14 @@ TEST_F(MainWindowTest, SwitchEntriesFlipTheirFlagAndMarkTogether) {
         int* flag;
     };
     const Switch switches[] = {
-        {"&Render/&Axes", &appState.showAxes},    {"&Atoms/&Off", &appState.atomsOff},
-        {"&Atoms/&CPK", &appState.cpkAtoms},      {"&Atoms/&Numbers", &appState.showNumbers},
-        {"&Atoms/&Marked", &appState.showMarked}, {"&Bonds/&Off", &appState.bondsOff},
-        {"&Bonds/&Color", &appState.colourBonds}, {"&Render/&Perspective", &appState.perspective},
+        {"&Render/&Axes", &appState.session.display.showAxes},
+        {"&Atoms/&Off", &appState.session.display.atomsOff},
+        {"&Atoms/&CPK", &appState.session.display.cpkAtoms},
+        {"&Atoms/&Numbers", &appState.session.display.showNumbers},
+        {"&Atoms/&Marked", &appState.session.display.showMarked},
+        {"&Bonds/&Off", &appState.session.display.bondsOff},
+        {"&Bonds/&Color", &appState.session.display.colourBonds},
+        {"&Render/&Perspective", &appState.session.display.perspective},
     };
     for (const Switch& s : switches) {
         SCOPED_TRACE(s.path);
@@ -249,7 +252,7 @@ TEST_F(MainWindowTest, AboutTwiceShowsOneHelpDialog) {
     const int windows = shownWindows();
     main.menuBar->picked(about);
     settle();
-    Fl_Help_Dialog* first = appState.aboutDialog;
+    Fl_Help_Dialog* first = appState.session.aboutDialog;
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->visible());
     EXPECT_EQ(shownWindows(), windows + 1);
@@ -259,7 +262,7 @@ TEST_F(MainWindowTest, AboutTwiceShowsOneHelpDialog) {
     settle();
     main.menuBar->picked(about);
     settle();
-    EXPECT_EQ(appState.aboutDialog, first);
+    EXPECT_EQ(appState.session.aboutDialog, first);
     EXPECT_EQ(shownWindows(), windows + 1);
 
     const std::string page = first->value();
@@ -270,23 +273,23 @@ TEST_F(MainWindowTest, AboutTwiceShowsOneHelpDialog) {
 }
 
 TEST_F(MainWindowTest, ShutdownDeletesRollerViewAndMoleculeAndClearsTheirPointers) {
-    destroyMainWindow(main);
-    EXPECT_EQ(appState.zoomControl, nullptr);
-    EXPECT_EQ(appState.view, nullptr);
-    EXPECT_EQ(appState.molecule, nullptr);
-    EXPECT_EQ(appState.infoBuffer, nullptr);
-    EXPECT_EQ(appState.infoDisplay, nullptr);
-    EXPECT_EQ(appState.menuBar, nullptr);
+    destroyMainWindow(appState.session, main);
+    EXPECT_EQ(appState.session.zoomControl, nullptr);
+    EXPECT_EQ(appState.session.view, nullptr);
+    EXPECT_EQ(appState.session.molecule, nullptr);
+    EXPECT_EQ(appState.session.info.buffer, nullptr);
+    EXPECT_EQ(appState.session.info.display, nullptr);
+    EXPECT_EQ(appState.session.menuBar, nullptr);
     EXPECT_EQ(main.window, nullptr);
 }
 
 TEST_F(MainWindowTest, MissingDefaultFileGivesAnEmptyViewWithAPositiveScale) {
-    destroyMainWindow(main);
+    destroyMainWindow(appState.session, main);
     appState = AppState{};
-    EXPECT_EQ(loadInitialMolecule("no-such-file.mindo3.xyz"), 0);
-    ASSERT_NE(appState.molecule, nullptr);
+    EXPECT_EQ(loadInitialMolecule(appState.session, "no-such-file.mindo3.xyz"), 0);
+    ASSERT_NE(appState.session.molecule, nullptr);
     EXPECT_EQ(currentAtomCount(), 0u);
-    main = createMainWindow();
+    main = createMainWindow(appState.session);
     main.window->show();
     settle();
     EXPECT_TRUE(main.window->shown());

@@ -28,7 +28,8 @@ int runProgram(std::initializer_list<const char*> arguments) {
 void whenShown(void (*action)()) {
     struct Poll {
         static void check(void* data) {
-            if (appState.view && appState.view->shown() && appState.view->valid())
+            if (appState.session.view && appState.session.view->shown() &&
+                appState.session.view->valid())
                 reinterpret_cast<void (*)()>(data)();
             else
                 Fl::repeat_timeout(0.02, check, data);
@@ -38,15 +39,15 @@ void whenShown(void (*action)()) {
 }
 
 void chooseQuit() {
-    appState.menuBar->picked(appState.menuBar->find_item("&File/&Quit"));
+    appState.session.menuBar->picked(appState.session.menuBar->find_item("&File/&Quit"));
 }
 
 void pressEscapeInTheView() {
     Fl::e_keysym = FL_Escape;
     Fl::e_length = 0;
     Fl::e_text = const_cast<char*>("");
-    Fl::focus(appState.view);
-    appState.view->handle(FL_KEYBOARD);
+    Fl::focus(appState.session.view);
+    appState.session.view->handle(FL_KEYBOARD);
 }
 
 // Ctrl+Q as the toolkit delivers it, with the keyboard focus in the view as at start.
@@ -55,19 +56,19 @@ void pressCtrlQ() {
     Fl::e_state = FL_CTRL;
     Fl::e_text = const_cast<char*>("\x11");
     Fl::e_length = 1;
-    Fl::focus(appState.view);
-    Fl::handle(FL_KEYBOARD, appState.view->window());
+    Fl::focus(appState.session.view);
+    Fl::handle(FL_KEYBOARD, appState.session.view->window());
     std::exit(98); // still here: the shortcut did nothing
 }
 
 void closeTheMainWindow() {
     // What the window manager's close button does: the window's callback.
-    Fl_Window* window = appState.view->window();
+    Fl_Window* window = appState.session.view->window();
     window->do_callback();
 }
 
 void openAboutThenClose() {
-    appState.menuBar->picked(appState.menuBar->find_item("A&bout"));
+    appState.session.menuBar->picked(appState.session.menuBar->find_item("A&bout"));
     closeTheMainWindow();
 }
 

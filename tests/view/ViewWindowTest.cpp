@@ -34,7 +34,7 @@ TEST_F(ViewWindow, FitsScaleAndCentreToTheBoundingBox) {
     };
     for (const Case& c : cases) {
         current = makeMolecule(c.atoms);
-        appState.molecule = current.get();
+        appState.session.molecule = current.get();
         view->scale = 123.0;
         view->fitToMolecule();
         EXPECT_DOUBLE_EQ(view->scale, c.expectedScale) << c.what;
@@ -53,11 +53,11 @@ TEST_F(ViewWindow, FitsScaleAndCentreToTheBoundingBox) {
 
     // Nothing to fit: the scale stays as it was, and a fresh view starts positive.
     current = makeMolecule({});
-    appState.molecule = current.get();
+    appState.session.molecule = current.get();
     view->scale = 4.5;
     view->fitToMolecule();
     EXPECT_DOUBLE_EQ(view->scale, 4.5);
-    appState.molecule = nullptr;
+    appState.session.molecule = nullptr;
     view->fitToMolecule();
     EXPECT_DOUBLE_EQ(view->scale, 4.5);
     MoleculeView fresh(0, 0, 10, 10);
@@ -222,7 +222,7 @@ TEST_F(ViewWindow, PerspectiveLeavesNoCameraTranslationBehind) {
     // Centred on the first atom, which therefore stays put under every zoom.
     showMolecule(makeMolecule({{8, 0.0, 0.0, 0.0}, {6, 3.0, 3.0, 0.0}, {6, -3.0, -3.0, 0.0}}));
     const WindowPoint centre = projectAtom(0);
-    appState.perspective = 1;
+    appState.session.display.perspective = 1;
     view->make_current();
     view->setupProjection();
     GLdouble modelView[16];
@@ -233,7 +233,7 @@ TEST_F(ViewWindow, PerspectiveLeavesNoCameraTranslationBehind) {
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
     EXPECT_NEAR(modelView[14], -2.0 * view->scale, 1e-5);
 
-    appState.perspective = 0;
+    appState.session.display.perspective = 0;
     view->make_current();
     view->setupProjection();
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
