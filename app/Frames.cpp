@@ -438,6 +438,13 @@ bool frameKey(Session& session, int key) {
     case ' ':
         togglePlaying(session);
         return true;
+    case FL_Escape:
+        // Stops what moves; nothing else.
+        if (session.frames.playing)
+            stopPlaying(session);
+        if (isAnimatingMode(session))
+            stopModeAnimation(session);
+        return true;
     default:
         return false;
     }

@@ -52,7 +52,8 @@ void showFrame(Session& session, std::size_t k);
 void stepFrames(Session& session, long delta);
 void togglePlaying(Session& session);
 bool isPlaying(const Session& session);
-// The view's keys: Left/Right step, Home/End first/last, Space play or pause.
+// The view's keys: Left/Right step, Home/End first/last, Space play or pause, Escape stops
+// playing frames and a mode's animation.
 bool frameKey(Session& session, int key);
 
 // "NAME - frame K/N - Quilleron", or "NAME - Quilleron" for one frame, with "NAME (MINDO/3)"

@@ -1,6 +1,7 @@
 // Start-up, the main window with its controls, and shutdown.
 #include "app/MainWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Roller.H>
 #include <FL/Fl_Slider.H>
+#include <FL/Fl_Tabs.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
@@ -68,9 +70,96 @@ const MenuEntry menuEntries[] = {
     {"&Compute/&Frequencies (MINDO\\/3)",       frequenciesCallback,      0},
     {"&Compute/&Charge...",                     chargeCallback,           0},
     {"&Compute/&Stop",                          stopJobCallback,          0},
-    {"A&bout",                  aboutCallback,               0},
+    {"Abou&t",                  aboutCallback,               0},
 };
 // clang-format on
+
+// A menu title that opens no menu takes its Alt letter only as an explicit shortcut.
+constexpr const char* aboutEntry = "Abou&t";
+constexpr int aboutShortcut = FL_ALT + 't';
+
+// How a control of the main window follows the window beyond its smallest size: across, it
+// stays, stretches with the right edge or moves with it; down, it stays, stretches with the
+// bottom, moves with it, or takes the upper or the lower half of the extra height.
+enum class Across { stay, stretch, move };
+enum class Down { stay, stretch, move, upperHalf, lowerHalf };
+
+struct Placement {
+    Fl_Widget* widget;
+    int x, y, w, h; // at the smallest size
+    Across across;
+    Down down;
+};
+
+// The main window: files dropped on it open, and its controls follow its size by rule rather
+// than in proportion, so that the right column keeps its width and the view takes the rest.
+class MainFrame : public FileDropWindow {
+public:
+    MainFrame(Session& session) : FileDropWindow(session, mainWindowWidth, mainWindowHeight) {}
+
+    std::vector<Placement> placements;
+
+    void resize(int x, int y, int w, int h) override {
+        FileDropWindow::resize(x, y, w, h);
+        const int extraWidth = std::max(0, w - mainWindowWidth);
+        const int extraHeight = std::max(0, h - mainWindowHeight);
+        const int upper = extraHeight / 2;
+        for (const Placement& p : placements) {
+            int px = p.x, py = p.y, pw = p.w, ph = p.h;
+            if (p.across == Across::stretch)
+                pw += extraWidth;
+            else if (p.across == Across::move)
+                px += extraWidth;
+            switch (p.down) {
+            case Down::stretch:
+                ph += extraHeight;
+                break;
+            case Down::move:
+                py += extraHeight;
+                break;
+            case Down::upperHalf:
+                ph += upper;
+                break;
+            case Down::lowerHalf:
+                py += upper;
+                ph += extraHeight - upper;
+                break;
+            case Down::stay:
+                break;
+            }
+            p.widget->resize(px, py, pw, ph);
+        }
+    }
+};
+
+// The rule of each control, found from where it stands at the smallest size.
+std::vector<Placement> placementsOf(const MainWindow& main, Fl_Widget* tabs) {
+    std::vector<Placement> placements;
+    for (int i = 0; i < main.window->children(); ++i) {
+        Fl_Widget* w = main.window->child(i);
+        Placement p{w, w->x(), w->y(), w->w(), w->h(), Across::move, Down::stay};
+        if (w == main.view) {
+            p.across = Across::stretch;
+            p.down = Down::stretch;
+        } else if (w == main.menuBar) {
+            p.across = Across::stretch;
+        } else if (w == main.xRotation) {
+            p.across = Across::stretch;
+            p.down = Down::move;
+        } else if (w == main.yRotation) {
+            p.across = Across::stay;
+            p.down = Down::stretch;
+        } else if (w == main.zRotation) {
+            p.down = Down::stretch;
+        } else if (w == tabs) {
+            p.down = Down::upperHalf;
+        } else if (w == main.information) {
+            p.down = Down::lowerHalf;
+        }
+        placements.push_back(p);
+    }
+    return placements;
+}
 
 template <typename Slider>
 Slider* rotationSlider(int x, int y, int w, int h, const char* label, double value, Fl_When when,
@@ -93,6 +182,10 @@ Fl_Button* measurementButton(int x, const char* label, Fl_Callback* command, Ses
 // Closing the main window ends the program even while the About page is open: the event
 // loop runs only as long as some window is shown.
 void closeMainWindow(Fl_Widget* window, void* data) {
+    // Escape that no control took reaches the window as a request to close: the user's
+    // measurements would go with it. Only the window manager's close button closes it.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
+        return;
     closeAboutPage(sessionOf(data));
     window->hide();
 }
@@ -140,13 +233,20 @@ int modeArgument(const char* text) {
 
 } // namespace
 
-MainWindow createMainWindow(Session& session) {
+WindowSize firstWindowSize(int screenWidth, int screenHeight) {
+    return {std::max(mainWindowWidth, screenWidth * 4 / 5),
+            std::max(mainWindowHeight, screenHeight * 4 / 5)};
+}
+
+MainWindow createMainWindow(Session& session, WindowSize size) {
+    // Laid out at the smallest size, then brought to the size asked for.
     constexpr int W = mainWindowWidth, H = mainWindowHeight;
     MainWindow main;
-    main.window = new FileDropWindow(session, W, H);
+    auto* frame = new MainFrame(session);
+    main.window = frame;
     main.window->callback(closeMainWindow, &session);
-    // Resizing the main window scales every child; the view keeps itself square.
     main.window->resizable(main.window);
+    main.window->size_range(W, H);
     session.mainWindow = main.window;
 
     main.view = new MoleculeView(35, 35, W - 470, H - 70);
@@ -160,6 +260,8 @@ MainWindow createMainWindow(Session& session) {
     for (const MenuEntry& entry : menuEntries)
         main.menuBar->add(entry.path, 0, entry.command, &session, entry.flags);
     session.menuBar = main.menuBar;
+    if (const Fl_Menu_Item* about = main.menuBar->find_item(aboutEntry))
+        main.menuBar->shortcut(main.menuBar->find_index(about), aboutShortcut);
     addFileMenuExtras(session);
 
     // Every label beside or above its control, where nothing else stands.
@@ -186,7 +288,7 @@ MainWindow createMainWindow(Session& session) {
     session.zoomControl = main.zoom;
 
     main.lengthButton = measurementButton(W - 395, "&Length", lengthCallback, session);
-    main.angleButton = measurementButton(W - 295, "&Angle", angleCallback, session);
+    main.angleButton = measurementButton(W - 295, "A&ngle", angleCallback, session);
     main.dihedralButton = measurementButton(W - 195, "&Dihedral", dihedralCallback, session);
     main.zMatrixButton = measurementButton(W - 95, "&Z-matrix", zMatrixCallback, session);
 
@@ -201,6 +303,9 @@ MainWindow createMainWindow(Session& session) {
     session.info.display = main.information;
 
     main.window->end();
+    frame->placements = placementsOf(main, framePanel(session).tabs);
+    if (size.width != W || size.height != H)
+        main.window->size(std::max(size.width, W), std::max(size.height, H));
     return main;
 }
 
@@ -278,7 +383,7 @@ int runViewer(int argc, char** argv) {
     if (read == 0 && !files.empty())
         std::fprintf(stderr, "quilleron: could not read %s\n", fileName.c_str());
 
-    MainWindow main = createMainWindow(session);
+    MainWindow main = createMainWindow(session, firstWindowSize(Fl::w(), Fl::h()));
     if (read == 1 && !files.empty())
         session.recentFiles.add(fileName);
     showRecentFiles(session);

@@ -151,6 +151,27 @@ TEST_F(FramesTest, ButtonsAndViewKeysStepThroughTheFrames) {
     EXPECT_FALSE(key('x'));
 }
 
+// Escape in the view stops playing and a mode's animation, and does nothing else.
+TEST_F(FramesTest, EscapeStopsPlayingAndAModesAnimationAndNothingElse) {
+    showFrame(appState.session, 1);
+    togglePlaying(appState.session);
+    ASSERT_TRUE(isPlaying(appState.session));
+    EXPECT_TRUE(key(FL_Escape));
+    EXPECT_FALSE(isPlaying(appState.session));
+    const std::size_t frame = shown();
+    EXPECT_TRUE(key(FL_Escape)) << "taken even when nothing moves";
+    EXPECT_EQ(shown(), frame);
+    EXPECT_TRUE(main.window->shown());
+
+    ASSERT_TRUE(openFile(appState.session, TEST_DATA_DIR "/output/gaussian_modes_short.log"));
+    selectMode(appState.session, 0);
+    ASSERT_TRUE(isAnimatingMode(appState.session));
+    EXPECT_TRUE(key(FL_Escape));
+    EXPECT_FALSE(isAnimatingMode(appState.session));
+    EXPECT_EQ(selectedMode(appState.session), 0) << "the selection stays";
+    EXPECT_TRUE(main.window->shown());
+}
+
 TEST_F(FramesTest, PlayingLoopsOrStopsAtTheLastFrame) {
     FramePanel& panel = framePanel(appState.session);
     panel.framesPerSecond->value(60);

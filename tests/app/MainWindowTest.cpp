@@ -3,6 +3,7 @@
 // The test framework before the toolkit headers that bring in X11 and its macros.
 #include "AppTestSupport.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,10 +17,12 @@
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Roller.H>
 #include <FL/Fl_Slider.H>
+#include <FL/Fl_Tabs.H>
 #include <FL/Fl_Text_Display.H>
 
 #include "LayoutProbe.h"
 #include "MoleculeProbe.h"
+#include "app/Frames.h"
 #include "view/MoleculeView.h"
 
 namespace {
@@ -55,7 +58,7 @@ TEST_F(MainWindowTest, TheWindowHoldsItsControlsInCreationOrder) {
         {main.zRotation, "Z:"},
         {main.zoom, "Zoom:"},
         {main.lengthButton, "&Length"},
-        {main.angleButton, "&Angle"},
+        {main.angleButton, "A&ngle"},
         {main.dihedralButton, "&Dihedral"},
         {main.zMatrixButton, "&Z-matrix"},
     };
@@ -210,7 +213,8 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
         ++item;
     }
     ASSERT_NE(item->label(), nullptr);
-    EXPECT_STREQ(item->label(), "A&bout");
+    EXPECT_STREQ(item->label(), "Abou&t");
+    EXPECT_EQ(item->shortcut(), FL_ALT + 't');
     EXPECT_FALSE(item->submenu());
     EXPECT_NE(item->callback(), nullptr);
     ++commands;
@@ -247,7 +251,7 @@ TEST_F(MainWindowTest, SwitchEntriesFlipTheirFlagAndMarkTogether) {
 }
 
 TEST_F(MainWindowTest, AboutTwiceShowsOneHelpDialog) {
-    const Fl_Menu_Item* about = main.menuBar->find_item("A&bout");
+    const Fl_Menu_Item* about = main.menuBar->find_item("Abou&t");
     ASSERT_NE(about, nullptr);
     const int windows = shownWindows();
     main.menuBar->picked(about);
@@ -270,6 +274,120 @@ TEST_F(MainWindowTest, AboutTwiceShowsOneHelpDialog) {
                              "File Formats Supported", "Tripos Alchemy MOL"})
         EXPECT_NE(page.find(text), std::string::npos) << text;
     EXPECT_EQ(page.find("<a "), std::string::npos) << "the page holds no links";
+}
+
+// The view takes the window's extra width and height; the right column keeps its width, the
+// tabs and the information panel share the extra height; back at the smallest size every
+// control is where it started.
+TEST_F(MainWindowTest, TheViewFollowsTheWindowThroughResizesAndTheRightColumnKeepsItsWidth) {
+    Fl_Widget* tabs = framePanel(appState.session).tabs;
+    const int tabsTop = tabs->y();
+    const int shared = tabs->h() + main.information->h();
+    const struct { int w, h; } sizes[] = {{1400, 900}, {1100, 1000}, {1000, 600}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        main.window->resize(main.window->x(), main.window->y(), size.w, size.h);
+        settle();
+        EXPECT_EQ(main.view->x(), 35);
+        EXPECT_EQ(main.view->y(), 35);
+        EXPECT_EQ(main.view->w(), size.w - 470);
+        EXPECT_EQ(main.view->h(), size.h - 70);
+        EXPECT_EQ(main.xRotation->y(), size.h - 30);
+        EXPECT_EQ(main.xRotation->w(), size.w - 470);
+        EXPECT_EQ(main.zRotation->x(), size.w - 425);
+        EXPECT_EQ(main.zRotation->h(), size.h - 70);
+        EXPECT_EQ(main.zoom->x(), size.w - 60);
+        for (Fl_Widget* w : {static_cast<Fl_Widget*>(main.lengthButton), tabs,
+                             static_cast<Fl_Widget*>(main.information)}) {
+            EXPECT_EQ(w->x(), size.w - 395);
+            EXPECT_EQ(w->w(), w == main.lengthButton ? 95 : 395);
+        }
+        EXPECT_EQ(main.lengthButton->y(), 40);
+        EXPECT_EQ(tabs->y(), tabsTop);
+        EXPECT_EQ(tabs->h() + main.information->h(), shared + size.h - 600);
+        EXPECT_LE(std::abs((tabs->h() - 262) - (main.information->h() - 191)), 1)
+            << "the two share the extra height";
+        EXPECT_EQ(main.information->y() + main.information->h(), size.h - 5);
+        // The picture fills the view: its viewport is the view's size.
+        main.view->make_current();
+        main.view->redraw();
+        settle();
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], size.w - 470);
+        EXPECT_EQ(viewport[3], size.h - 70);
+    }
+}
+
+TEST(FirstWindowSize, EightyPercentOfTheScreenAtLeastTheSmallestWindow) {
+    const struct {
+        int sw, sh, w, h;
+    } cases[] = {{1280, 1024, 1024, 819},
+                 {1920, 1080, 1536, 864},
+                 {1000, 600, 1000, 600},
+                 {800, 600, 1000, 600},
+                 {3840, 2160, 3072, 1728}};
+    for (const auto& c : cases) {
+        const WindowSize size = firstWindowSize(c.sw, c.sh);
+        EXPECT_EQ(size.width, c.w) << c.sw << "x" << c.sh;
+        EXPECT_EQ(size.height, c.h) << c.sw << "x" << c.sh;
+    }
+}
+
+// Every menu title and button answers to its own Alt letter: About and Angle, which once shared
+// theirs with Bonds and Atoms, each do what they say.
+TEST_F(MainWindowTest, EveryMenuTitleAndButtonHasItsOwnAltLetter) {
+    std::vector<char> letters;
+    auto letterOf = [](const char* label) {
+        const char* amp = label ? std::strchr(label, '&') : nullptr;
+        return amp && amp[1] ? static_cast<char>(std::tolower(amp[1])) : '\0';
+    };
+    for (const Fl_Menu_Item* item = main.menuBar->menu(); item && item->label();) {
+        letters.push_back(letterOf(item->label()));
+        if (item->submenu()) {
+            // Past the submenu's items to the next title.
+            int depth = 0;
+            do {
+                if (item->submenu())
+                    ++depth;
+                else if (!item->label())
+                    --depth;
+                ++item;
+            } while (depth > 0);
+        } else {
+            ++item;
+        }
+    }
+    for (int i = 0; i < main.window->children(); ++i)
+        if (letterOf(main.window->child(i)->label()))
+            letters.push_back(letterOf(main.window->child(i)->label()));
+    ASSERT_EQ(letters.size(), 11u) << "seven menu titles and four buttons";
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        EXPECT_NE(letters[i], '\0') << i;
+        for (std::size_t j = i + 1; j < letters.size(); ++j)
+            EXPECT_NE(letters[i], letters[j]) << i << " and " << j;
+    }
+
+    // The keys as the toolkit delivers them, with the focus in the view as at start.
+    auto pressAlt = [&](char letter) {
+        Fl::focus(main.view);
+        Fl::e_keysym = letter;
+        Fl::e_state = FL_ALT;
+        const char text[2] = {letter, '\0'};
+        Fl::e_text = const_cast<char*>(text);
+        Fl::e_length = 1;
+        Fl::handle(FL_KEYBOARD, main.window);
+        Fl::e_state = 0;
+        settle();
+    };
+    const std::string before = panelText();
+    pressAlt('n');
+    EXPECT_EQ(appendedSince(before).rfind("Angle (", 0), 0u) << "Alt+N measures the angle";
+    EXPECT_EQ(appState.session.aboutDialog, nullptr);
+    pressAlt('t');
+    ASSERT_NE(appState.session.aboutDialog, nullptr) << "Alt+T opens About";
+    EXPECT_TRUE(appState.session.aboutDialog->visible());
+    appState.session.aboutDialog->hide();
 }
 
 TEST_F(MainWindowTest, ShutdownDeletesRollerViewAndMoleculeAndClearsTheirPointers) {

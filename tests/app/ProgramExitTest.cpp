@@ -1,5 +1,5 @@
-// How the program ends, each case in a child process: File/Quit, Escape in the view, closing
-// the main window, and the refusals before any window opens.
+// How the program ends, each case in a child process: File/Quit, Ctrl+Q, closing the main
+// window, and the refusals before any window opens; and that Escape does not end it.
 #include <cstdlib>
 #include <string>
 
@@ -42,12 +42,24 @@ void chooseQuit() {
     appState.session.menuBar->picked(appState.session.menuBar->find_item("&File/&Quit"));
 }
 
-void pressEscapeInTheView() {
+// Escape as the toolkit delivers it, with the focus in the view and then in a slider (where
+// the window itself gets it); the child ends with 42 when the program is still running.
+void pressEscapeTwiceThenSayWhetherRunning() {
     Fl::e_keysym = FL_Escape;
-    Fl::e_length = 0;
-    Fl::e_text = const_cast<char*>("");
+    Fl::e_state = 0;
+    Fl::e_length = 1;
+    Fl::e_text = const_cast<char*>("\x1b");
+    Fl_Window* window = appState.session.view->window();
     Fl::focus(appState.session.view);
-    appState.session.view->handle(FL_KEYBOARD);
+    Fl::handle(FL_KEYBOARD, window);
+    for (int i = 0; i < 2 && window->shown(); ++i) {
+        Fl::wait(0.05);
+        Fl::focus(window->child(window->find(appState.session.view) + 2)); // the X slider
+        Fl::handle(FL_KEYBOARD, window);
+    }
+    for (int i = 0; i < 5; ++i)
+        Fl::wait(0.02);
+    std::exit(window->shown() ? 42 : 43);
 }
 
 // Ctrl+Q as the toolkit delivers it, with the keyboard focus in the view as at start.
@@ -68,7 +80,7 @@ void closeTheMainWindow() {
 }
 
 void openAboutThenClose() {
-    appState.session.menuBar->picked(appState.session.menuBar->find_item("A&bout"));
+    appState.session.menuBar->picked(appState.session.menuBar->find_item("Abou&t"));
     closeTheMainWindow();
 }
 
@@ -111,15 +123,15 @@ TEST_F(ProgramExitDeathTest, CtrlQEndsWithStatusZero) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(ProgramExitDeathTest, EscapeInTheViewEndsWithStatusZero) {
+TEST_F(ProgramExitDeathTest, EscapeLeavesTheProgramRunning) {
     REQUIRE_DISPLAY();
     EXPECT_EXIT(
         {
-            whenShown(pressEscapeInTheView);
+            whenShown(pressEscapeTwiceThenSayWhetherRunning);
             runProgram({TEST_DATA_DIR "/water.xyz"});
             std::exit(99);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(42), "");
 }
 
 // The loop returns when the last window closes; the program returns its result. An About

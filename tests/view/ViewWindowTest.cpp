@@ -1,4 +1,4 @@
-// The view window: camera fit, first paint, square resize, wheel zoom, drag rotation,
+// The view window: camera fit, first paint, resize, wheel zoom, drag rotation,
 // perspective and the rotation block.
 #include "ViewFixture.h"
 
@@ -100,29 +100,29 @@ TEST_F(ViewWindow, FirstPaintReportsOpenGLAndFitsCaffeine) {
     EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
 }
 
-TEST_F(ViewWindow, ResizeKeepsTheViewSquare) {
+TEST_F(ViewWindow, ResizeTakesTheSizeGivenWithoutStretchingThePicture) {
     showMolecule(makeMolecule({{6, 1.0, 1.0, 0.0}}));
     struct Case {
-        int w, h, side;
+        int w, h;
     };
     const double fitted = view->scale;
     TestPanel::setText("Length(  1,  2) =     1.000000\n");
-    for (const Case& c : {Case{600, 400, 400}, Case{300, 450, 300}, Case{500, 500, 500}}) {
+    for (const Case& c : {Case{600, 400}, Case{300, 450}, Case{500, 500}}) {
         view->scale = fitted / 3; // zoomed in
         view->resize(40, 50, c.w, c.h);
         EXPECT_EQ(view->x(), 40);
         EXPECT_EQ(view->y(), 50);
-        EXPECT_EQ(view->w(), c.side);
-        EXPECT_EQ(view->h(), c.side);
+        EXPECT_EQ(view->w(), c.w);
+        EXPECT_EQ(view->h(), c.h);
         renderFrame();
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
-        EXPECT_EQ(viewport[2], c.side);
-        EXPECT_EQ(viewport[3], c.side);
-        // Not stretched: the orthographic volume is as wide as it is high.
+        EXPECT_EQ(viewport[2], c.w);
+        EXPECT_EQ(viewport[3], c.h);
+        // Not stretched: one unit spans as many pixels across as up.
         GLdouble projection[16];
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        EXPECT_DOUBLE_EQ(projection[0], projection[5]);
+        EXPECT_NEAR(projection[0] * c.w, projection[5] * c.h, 1e-3); // single precision
         // A new size keeps the zoom and what the panel says (the one-time set-up and its
         // report belong to the first paint only).
         EXPECT_DOUBLE_EQ(view->scale, fitted / 3);
