@@ -32,6 +32,7 @@ namespace {
 constexpr const char* openFilter = "XYZ Files (*.{xyz,mol})\tOUT Files (*.{out,log,gms,mop})\t"
                                    "Other Endings (*.{mdl,alc,g92,g94,g98,g03,gal,gam,gamout,moo})";
 constexpr const char* bondsOffEntry = "&Bonds/&Off";
+constexpr const char* unitCellEntry = "&Render/&Unit Cell";
 
 // The smallest zoom the roller may set: at 0 the orthographic volume would be empty.
 constexpr double smallestScale = 0.1;
@@ -294,6 +295,19 @@ void bondsOffCallback(Fl_Widget*, void* data) {
 }
 void colourBondsCallback(Fl_Widget*, void* data) {
     flip(data, &DisplaySettings::colourBonds);
+}
+void unitCellCallback(Fl_Widget*, void* data) {
+    flip(data, &DisplaySettings::showCell);
+}
+
+void showCellOfNewDocument(Session& session, DocumentChange change) {
+    if (change != DocumentChange::replaced || !session.molecule ||
+        session.molecule->latticeVectors.empty())
+        return;
+    session.display.showCell = 1;
+    if (session.menuBar)
+        if (auto* item = const_cast<Fl_Menu_Item*>(session.menuBar->find_item(unitCellEntry)))
+            item->set();
 }
 
 void standardOrientationCallback(Fl_Widget*, void* data) {

@@ -5,6 +5,7 @@
 
 class Fl_Widget;
 struct Session;
+enum class DocumentChange;
 
 // A fresh molecule read from `fileName`, with perceived bonds unless the file gave them.
 // Returns the dispatch's result (1 when a reader took the file).
@@ -44,6 +45,9 @@ void numbersCallback(Fl_Widget*, void* session);
 void markedCallback(Fl_Widget*, void* session);
 void bondsOffCallback(Fl_Widget*, void* session);
 void colourBondsCallback(Fl_Widget*, void* session);
+void unitCellCallback(Fl_Widget*, void* session);
+// A document with a cell shows it: the Unit Cell switch and its check mark are set.
+void showCellOfNewDocument(Session& session, DocumentChange change);
 void standardOrientationCallback(Fl_Widget*, void* session);
 void zMatrixOrientationCallback(Fl_Widget*, void* session);
 void aboutCallback(Fl_Widget*, void* session);

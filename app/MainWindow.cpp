@@ -55,6 +55,7 @@ const MenuEntry menuEntries[] = {
     {"&Render/&Perspective",    perspectiveCallback,         FL_MENU_TOGGLE},
     {"&Render/&Quality",        qualityCallback,             0},
     {"&Render/&Axes",           axesCallback,                FL_MENU_TOGGLE},
+    {"&Render/&Unit Cell",      unitCellCallback,            FL_MENU_TOGGLE | FL_MENU_VALUE},
     {"&Atoms/&Off",             atomsOffCallback,            FL_MENU_TOGGLE},
     {"&Atoms/&CPK",             cpkAtomsCallback,            FL_MENU_TOGGLE},
     {"&Atoms/&Numbers",         numbersCallback,             FL_MENU_TOGGLE},
@@ -304,6 +305,7 @@ MainWindow createMainWindow(Session& session, WindowSize size) {
 
     main.window->end();
     frame->placements = placementsOf(main, framePanel(session).tabs);
+    session.documentListeners.push_back(showCellOfNewDocument);
     if (size.width != W || size.height != H)
         main.window->size(std::max(size.width, W), std::max(size.height, H));
     return main;

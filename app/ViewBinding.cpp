@@ -47,6 +47,8 @@ Scene currentScene(Session& session) {
     if (const Molecule* molecule = session.molecule) {
         scene.atoms = &molecule->atoms;
         scene.bonds = &molecule->bonds;
+        if (!molecule->latticeVectors.empty())
+            scene.cellVectors = &molecule->latticeVectors;
     }
     scene.display = session.display;
     scene.marks = session.marks;

@@ -24,7 +24,7 @@ namespace {
 const char* const usage =
     R"(Usage: quilleron-render FILE -o OUT.png [--size WxH] [--style ball|vdw|lines]
                         [--frame K] [--mode M --phase P] [--numbers] [--rotate X,Y,Z]
-                        [--transparent]
+                        [--transparent] [--no-cell]
 
 Draws FILE (xyz, mol, out, gms, log, mop) as the viewer shows it when the file is opened,
 with the viewer's renderer, and writes the picture as a PNG. Needs no display.
@@ -41,6 +41,7 @@ with the viewer's renderer, and writes the picture as a PNG. Needs no display.
                     order, after the default view (which looks along the molecule's axis of
                     least spread, its longest axis across)
   --transparent     a see-through background instead of black
+  --no-cell         leave out the unit cell a periodic file gives (drawn by default)
 Exit status: 0 when the picture was written; 1 with a one-line message for a file it cannot
 read or a bad option.
 Many files render in parallel, e.g.
@@ -76,6 +77,7 @@ struct Options {
     bool numbers = false;
     double rotate[3] = {0, 0, 0};
     bool transparent = false;
+    bool cell = true;
 };
 
 // Empty on success, else the message.
@@ -134,6 +136,8 @@ std::string parse(int argc, char** argv, Options& o) {
                     return "bad --rotate '" + text + "': give X,Y,Z in degrees";
                 start = comma + 1;
             }
+        } else if (arg == "--no-cell") {
+            o.cell = false;
         } else if (arg == "--transparent") {
             o.transparent = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -203,6 +207,9 @@ int main(int argc, char** argv) {
     scene.display.atomsOff = o.style == "lines" ? 1 : 0;
     scene.display.bondsOff = o.style == "lines" ? 1 : 0;
     scene.display.showNumbers = o.numbers ? 1 : 0;
+    if (!molecule.latticeVectors.empty())
+        scene.cellVectors = &molecule.latticeVectors;
+    scene.display.showCell = o.cell ? 1 : 0;
     scene.paintText = paintFreeTypeText;
 
     // The view the window opens the file in: fitted at the equilibrium, then the turns.

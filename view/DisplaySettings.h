@@ -11,6 +11,7 @@ struct DisplaySettings {
     int showMarked = 0;
     int bondsOff = 0;
     int colourBonds = 0;
+    int showCell = 1;    // the unit cell of a periodic document (Render/Unit Cell)
     int atomDetail = 32; // sphere slices
     int bondDetail = 16; // cylinder slices
 };

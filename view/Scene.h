@@ -48,6 +48,10 @@ struct Scene {
     const std::vector<std::array<float, 4>>* atomColours = nullptr;
     ArrowField modeArrows;
     ArrowField forceArrows;
+    // The document's lattice vectors, one to three, in angstrom from the origin of its
+    // coordinates: the cell drawn as a line, a parallelogram or a box of thin lines. The camera
+    // fit takes the cell in whether it is shown or not, so switching it changes no view.
+    const std::vector<std::array<double, 3>>* cellVectors = nullptr;
     // A coarser level of detail, for the redraws while the view is being turned.
     bool coarse = false;
     // Every shape in immediate mode at the full detail of the quality setting: the reference
@@ -82,6 +86,10 @@ void setupProjection(const Camera& camera, const DisplaySettings& display,
                      const PickRegion* pick = nullptr);
 // Clears and draws the scene; under GL_SELECT it loads the atoms' and bonds' selection names.
 void drawScene(const Scene& scene, const Camera& camera);
+// The corners of the scene's cell (2, 4 or 8; none without a cell), and its edges as pairs of
+// indices into them: each corner is a sum of some of the vectors, each edge adds one more.
+std::vector<Position> cellCorners(const Scene& scene);
+std::vector<std::array<std::size_t, 2>> cellEdges(const Scene& scene);
 // The scene's arrow fields (view/Arrows.cpp); nothing under GL_SELECT.
 void drawArrows(const Scene& scene);
 } // namespace Renderer

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "LayoutProbe.h"
 #include "MoleculeProbe.h"
 #include "app/Frames.h"
+#include "tests/support/TempFile.h"
 #include "view/MoleculeView.h"
 
 namespace {
@@ -154,6 +157,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
         bool toggle;
         int shortcut = 0;
         bool emptySubmenu = false; // Open Recent, before any file was opened
+        bool checked = false;
     };
     // Walked in the menu's own order: submenu titles, their items, and the ends of submenus.
     const std::vector<std::vector<Entry>> groups = {
@@ -166,7 +170,11 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
          {"Follo&w", true},
          {"Re&load", false},
          {"&Quit", false, FL_CTRL + 'q'}},
-        {{"&Render", false}, {"&Perspective", true}, {"&Quality", false}, {"&Axes", true}},
+        {{"&Render", false},
+         {"&Perspective", true},
+         {"&Quality", false},
+         {"&Axes", true},
+         {"&Unit Cell", true, 0, false, true}},
         {{"&Atoms", false},
          {"&Off", true},
          {"&CPK", true},
@@ -207,7 +215,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
             ++commands;
             EXPECT_NE(item->callback(), nullptr) << group[i].label;
             EXPECT_EQ((item->flags & FL_MENU_TOGGLE) != 0, group[i].toggle) << group[i].label;
-            EXPECT_EQ(item->value(), 0) << group[i].label;
+            EXPECT_EQ(item->value() != 0, group[i].checked) << group[i].label;
         }
         EXPECT_EQ(item->label(), nullptr) << "end of the submenu";
         ++item;
@@ -218,7 +226,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
     EXPECT_FALSE(item->submenu());
     EXPECT_NE(item->callback(), nullptr);
     ++commands;
-    EXPECT_EQ(commands, 26);
+    EXPECT_EQ(commands, 27);
     EXPECT_EQ((++item)->label(), nullptr) << "nothing after About";
 }
 
@@ -248,6 +256,29 @@ TEST_F(MainWindowTest, SwitchEntriesFlipTheirFlagAndMarkTogether) {
         EXPECT_EQ(*s.flag, 0);
         EXPECT_EQ(item->value(), 0);
     }
+}
+
+// Render/Unit Cell starts on; switched off, it stays off until a file with a cell opens.
+TEST_F(MainWindowTest, UnitCellSwitchStartsOnAndAFileWithACellTurnsItOnAgain) {
+    const Fl_Menu_Item* cell = main.menuBar->find_item("&Render/&Unit Cell");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(appState.session.display.showCell, 1);
+    main.menuBar->picked(cell);
+    EXPECT_EQ(appState.session.display.showCell, 0);
+    EXPECT_EQ(cell->value(), 0);
+    ASSERT_TRUE(openFile(appState.session, TEST_DATA_DIR "/water.xyz"));
+    EXPECT_EQ(appState.session.display.showCell, 0) << "a file without a cell keeps the choice";
+
+    const std::string excerpt =
+        std::string(SHARED_DATA_DIR) + "/excerpts/gaussian03-periodic-tv.txt";
+    std::ifstream in(excerpt, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "the periodic Gaussian excerpt is not in " << SHARED_DATA_DIR;
+    const TempFile periodic("periodic.log", std::string(std::istreambuf_iterator<char>(in),
+                                                        std::istreambuf_iterator<char>()));
+    ASSERT_TRUE(openFile(appState.session, periodic.path()));
+    EXPECT_EQ(appState.session.display.showCell, 1);
+    EXPECT_NE(cell->value(), 0);
 }
 
 TEST_F(MainWindowTest, AboutTwiceShowsOneHelpDialog) {
