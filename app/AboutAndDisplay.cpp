@@ -5,9 +5,9 @@
 #include <FL/Fl_Help_Dialog.H>
 #include <FL/x.H>
 
-#include "app/AppState.h"
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "app/Session.h"
 
 namespace {
 
@@ -41,22 +41,23 @@ quantum-chemistry programs.</font></p>
 
 } // namespace
 
-void aboutCallback(Fl_Widget*, void*) {
-    if (!appState.aboutDialog) {
-        appState.aboutDialog = new Fl_Help_Dialog;
-        appState.aboutDialog->value(aboutPage);
+void aboutCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    if (!session.aboutDialog) {
+        session.aboutDialog = new Fl_Help_Dialog;
+        session.aboutDialog->value(aboutPage);
     }
-    appState.aboutDialog->show();
+    session.aboutDialog->show();
 }
 
-void closeAboutPage() {
-    if (appState.aboutDialog)
-        appState.aboutDialog->hide();
+void closeAboutPage(Session& session) {
+    if (session.aboutDialog)
+        session.aboutDialog->hide();
 }
 
-void destroyAboutPage() {
-    delete appState.aboutDialog;
-    appState.aboutDialog = nullptr;
+void destroyAboutPage(Session& session) {
+    delete session.aboutDialog;
+    session.aboutDialog = nullptr;
 }
 
 bool openDisplay() {

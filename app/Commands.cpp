@@ -17,10 +17,9 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 
-#include "app/AppState.h"
 #include "app/Frames.h"
-#include "app/InfoPanel.h"
 #include "app/RecentFiles.h"
+#include "app/Session.h"
 #include "model/Measurements.h"
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
@@ -34,6 +33,7 @@ constexpr const char* openFilter = "XYZ Files (*.{xyz,mol})\tOUT Files (*.{out,l
                                    "Orbital Files (*.{molden,molf,mold,molden.input,fchk,fch})\t"
                                    "Other Endings (*.{mdl,alc,g92,g94,g98,g03,gal,gam,gamout,moo})";
 constexpr const char* bondsOffEntry = "&Bonds/&Off";
+constexpr const char* unitCellEntry = "&Render/&Unit Cell";
 
 // The smallest zoom the roller may set: at 0 the orthographic volume would be empty.
 constexpr double smallestScale = 0.1;
@@ -44,146 +44,130 @@ Fl_Valuator* asValuator(Fl_Widget* widget) {
 
 // GL calls made from a callback need the view's context current. Before the view is shown
 // there is no context; its first draw sets up the GL state anyway.
-bool makeViewCurrent() {
-    if (!appState.view || !appState.view->shown())
+bool makeViewCurrent(Session& session) {
+    if (!session.view || !session.view->shown())
         return false;
-    appState.view->make_current();
+    session.view->make_current();
     return true;
 }
 
 // After a read the dispatch may have cleared `bondsOff`; the check mark follows the flag so
 // that the next use of the entry does what its mark promises.
-void syncBondsOffMark() {
-    if (!appState.menuBar)
+void syncBondsOffMark(Session& session) {
+    if (!session.menuBar)
         return;
-    auto* item = const_cast<Fl_Menu_Item*>(appState.menuBar->find_item(bondsOffEntry));
+    auto* item = const_cast<Fl_Menu_Item*>(session.menuBar->find_item(bondsOffEntry));
     if (!item)
         return;
-    if (appState.bondsOff)
+    if (session.display.bondsOff)
         item->set();
     else
         item->clear();
 }
 
-void flip(int& flag) {
-    flag = 1 - flag;
+// A display switch: flipped, and the view shows it at once.
+void flip(void* data, int DisplaySettings::*flag) {
+    Session& session = sessionOf(data);
+    int& value = session.display.*flag;
+    value = 1 - value;
+    session.redraw();
 }
 
 // One command for the three sliders: the view turns by the slider's movement since its last
 // callback, in the opposite sense, so that the molecule follows the slider.
-void rotate(Fl_Widget* slider, char axis, double& current, double& previous) {
+void rotate(Session& session, Fl_Widget* slider, char axis, double& current, double& previous) {
     const double value = asValuator(slider)->value();
     current = value;
-    if (appState.view) {
-        appState.view->turn(axis, previous - value);
-        appState.view->redraw();
+    if (session.view) {
+        session.view->turn(axis, previous - value);
+        session.view->redraw();
     }
     previous = value;
 }
 
-void appendMeasurement(std::string (*text)(const Molecule&, const Marks&)) {
-    if (appState.molecule)
-        InfoPanel::append(text(*appState.molecule, appState.pickedAtoms));
+void appendMeasurement(void* data, std::string (*text)(const Molecule&, const Marks&)) {
+    Session& session = sessionOf(data);
+    if (session.molecule)
+        session.info.append(text(*session.molecule, session.marks));
 }
 
-void qualitySliderCallback(Fl_Widget* slider, void*) {
-    appState.quality = static_cast<double>(static_cast<int>(asValuator(slider)->value()));
-    applyQuality();
+void qualitySliderCallback(Fl_Widget* slider, void* data) {
+    Session& session = sessionOf(data);
+    session.quality = static_cast<double>(static_cast<int>(asValuator(slider)->value()));
+    applyQuality(session);
 }
 
-void qualityOkCallback(Fl_Widget*, void*) {
-    if (appState.qualityDialog)
-        appState.qualityDialog->hide();
+void qualityOkCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    if (session.qualityDialog)
+        session.qualityDialog->hide();
 }
 
-void qualityCancelCallback(Fl_Widget*, void*) {
-    appState.quality = appState.savedQuality;
-    applyQuality();
-    if (appState.qualityDialog)
-        appState.qualityDialog->hide();
+void qualityCancelCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    session.quality = session.savedQuality;
+    applyQuality(session);
+    if (session.qualityDialog)
+        session.qualityDialog->hide();
 }
-
-} // namespace
-
-void releaseMolecule() {
-    // A running job sees that its document went and stops.
-    if (appState.jobDocument == appState.molecule)
-        appState.jobDocument = nullptr;
-    delete appState.molecule;
-    appState.molecule = nullptr;
-}
-
-namespace {
 
 // Makes `opened` the current document; a failure is said in the information panel (at start,
 // under the report of the view's first paint).
-void adopt(OpenedFile opened, const std::string& path, bool atStart) {
-    releaseMolecule();
-    appState.molecule = opened.molecule.release();
-    appState.fileName = path;
-    appState.computedDocument = false;
+void adopt(Session& session, OpenedFile opened, const std::string& path, bool atStart) {
+    session.fileName = path;
+    session.computedDocument = false;
     if (opened.bondsOffCleared)
-        appState.bondsOff = 0;
+        session.display.bondsOff = 0;
+    syncBondsOffMark(session);
     // A failure, or what part of a file that was read could not be.
     const std::string& line = opened.error.empty() ? opened.warning : opened.error;
-    if (line.empty())
-        return;
-    if (atStart)
-        InfoPanel::note(line + "\n");
-    else
-        InfoPanel::append(line + "\n");
+    if (!line.empty() && atStart)
+        session.info.note(line + "\n");
+    else if (!line.empty())
+        session.info.append(line + "\n");
+    session.replaceDocument(std::move(opened.molecule), CameraFit::fitAndOrient);
 }
 
 } // namespace
 
-int loadInitialMolecule(const std::string& fileName) {
+int loadInitialMolecule(Session& session, const std::string& fileName) {
     OpenedFile opened = openMoleculeFile(fileName);
     const int read = opened.dispatch;
-    adopt(std::move(opened), fileName, true);
+    adopt(session, std::move(opened), fileName, true);
     return read;
 }
 
-int startEmpty(const std::string& fileName) {
-    releaseMolecule();
-    appState.molecule = new Molecule;
-    appState.fileName = fileName;
-    appState.computedDocument = false;
+int startEmpty(Session& session, const std::string& fileName) {
+    session.fileName = fileName;
+    session.computedDocument = false;
+    session.replaceDocument(std::make_unique<Molecule>(), CameraFit::fitAndOrient);
     return 0;
 }
 
-bool openFile(const std::string& path) {
+bool openFile(Session& session, const std::string& path) {
     OpenedFile opened = openMoleculeFile(path);
     const bool read = opened.dispatch != 0;
-    adopt(std::move(opened), path, false);
-    if (read && !programName(appState.molecule).empty())
-        InfoPanel::append("Read the output of " + programName(appState.molecule) + ".\n");
-    syncBondsOffMark();
-    documentChanged();
+    adopt(session, std::move(opened), path, false);
+    if (read && !programName(session.molecule).empty())
+        session.info.append("Read the output of " + programName(session.molecule) + ".\n");
     // Following goes on with the file now open.
-    if (isFollowing())
-        setFollowing(true);
-    if (appState.view) {
-        appState.view->fitToMolecule();
-        appState.view->orientToMolecule();
-        if (makeViewCurrent())
-            appState.view->setupGL();
-        appState.view->redraw();
-    }
+    if (isFollowing(session))
+        setFollowing(session, true);
     return read;
 }
 
-void applyQuality() {
-    appState.atomDetail = static_cast<int>(appState.quality * 32.0 / 10.0);
-    appState.bondDetail = static_cast<int>(appState.quality * 16.0 / 10.0);
-    if (appState.view)
-        appState.view->redraw();
+void applyQuality(Session& session) {
+    session.display.atomDetail = static_cast<int>(session.quality * 32.0 / 10.0);
+    session.display.bondDetail = static_cast<int>(session.quality * 16.0 / 10.0);
+    session.redraw();
 }
 
-void openCallback(Fl_Widget*, void*) {
+void openCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
     std::string chosen;
     {
         // It starts in the folder of the file opened last.
-        const std::string folder = recentFiles.openFolder();
+        const std::string folder = session.recentFiles.openFolder();
         Fl_File_Chooser chooser(folder.c_str(), openFilter, Fl_File_Chooser::SINGLE, "Open File");
         chooser.show();
         while (chooser.shown())
@@ -192,15 +176,14 @@ void openCallback(Fl_Widget*, void*) {
             chosen = name;
     }
     if (!chosen.empty())
-        openAndRemember(chosen);
+        openAndRemember(session, chosen);
 }
 
 namespace {
 
-bool askBeforeOverwriting(const std::string& path) {
-    const bool open = path == appState.fileName;
+bool askBeforeOverwriting(const std::string& path, bool isOpenFile) {
     const char* question =
-        open ? "%s is the file that is open.\nWrite over it?" : "%s exists.\nWrite over it?";
+        isOpenFile ? "%s is the file that is open.\nWrite over it?" : "%s exists.\nWrite over it?";
     return fl_choice(question, "Cancel", "Write over it", nullptr, path.c_str()) == 1;
 }
 
@@ -217,157 +200,173 @@ std::string chooseSaveName(const char* title) {
 
 } // namespace
 
-bool saveFrames(const std::string& path, bool allFrames,
-                bool (*mayOverwrite)(const std::string& path)) {
-    const Molecule* molecule = appState.molecule;
+bool saveFrames(Session& session, const std::string& path, bool allFrames,
+                bool (*mayOverwrite)(const std::string& path, bool isOpenFile)) {
+    const Molecule* molecule = session.molecule;
     if (!molecule || molecule->atoms.empty()) {
-        InfoPanel::append("Nothing to save: no molecule is shown.\n");
+        session.info.append("Nothing to save: no molecule is shown.\n");
         return false;
     }
     if (std::FILE* existing = std::fopen(path.c_str(), "rb")) {
         std::fclose(existing);
-        if (!mayOverwrite || !mayOverwrite(path)) {
-            InfoPanel::append("Not saved: '" + path + "' was kept as it was.\n");
+        if (!mayOverwrite || !mayOverwrite(path, path == session.fileName)) {
+            session.info.append("Not saved: '" + path + "' was kept as it was.\n");
             return false;
         }
     }
     const std::string error =
         writeXyz(*molecule, path, allFrames ? XyzFrames::all : XyzFrames::shown);
     if (!error.empty()) {
-        InfoPanel::append(error + "\n");
+        session.info.append(error + "\n");
         return false;
     }
     const std::size_t frames = allFrames ? molecule->frames.size() : 1;
-    InfoPanel::append("Saved " + std::to_string(frames > 0 ? frames : 1) +
-                      (frames == 1 ? " frame" : " frames") + " to '" + path + "'.\n");
+    session.info.append("Saved " + std::to_string(frames > 0 ? frames : 1) +
+                        (frames == 1 ? " frame" : " frames") + " to '" + path + "'.\n");
     return true;
 }
 
-void saveGeometryCallback(Fl_Widget*, void*) {
+void saveGeometryCallback(Fl_Widget*, void* data) {
     const std::string path = chooseSaveName("Save Geometry As");
     if (!path.empty())
-        saveFrames(path, false, askBeforeOverwriting);
+        saveFrames(sessionOf(data), path, false, askBeforeOverwriting);
 }
 
-void saveFramesCallback(Fl_Widget*, void*) {
+void saveFramesCallback(Fl_Widget*, void* data) {
     const std::string path = chooseSaveName("Save Frames As");
     if (!path.empty())
-        saveFrames(path, true, askBeforeOverwriting);
+        saveFrames(sessionOf(data), path, true, askBeforeOverwriting);
 }
 
-void followCallback(Fl_Widget* menuBar, void*) {
+void followCallback(Fl_Widget* menuBar, void* data) {
     const Fl_Menu_Item* item = static_cast<Fl_Menu_Bar*>(menuBar)->mvalue();
-    setFollowing(item && item->value());
+    setFollowing(sessionOf(data), item && item->value());
 }
 
 void quitCallback(Fl_Widget*, void*) {
     std::exit(0);
 }
 
-void perspectiveCallback(Fl_Widget*, void*) {
-    flip(appState.perspective);
-    if (!appState.view)
-        return;
-    if (makeViewCurrent())
-        appState.view->setupProjection();
-    appState.view->redraw();
+void perspectiveCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    flip(data, &DisplaySettings::perspective);
+    if (makeViewCurrent(session))
+        session.view->setupProjection();
 }
 
-void qualityCallback(Fl_Widget*, void*) {
+void qualityCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
     auto dialog = std::make_unique<Fl_Window>(300, 100);
     dialog->set_modal();
     auto* slider = new Fl_Hor_Slider(0, 25, 300, 30, "Quality:");
     slider->when(FL_WHEN_CHANGED);
     slider->step(1);
     slider->range(1, 20);
-    slider->value(appState.quality);
-    slider->callback(qualitySliderCallback);
+    slider->value(session.quality);
+    slider->callback(qualitySliderCallback, data);
     auto* ok = new Fl_Button(35, 65, 80, 30, "Ok");
-    ok->callback(qualityOkCallback);
+    ok->callback(qualityOkCallback, data);
     auto* cancel = new Fl_Button(185, 65, 80, 30, "Cancel");
-    cancel->callback(qualityCancelCallback);
+    cancel->callback(qualityCancelCallback, data);
     dialog->end();
-    appState.qualityDialog = dialog.get();
+    session.qualityDialog = dialog.get();
 
-    appState.savedQuality = appState.quality;
+    session.savedQuality = session.quality;
     dialog->show();
     while (dialog->shown())
         Fl::wait();
     // The window and its slider and buttons go at the end of this scope; the next use builds a
     // fresh dialog.
-    appState.qualityDialog = nullptr;
+    session.qualityDialog = nullptr;
 }
 
-void axesCallback(Fl_Widget*, void*) {
-    flip(appState.showAxes);
+void axesCallback(Fl_Widget*, void* data) {
+    flip(data, &DisplaySettings::showAxes);
 }
-void atomsOffCallback(Fl_Widget*, void*) {
-    flip(appState.atomsOff);
+void atomsOffCallback(Fl_Widget*, void* data) {
+    flip(data, &DisplaySettings::atomsOff);
 }
-void cpkAtomsCallback(Fl_Widget*, void*) {
-    flip(appState.cpkAtoms);
+void cpkAtomsCallback(Fl_Widget*, void* data) {
+    flip(data, &DisplaySettings::cpkAtoms);
 }
-void numbersCallback(Fl_Widget*, void*) {
-    flip(appState.showNumbers);
+void numbersCallback(Fl_Widget*, void* data) {
+    flip(data, &DisplaySettings::showNumbers);
 }
-void markedCallback(Fl_Widget*, void*) {
-    flip(appState.showMarked);
+void markedCallback(Fl_Widget*, void* data) {
+    flip(data, &DisplaySettings::showMarked);
 }
-void bondsOffCallback(Fl_Widget*, void*) {
-    flip(appState.bondsOff);
+void bondsOffCallback(Fl_Widget*, void* data) {
+    flip(data, &DisplaySettings::bondsOff);
 }
-void colourBondsCallback(Fl_Widget*, void*) {
-    flip(appState.colourBonds);
+void colourBondsCallback(Fl_Widget*, void* data) {
+    flip(data, &DisplaySettings::colourBonds);
+}
+void unitCellCallback(Fl_Widget*, void* data) {
+    flip(data, &DisplaySettings::showCell);
 }
 
-void standardOrientationCallback(Fl_Widget*, void*) {
-    if (!appState.molecule)
+void showCellOfNewDocument(Session& session, DocumentChange change) {
+    if (change != DocumentChange::replaced || !session.molecule ||
+        session.molecule->latticeVectors.empty())
         return;
-    appState.molecule->standardOrientation();
-    if (appState.view)
-        appState.view->redraw();
+    session.display.showCell = 1;
+    if (session.menuBar)
+        if (auto* item = const_cast<Fl_Menu_Item*>(session.menuBar->find_item(unitCellEntry)))
+            item->set();
 }
 
-void zMatrixOrientationCallback(Fl_Widget*, void*) {
-    if (!appState.molecule)
+void standardOrientationCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    if (!session.molecule)
         return;
-    const auto& marks = appState.pickedAtoms;
-    appState.molecule->zMatrixOrientation(marks[0], marks[1], marks[2]);
-    if (appState.view)
-        appState.view->redraw();
+    session.molecule->standardOrientation();
+    session.redraw();
 }
 
-void xRotationCallback(Fl_Widget* slider, void*) {
-    rotate(slider, 'y', appState.rotationX, appState.previousRotationX);
-}
-void yRotationCallback(Fl_Widget* slider, void*) {
-    rotate(slider, 'x', appState.rotationY, appState.previousRotationY);
-}
-void zRotationCallback(Fl_Widget* slider, void*) {
-    rotate(slider, 'z', appState.rotationZ, appState.previousRotationZ);
+void zMatrixOrientationCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    if (!session.molecule)
+        return;
+    const Marks& marks = session.marks;
+    session.molecule->zMatrixOrientation(marks[0], marks[1], marks[2]);
+    session.redraw();
 }
 
-void zoomCallback(Fl_Widget* roller, void*) {
+void xRotationCallback(Fl_Widget* slider, void* data) {
+    Session& s = sessionOf(data);
+    rotate(s, slider, 'y', s.rotationX, s.previousRotationX);
+}
+void yRotationCallback(Fl_Widget* slider, void* data) {
+    Session& s = sessionOf(data);
+    rotate(s, slider, 'x', s.rotationY, s.previousRotationY);
+}
+void zRotationCallback(Fl_Widget* slider, void* data) {
+    Session& s = sessionOf(data);
+    rotate(s, slider, 'z', s.rotationZ, s.previousRotationZ);
+}
+
+void zoomCallback(Fl_Widget* roller, void* data) {
+    Session& session = sessionOf(data);
     Fl_Valuator* zoom = asValuator(roller);
     if (zoom->value() < smallestScale)
         zoom->value(smallestScale);
-    if (!appState.view)
+    if (!session.view)
         return;
-    appState.view->scale = zoom->value();
-    if (makeViewCurrent())
-        appState.view->setupProjection();
-    appState.view->redraw();
+    session.view->scale = zoom->value();
+    if (makeViewCurrent(session))
+        session.view->setupProjection();
+    session.view->redraw();
 }
 
-void lengthCallback(Fl_Widget*, void*) {
-    appendMeasurement(lengthText);
+void lengthCallback(Fl_Widget*, void* data) {
+    appendMeasurement(data, lengthText);
 }
-void angleCallback(Fl_Widget*, void*) {
-    appendMeasurement(angleText);
+void angleCallback(Fl_Widget*, void* data) {
+    appendMeasurement(data, angleText);
 }
-void dihedralCallback(Fl_Widget*, void*) {
-    appendMeasurement(dihedralText);
+void dihedralCallback(Fl_Widget*, void* data) {
+    appendMeasurement(data, dihedralText);
 }
-void zMatrixCallback(Fl_Widget*, void*) {
-    appendMeasurement(zMatrixText);
+void zMatrixCallback(Fl_Widget*, void* data) {
+    appendMeasurement(data, zMatrixText);
 }

@@ -4,60 +4,65 @@
 #include <string>
 
 class Fl_Widget;
+struct Session;
+enum class DocumentChange;
 
 // A fresh molecule read from `fileName`, with perceived bonds unless the file gave them.
 // Returns the dispatch's result (1 when a reader took the file).
-int loadInitialMolecule(const std::string& fileName);
+int loadInitialMolecule(Session& session, const std::string& fileName);
 
 // An empty document named `fileName`; returns 0, as a read that found nothing.
-int startEmpty(const std::string& fileName);
-
-// Deletes the current molecule, if any.
-void releaseMolecule();
+int startEmpty(Session& session, const std::string& fileName);
 
 // Replaces the current molecule by the one read from `path`, as File/Open does with the
 // chooser's answer; a file that cannot be read leaves an empty document and one line in the
 // information panel saying why. Returns whether the file was read.
-bool openFile(const std::string& path);
+bool openFile(Session& session, const std::string& path);
 
 // Applies `quality` to the tessellation counts and repaints.
-void applyQuality();
+void applyQuality(Session& session);
 
 // Writes the shown frame or every frame of the current document as XYZ to `path`. An existing
-// file, and above all the open one, is written over only when `mayOverwrite` agrees. Says in
-// the information panel what was written or what failed; returns whether it was written.
-bool saveFrames(const std::string& path, bool allFrames,
-                bool (*mayOverwrite)(const std::string& path));
+// file, and above all the open one, is written over only when `mayOverwrite` agrees (told
+// whether `path` is the open file). Says in the information panel what was written or what
+// failed; returns whether it was written.
+bool saveFrames(Session& session, const std::string& path, bool allFrames,
+                bool (*mayOverwrite)(const std::string& path, bool isOpenFile));
 
-void openCallback(Fl_Widget*, void*);
-void saveGeometryCallback(Fl_Widget*, void*);
-void saveFramesCallback(Fl_Widget*, void*);
-void followCallback(Fl_Widget* menuBar, void*);
-void quitCallback(Fl_Widget*, void*);
-void perspectiveCallback(Fl_Widget*, void*);
-void qualityCallback(Fl_Widget*, void*);
-void axesCallback(Fl_Widget*, void*);
-void atomsOffCallback(Fl_Widget*, void*);
-void cpkAtomsCallback(Fl_Widget*, void*);
-void numbersCallback(Fl_Widget*, void*);
-void markedCallback(Fl_Widget*, void*);
-void bondsOffCallback(Fl_Widget*, void*);
-void colourBondsCallback(Fl_Widget*, void*);
-void standardOrientationCallback(Fl_Widget*, void*);
-void zMatrixOrientationCallback(Fl_Widget*, void*);
-void aboutCallback(Fl_Widget*, void*);
+// Every callback below takes the window's Session as its user data.
+
+void openCallback(Fl_Widget*, void* session);
+void saveGeometryCallback(Fl_Widget*, void* session);
+void saveFramesCallback(Fl_Widget*, void* session);
+void followCallback(Fl_Widget* menuBar, void* session);
+void quitCallback(Fl_Widget*, void* session);
+void perspectiveCallback(Fl_Widget*, void* session);
+void qualityCallback(Fl_Widget*, void* session);
+void axesCallback(Fl_Widget*, void* session);
+void atomsOffCallback(Fl_Widget*, void* session);
+void cpkAtomsCallback(Fl_Widget*, void* session);
+void numbersCallback(Fl_Widget*, void* session);
+void markedCallback(Fl_Widget*, void* session);
+void bondsOffCallback(Fl_Widget*, void* session);
+void colourBondsCallback(Fl_Widget*, void* session);
+void unitCellCallback(Fl_Widget*, void* session);
+// A document with a cell shows it: the Unit Cell switch and its check mark are set.
+void showCellOfNewDocument(Session& session, DocumentChange change);
+void standardOrientationCallback(Fl_Widget*, void* session);
+void zMatrixOrientationCallback(Fl_Widget*, void* session);
+void aboutCallback(Fl_Widget*, void* session);
 // Hides the About page if it was ever opened; deletes it for good.
-void closeAboutPage();
-void destroyAboutPage();
+void closeAboutPage(Session& session);
+void destroyAboutPage(Session& session);
 
 // The sliders must be Fl_Valuator widgets.
-void xRotationCallback(Fl_Widget* slider, void*);
-void yRotationCallback(Fl_Widget* slider, void*);
-void zRotationCallback(Fl_Widget* slider, void*);
+void xRotationCallback(Fl_Widget* slider, void* session);
+void yRotationCallback(Fl_Widget* slider, void* session);
+void zRotationCallback(Fl_Widget* slider, void* session);
 // The roller must be an Fl_Valuator widget.
-void zoomCallback(Fl_Widget* roller, void*);
+void zoomCallback(Fl_Widget* roller, void* session);
 
-void lengthCallback(Fl_Widget*, void*);
-void angleCallback(Fl_Widget*, void*);
-void dihedralCallback(Fl_Widget*, void*);
-void zMatrixCallback(Fl_Widget*, void*);
+void lengthCallback(Fl_Widget*, void* session);
+void angleCallback(Fl_Widget*, void* session);
+void dihedralCallback(Fl_Widget*, void* session);
+void zMatrixCallback(Fl_Widget*, void* session);

@@ -18,10 +18,10 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 
-#include "app/AppState.h"
 #include "app/Commands.h"
 #include "app/Frames.h"
 #include "app/InfoPanel.h"
+#include "app/Session.h"
 #include "model/Molecule.h"
 #include "semiempirical/HarmonicFrequencies.h"
 #include "semiempirical/Mindo3Job.h"
@@ -30,13 +30,9 @@
 
 namespace {
 
-bool running = false;
-bool stopRequested = false;
-void (*stepHook)(int) = nullptr;
-
-Mindo3::JobSettings settings() {
+Mindo3::JobSettings settings(const Session& session) {
     Mindo3::JobSettings s;
-    s.charge = appState.computeCharge;
+    s.charge = session.job.charge;
     return s;
 }
 
@@ -50,20 +46,22 @@ std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0
 // one per step. Lines that others add meanwhile stay below it.
 class ProgressLine {
 public:
+    explicit ProgressLine(InfoPanel& panel) : panel_(panel) {}
+
     void show(const std::string& text) {
-        if (!appState.infoBuffer || !appState.infoDisplay)
+        if (!panel_.buffer || !panel_.display)
             return;
-        Fl_Text_Buffer& buffer = *appState.infoBuffer;
+        Fl_Text_Buffer& buffer = *panel_.buffer;
         const int length = static_cast<int>(text.size());
         if (stillThere(buffer)) {
             buffer.replace(start_, start_ + static_cast<int>(shown_.size()), text.c_str());
         } else {
             start_ = buffer.length();
-            InfoPanel::append(text);
+            panel_.append(text);
         }
         shown_ = buffer.length() >= start_ + length ? text : std::string();
         // The report stays in sight below what the panel said before.
-        InfoPanel::showEnd();
+        panel_.showEnd();
     }
 
 private:
@@ -78,46 +76,51 @@ private:
         return same;
     }
 
+    InfoPanel& panel_;
     int start_ = 0;
     std::string shown_;
 };
 
 // The atoms the jobs start from: the shown geometry. Empty when there is nothing to compute,
 // which the panel says.
-bool shownAtoms(std::vector<Atom>& atoms, const char* job) {
-    if (running) {
-        InfoPanel::append(std::string(job) + ": a MINDO/3 job is running; stop it first.\n");
+bool shownAtoms(Session& session, std::vector<Atom>& atoms, const char* job) {
+    if (session.job.running) {
+        session.info.append(std::string(job) + ": a MINDO/3 job is running; stop it first.\n");
         return false;
     }
-    if (!appState.molecule || appState.molecule->atoms.empty()) {
-        InfoPanel::append(std::string(job) + ": no molecule is shown.\n");
+    if (!session.molecule || session.molecule->atoms.empty()) {
+        session.info.append(std::string(job) + ": no molecule is shown.\n");
         return false;
     }
-    atoms = appState.molecule->atoms;
+    atoms = session.molecule->atoms;
     return true;
 }
 
 // Following would read the file over the computed document.
-void stopFollowing() {
-    if (!isFollowing())
+void stopFollowing(Session& session) {
+    if (!isFollowing(session))
         return;
-    setFollowing(false);
-    if (appState.menuBar)
-        if (auto* item = const_cast<Fl_Menu_Item*>(appState.menuBar->find_item("&File/Follo&w")))
+    setFollowing(session, false);
+    if (session.menuBar)
+        if (auto* item = const_cast<Fl_Menu_Item*>(session.menuBar->find_item("&File/Follo&w")))
             item->clear();
 }
 
-// A document of the given atoms with bonds from their geometry, made the current one.
-Molecule* adoptComputedDocument(const std::vector<Atom>& atoms) {
-    stopFollowing();
+// A document of the given atoms with bonds from their geometry.
+std::unique_ptr<Molecule> computedDocument(const std::vector<Atom>& atoms) {
     auto document = std::make_unique<Molecule>();
     document->atoms = atoms;
     document->hasGeometry = 1;
     document->perceiveBonds();
-    releaseMolecule();
-    appState.molecule = document.release();
-    appState.computedDocument = true;
-    return appState.molecule;
+    return document;
+}
+
+// Makes `document` the current one, fitted in the view.
+Molecule* adoptComputedDocument(Session& session, std::unique_ptr<Molecule> document) {
+    stopFollowing(session);
+    session.computedDocument = true;
+    session.replaceDocument(std::move(document), CameraFit::fit);
+    return session.molecule;
 }
 
 Frame frameOf(const std::vector<Atom>& atoms, double heat) {
@@ -130,96 +133,90 @@ Frame frameOf(const std::vector<Atom>& atoms, double heat) {
     return frame;
 }
 
-void redrawWholeView() {
-    if (appState.view) {
-        appState.view->fitToMolecule();
-        appState.view->redraw();
-    }
-}
-
 // Runs `job` with the flags of a running job set, cleared however it ends.
-template <typename Job> void runJob(Job job) {
-    running = true;
-    stopRequested = false;
+template <typename Job> void runJob(Session& session, Job job) {
+    session.job.running = true;
+    session.job.stopRequested = false;
     job();
-    running = false;
-    stopRequested = false;
-    appState.jobDocument = nullptr;
+    session.job.running = false;
+    session.job.stopRequested = false;
+    session.job.document = nullptr;
 }
 
 // Lets the window handle its events; false when the job should end (Stop, or its document
 // was replaced meanwhile).
-bool keepGoing(int done) {
-    if (stepHook)
-        stepHook(done);
+bool keepGoing(Session& session, int done) {
+    if (session.job.stepHook)
+        session.job.stepHook(done);
     Fl::check();
     // Closing the main window ends the job too.
-    const bool windowOpen = !appState.mainWindow || appState.mainWindow->shown();
-    return !stopRequested && appState.jobDocument && windowOpen;
+    const bool windowOpen = !session.mainWindow || session.mainWindow->shown();
+    return !session.job.stopRequested && session.job.document && windowOpen;
 }
 
 // Whether the engine refuses these atoms for a job of two atoms or more; the panel then says
 // why in one line, and nothing else changes.
-bool refused(const std::vector<Atom>& atoms, const Mindo3::JobSettings& s, const char* job) {
+bool refused(Session& session, const std::vector<Atom>& atoms, const Mindo3::JobSettings& s,
+             const char* job) {
     const std::string refusal = Mindo3::jobError(atoms, s, 2);
     if (refusal.empty())
         return false;
-    InfoPanel::append(std::string(job) + " (MINDO/3): " + refusal + "\n");
+    session.info.append(std::string(job) + " (MINDO/3): " + refusal + "\n");
     return true;
 }
 
 } // namespace
 
-bool isJobRunning() {
-    return running;
+bool isJobRunning(const Session& session) {
+    return session.job.running;
 }
 
-void setJobStepHook(void (*hook)(int done)) {
-    stepHook = hook;
+void setJobStepHook(Session& session, void (*hook)(int done)) {
+    session.job.stepHook = hook;
 }
 
-void heatOfFormationCallback(Fl_Widget*, void*) {
+void heatOfFormationCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
     std::vector<Atom> atoms;
-    if (!shownAtoms(atoms, "Heat of formation"))
+    if (!shownAtoms(session, atoms, "Heat of formation"))
         return;
-    const Mindo3::HeatResult r = Mindo3::heatOfFormation(atoms, settings());
+    const Mindo3::HeatResult r = Mindo3::heatOfFormation(atoms, settings(session));
     if (!r.error.empty()) {
-        InfoPanel::append("Heat of formation (MINDO/3): " + r.error + "\n");
+        session.info.append("Heat of formation (MINDO/3): " + r.error + "\n");
         return;
     }
-    InfoPanel::append(format("Heat of formation (MINDO/3): %.3f kcal/mol, %.0f SCF iterations, ",
-                             r.heatOfFormation, r.scfIterations) +
-                      (r.converged ? "converged\n" : "not converged\n"));
+    session.info.append(format("Heat of formation (MINDO/3): %.3f kcal/mol, %.0f SCF iterations, ",
+                               r.heatOfFormation, r.scfIterations) +
+                        (r.converged ? "converged\n" : "not converged\n"));
 }
 
-void optimiseGeometryCallback(Fl_Widget*, void*) {
+void optimiseGeometryCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
     std::vector<Atom> atoms;
-    if (!shownAtoms(atoms, "Optimisation"))
+    if (!shownAtoms(session, atoms, "Optimisation"))
         return;
-    const Mindo3::JobSettings s = settings();
-    if (refused(atoms, s, "Optimisation"))
+    const Mindo3::JobSettings s = settings(session);
+    if (refused(session, atoms, s, "Optimisation"))
         return;
-    appState.jobDocument = adoptComputedDocument(atoms);
-    documentChanged();
-    redrawWholeView();
-    ProgressLine progress;
+    session.job.document = adoptComputedDocument(session, computedDocument(atoms));
+    ProgressLine progress(session.info);
     progress.show("Optimisation (MINDO/3): starting\n");
-    runJob([&] {
+    runJob(session, [&] {
         const Mindo3::OptimisationResult r =
             Mindo3::optimiseGeometry(atoms, s, [&](const Mindo3::OptimisationStep& step) {
-                Molecule* document = appState.jobDocument;
+                Molecule* document = session.job.document;
                 if (!document)
                     return false;
                 document->frames.push_back(frameOf(step.atoms, step.heatOfFormation));
                 document->frameCount = static_cast<int>(document->frames.size());
                 document->lastEnergy = step.heatOfFormation;
                 // The newest step is shown, as a followed file shows its newest frame.
-                showFrame(document->frames.size() - 1);
+                showFrame(session, document->frames.size() - 1);
                 progress.show(format("Optimising (MINDO/3): step %.0f, %.3f kcal/mol\n", step.step,
                                      step.heatOfFormation));
-                return keepGoing(step.step);
+                return keepGoing(session, step.step);
             });
-        if (!appState.jobDocument) {
+        if (!session.job.document) {
             progress.show("Optimisation (MINDO/3): stopped; its document was closed.\n");
             return;
         }
@@ -242,24 +239,25 @@ void optimiseGeometryCallback(Fl_Widget*, void*) {
     });
 }
 
-void frequenciesCallback(Fl_Widget*, void*) {
+void frequenciesCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
     std::vector<Atom> atoms;
-    if (!shownAtoms(atoms, "Frequencies"))
+    if (!shownAtoms(session, atoms, "Frequencies"))
         return;
-    const Mindo3::JobSettings s = settings();
-    if (refused(atoms, s, "Frequencies"))
+    const Mindo3::JobSettings s = settings(session);
+    if (refused(session, atoms, s, "Frequencies"))
         return;
     // The modes replace the document only once they are all there.
-    appState.jobDocument = appState.molecule;
-    ProgressLine progress;
+    session.job.document = session.molecule;
+    ProgressLine progress(session.info);
     progress.show("Frequencies (MINDO/3): starting\n");
-    runJob([&] {
+    runJob(session, [&] {
         const Mindo3::FrequencyResult r =
             Mindo3::harmonicFrequencies(atoms, s, [&](int done, int total) {
                 progress.show(format("Frequencies (MINDO/3): %.0f of %.0f\n", done + 1.0, total));
-                return keepGoing(done);
+                return keepGoing(session, done);
             });
-        if (!appState.jobDocument) {
+        if (!session.job.document) {
             progress.show("Frequencies (MINDO/3): stopped; the molecule was closed.\n");
             return;
         }
@@ -271,7 +269,7 @@ void frequenciesCallback(Fl_Widget*, void*) {
             progress.show("Frequencies (MINDO/3): " + r.error + "\n");
             return;
         }
-        Molecule* document = adoptComputedDocument(atoms);
+        std::unique_ptr<Molecule> document = computedDocument(atoms);
         document->frames.push_back(frameOf(atoms, r.heatOfFormation));
         document->frameCount = 1;
         document->lastEnergy = r.heatOfFormation;
@@ -292,43 +290,47 @@ void frequenciesCallback(Fl_Widget*, void*) {
             text += "No IR intensities (no MINDO/3 dipole):\n  the spectrum shows sticks of "
                     "equal height\n";
         progress.show(text);
-        documentChanged();
-        redrawWholeView();
+        adoptComputedDocument(session, std::move(document));
     });
 }
 
-bool setComputeCharge(const std::string& text) {
-    const std::string current = std::to_string(appState.computeCharge);
+bool setComputeCharge(Session& session, const std::string& text) {
+    const std::string current = std::to_string(session.job.charge);
     const char* start = text.c_str();
     char* end = nullptr;
     const long value = std::strtol(start, &end, 10);
     while (*end == ' ' || *end == '\t')
         ++end;
     if (end == start || *end != '\0' || value < -100 || value > 100) {
-        InfoPanel::append("Charge: '" + text + "' is not an integer from -100 to 100; it stays " +
-                          current + ".\n");
+        session.info.append("Charge: '" + text + "' is not an integer from -100 to 100; it stays " +
+                            current + ".\n");
         return false;
     }
-    appState.computeCharge = static_cast<int>(value);
-    InfoPanel::append("Charge for the MINDO/3 jobs: " + std::to_string(appState.computeCharge) +
-                      "\n");
+    session.job.charge = static_cast<int>(value);
+    session.info.append("Charge for the MINDO/3 jobs: " + std::to_string(session.job.charge) +
+                        "\n");
     return true;
 }
 
-void chargeCallback(Fl_Widget*, void*) {
-    const std::string current = std::to_string(appState.computeCharge);
+void chargeCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    const std::string current = std::to_string(session.job.charge);
     if (const char* answer =
             fl_input("Net charge for the MINDO/3 jobs (an integer):", current.c_str()))
-        setComputeCharge(answer);
+        setComputeCharge(session, answer);
 }
 
-void stopJobCallback(Fl_Widget*, void*) {
-    if (running)
-        stopRequested = true;
+void stopJobCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    if (session.job.running)
+        session.job.stopRequested = true;
 }
 
-void reloadCallback(Fl_Widget*, void*) {
-    if (running)
-        stopRequested = true;
-    openFile(appState.fileName);
+void reloadCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    if (session.job.running)
+        session.job.stopRequested = true;
+    // A copy: opening replaces the name it is given.
+    const std::string path = session.fileName;
+    openFile(session, path);
 }

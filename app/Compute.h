@@ -5,28 +5,29 @@
 #include <string>
 
 class Fl_Widget;
+struct Session;
 
 // Heat of formation of the shown geometry: one line in the information panel.
-void heatOfFormationCallback(Fl_Widget*, void*);
+void heatOfFormationCallback(Fl_Widget*, void* session);
 // Optimises the shown geometry into a document of its own whose frames are the steps, shown as
 // they come; the window stays responsive and Stop ends the run, keeping the steps so far.
-void optimiseGeometryCallback(Fl_Widget*, void*);
+void optimiseGeometryCallback(Fl_Widget*, void* session);
 // Frequencies and normal modes at the shown geometry into a document of its own, shown in the
 // Vibrations panel; a progress line meanwhile, and Stop ends the run without modes.
-void frequenciesCallback(Fl_Widget*, void*);
+void frequenciesCallback(Fl_Widget*, void* session);
 // Asks for the net charge the three commands use.
-void chargeCallback(Fl_Widget*, void*);
+void chargeCallback(Fl_Widget*, void* session);
 // The charge as the dialog's text gives it: an integer from -100 to 100, blanks around it
 // allowed. Says in the information panel what was set, or why the text was not taken.
-bool setComputeCharge(const std::string& text);
+bool setComputeCharge(Session& session, const std::string& text);
 // Ends a running optimisation or frequency job; nothing when none runs.
-void stopJobCallback(Fl_Widget*, void*);
+void stopJobCallback(Fl_Widget*, void* session);
 // Reads the current file again: its own frames and modes come back in place of a computed
 // document.
-void reloadCallback(Fl_Widget*, void*);
+void reloadCallback(Fl_Widget*, void* session);
 
 // Whether an optimisation or frequency job is running.
-bool isJobRunning();
+bool isJobRunning(const Session& session);
 // Called by the running job after every optimisation step or frequency displacement (a test's
 // way to act at a known point); nullptr for none.
-void setJobStepHook(void (*hook)(int done));
+void setJobStepHook(Session& session, void (*hook)(int done));

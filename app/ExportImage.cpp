@@ -14,23 +14,23 @@
 #include <memory>
 #include <string>
 
-#include "app/AppState.h"
-#include "app/InfoPanel.h"
+#include "app/Session.h"
 #include "view/MoleculeView.h"
 #include "view/PngImage.h"
 
-bool exportImage(const std::string& path, int width, int height, bool transparent) {
-    if (!appState.view)
+bool exportImage(Session& session, const std::string& path, int width, int height,
+                 bool transparent) {
+    if (!session.view)
         return false;
     RgbaImage image;
     std::string error;
-    if (!appState.view->exportPicture(width, height, transparent, image, error) ||
+    if (!session.view->exportPicture(width, height, transparent, image, error) ||
         !writePng(path, image, error)) {
-        InfoPanel::append("Image not exported to " + path + ": " + error + "\n");
+        session.info.append("Image not exported to " + path + ": " + error + "\n");
         return false;
     }
-    InfoPanel::append("Image " + std::to_string(width) + "x" + std::to_string(height) +
-                      " exported to " + path + "\n");
+    session.info.append("Image " + std::to_string(width) + "x" + std::to_string(height) +
+                        " exported to " + path + "\n");
     return true;
 }
 
@@ -43,9 +43,8 @@ struct ExportChoice {
 };
 
 // The size and background, asked for in a small modal dialog.
-ExportChoice askSize() {
+ExportChoice askSize(const MoleculeView* view) {
     ExportChoice choice;
-    const MoleculeView* view = appState.view;
     Fl_Window dialog(300, 130, "Export Image");
     dialog.set_modal();
     Fl_Int_Input width(80, 10, 70, 25, "Width:");
@@ -74,15 +73,17 @@ ExportChoice askSize() {
 
 } // namespace
 
-void exportImageCallback(Fl_Widget*, void*) {
-    if (!appState.view)
+void exportImageCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    if (!session.view)
         return;
-    const ExportChoice choice = askSize();
+    const ExportChoice choice = askSize(session.view);
     if (!choice.accepted)
         return;
     if (choice.width < 1 || choice.height < 1 || choice.width > MoleculeView::maximumPictureSize ||
         choice.height > MoleculeView::maximumPictureSize) {
-        InfoPanel::append("Image not exported: the size must be from 1 to 4096 pixels each way\n");
+        session.info.append(
+            "Image not exported: the size must be from 1 to 4096 pixels each way\n");
         return;
     }
     std::string chosen;
@@ -98,5 +99,5 @@ void exportImageCallback(Fl_Widget*, void*) {
         return;
     if (chosen.size() < 4 || chosen.compare(chosen.size() - 4, 4, ".png") != 0)
         chosen += ".png";
-    exportImage(chosen, choice.width, choice.height, choice.transparent);
+    exportImage(session, chosen, choice.width, choice.height, choice.transparent);
 }

@@ -4,9 +4,11 @@
 #include <string>
 
 class Fl_Widget;
+struct Session;
 
 // Writes the view's picture (as shown, at width x height) to the PNG `path` and says in the
 // information panel what was written or why not.
-bool exportImage(const std::string& path, int width, int height, bool transparent);
+bool exportImage(Session& session, const std::string& path, int width, int height,
+                 bool transparent);
 // Asks for the size, the background and the file, then exports.
-void exportImageCallback(Fl_Widget*, void*);
+void exportImageCallback(Fl_Widget*, void* session);

@@ -7,8 +7,8 @@
 
 #include <FL/Fl.H>
 
-#include "app/InfoPanel.h"
 #include "app/RecentFiles.h"
+#include "app/Session.h"
 
 namespace {
 
@@ -77,16 +77,16 @@ DroppedFiles readDroppedText(std::string_view text) {
     return dropped;
 }
 
-void openDroppedFiles(const DroppedFiles& dropped) {
+void openDroppedFiles(Session& session, const DroppedFiles& dropped) {
     for (const std::string& uri : dropped.other)
-        InfoPanel::append("Not a local file, not opened: " + uri + "\n");
+        session.info.append("Not a local file, not opened: " + uri + "\n");
     if (dropped.paths.empty())
         return;
     // The later files first, so that the list ends up in the order they were dropped.
     for (std::size_t i = dropped.paths.size(); i-- > 1;)
-        recentFiles.add(dropped.paths[i]);
-    showRecentFiles();
-    openAndRemember(dropped.paths.front());
+        session.recentFiles.add(dropped.paths[i]);
+    showRecentFiles(session);
+    openAndRemember(session, dropped.paths.front());
 }
 
 int FileDropWindow::handle(int event) {
@@ -106,8 +106,10 @@ int FileDropWindow::handle(int event) {
             break;
         dropPending_ = false;
         if (Fl::event_text())
-            openDroppedFiles(readDroppedText(std::string_view(
-                Fl::event_text(), static_cast<std::size_t>(std::max(0, Fl::event_length())))));
+            openDroppedFiles(
+                session_,
+                readDroppedText(std::string_view(
+                    Fl::event_text(), static_cast<std::size_t>(std::max(0, Fl::event_length())))));
         return 1;
     default:
         break;

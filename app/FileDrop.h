@@ -8,6 +8,8 @@
 
 #include <FL/Fl_Window.H>
 
+struct Session;
+
 struct DroppedFiles {
     std::vector<std::string> paths; // local files, in the order dropped
     std::vector<std::string> other; // URIs of anything else (web or remote files)
@@ -19,15 +21,17 @@ DroppedFiles readDroppedText(std::string_view text);
 
 // Opens the first file as File/Open would and puts the others on the recent-files list;
 // anything that is not a local file gets a line in the information panel.
-void openDroppedFiles(const DroppedFiles& dropped);
+void openDroppedFiles(Session& session, const DroppedFiles& dropped);
 
 // The main window: it takes every drop itself, wherever on the window it lands, before any
 // child sees it, and opens what the drop's paste event (FL_PASTE) brings.
 class FileDropWindow : public Fl_Window {
 public:
-    FileDropWindow(int w, int h, const char* label = nullptr) : Fl_Window(w, h, label) {}
+    FileDropWindow(Session& session, int w, int h, const char* label = nullptr)
+        : Fl_Window(w, h, label), session_(session) {}
     int handle(int event) override;
 
 private:
+    Session& session_;         // the session the dropped files open in
     bool dropPending_ = false; // between the release and the paste that carries its text
 };

@@ -19,8 +19,8 @@
 #include <limits>
 #include <memory>
 
-#include "app/AppState.h"
 #include "app/Plot.h"
+#include "app/Session.h"
 #include "app/Vibrations.h"
 #include "model/Molecule.h"
 #include "readers/FollowedFile.h"
@@ -28,17 +28,12 @@
 
 namespace {
 
-FramePanel panel;
-bool playing = false;
-std::unique_ptr<FollowedFile> followed;
-
 // How often the followed file is looked at, and how much one look reads at most: the reader
 // takes in well over 100 MB/s, so a look never holds the window for more than a few tens of
 // milliseconds; what is left is read at the next, soon-after look.
 constexpr double followInterval = 0.25;        // seconds
 constexpr double followCatchUp = 0.005;        // seconds, while more is waiting
 constexpr std::size_t followBudget = 4u << 20; // bytes per look
-std::string title;                             // the window keeps a pointer to its label
 
 constexpr double defaultFramesPerSecond = 10.0;
 
@@ -123,13 +118,12 @@ std::string scanAxisLabel(const std::string& name) {
     }
 }
 
-// The frame whose scan point is plotted at index i of the scan plot.
-std::vector<std::size_t> scanFrames;
-std::vector<std::size_t> energyFrames;
-std::string convergenceLabel;
-
-void refreshPlots() {
-    const Molecule* molecule = appState.molecule;
+void refreshPlots(Session& session) {
+    const Molecule* molecule = session.molecule;
+    FramePanel& panel = session.frames.panel;
+    std::vector<std::size_t>& energyFrames = session.frames.energyFrames;
+    std::vector<std::size_t>& scanFrames = session.frames.scanFrames;
+    std::string& convergenceLabel = session.frames.convergenceLabel;
     if (!panel.energyPlot)
         return;
     Plot& energy = *panel.energyPlot;
@@ -193,12 +187,13 @@ void refreshPlots() {
     scan.redraw();
 }
 
-void refreshControls() {
-    const std::size_t n = frameCountOf(appState.molecule);
+void refreshControls(Session& session) {
+    const std::size_t n = frameCountOf(session.molecule);
+    FramePanel& panel = session.frames.panel;
     if (!panel.slider)
         return;
     panel.slider->range(1, static_cast<double>(std::max<std::size_t>(n, 1)));
-    panel.slider->value(n ? static_cast<double>(appState.molecule->shownFrame + 1) : 1.0);
+    panel.slider->value(n ? static_cast<double>(session.molecule->shownFrame + 1) : 1.0);
     for (Fl_Widget* w :
          {static_cast<Fl_Widget*>(panel.first), static_cast<Fl_Widget*>(panel.previous),
           static_cast<Fl_Widget*>(panel.play), static_cast<Fl_Widget*>(panel.next),
@@ -208,57 +203,54 @@ void refreshControls() {
         else
             w->deactivate();
     }
-    panel.play->label(playing ? "@||" : "@>");
+    panel.play->label(session.frames.playing ? "@||" : "@>");
     panel.play->redraw();
 }
 
-void refreshTitle() {
-    title = windowTitle();
-    if (appState.mainWindow)
-        appState.mainWindow->label(title.c_str());
-}
+void stopPlaying(Session& session);
 
-void stopPlaying();
-
-void playTick(void*) {
-    const Molecule* molecule = appState.molecule;
+void playTick(void* data) {
+    Session& session = sessionOf(data);
+    const Molecule* molecule = session.molecule;
+    const FramePanel& panel = session.frames.panel;
     const std::size_t n = frameCountOf(molecule);
-    if (!playing || n < 2) {
-        stopPlaying();
+    if (!session.frames.playing || n < 2) {
+        stopPlaying(session);
         return;
     }
     std::size_t next = molecule->shownFrame + 1;
     if (next >= n) {
         if (panel.stopAtEnd && panel.stopAtEnd->value()) {
-            stopPlaying();
+            stopPlaying(session);
             return;
         }
         next = 0;
     }
-    showFrame(next);
+    showFrame(session, next);
     const double fps = panel.framesPerSecond ? panel.framesPerSecond->value() : 10.0;
-    Fl::repeat_timeout(1.0 / std::max(fps, 0.1), playTick);
+    Fl::repeat_timeout(1.0 / std::max(fps, 0.1), playTick, data);
 }
 
-void stopPlaying() {
-    playing = false;
-    Fl::remove_timeout(playTick);
-    refreshControls();
+void stopPlaying(Session& session) {
+    session.frames.playing = false;
+    Fl::remove_timeout(playTick, &session);
+    refreshControls(session);
 }
 
-Fl_Button* frameButton(int x, int y, const char* symbol, const char* tip, Fl_Callback* command) {
+Fl_Button* frameButton(int x, int y, const char* symbol, const char* tip, Fl_Callback* command,
+                       Session& session) {
     auto* button = new Fl_Button(x, y, 28, 24, symbol);
     button->labeltype(FL_SYMBOL_LABEL);
     button->tooltip(tip);
-    button->callback(command);
+    button->callback(command, &session);
     button->clear_visible_focus();
     return button;
 }
 
 } // namespace
 
-FramePanel& framePanel() {
-    return panel;
+FramePanel& framePanel(Session& session) {
+    return session.frames.panel;
 }
 
 std::string programName(const Molecule* molecule) {
@@ -268,42 +260,58 @@ std::string programName(const Molecule* molecule) {
                                             : molecule->program + " " + molecule->programVersion;
 }
 
-std::string windowTitle() {
-    const std::string program = programName(appState.molecule);
+std::string windowTitle(const Session& session) {
+    const std::string program = programName(session.molecule);
     const std::string name =
-        fileNameOnly(appState.fileName) + (appState.computedDocument ? " (MINDO/3)"
-                                           : program.empty()         ? ""
-                                                                     : " (" + program + ")");
-    const std::size_t n = frameCountOf(appState.molecule);
-    const std::string mode = selectedModeTitle();
+        fileNameOnly(session.fileName) + (session.computedDocument ? " (MINDO/3)"
+                                          : program.empty()        ? ""
+                                                                   : " (" + program + ")");
+    const std::size_t n = frameCountOf(session.molecule);
+    const std::string mode = selectedModeTitle(session);
     const std::string tail = (mode.empty() ? "" : " - " + mode) + " - Quilleron";
     if (n > 1)
-        return name + " - frame " + std::to_string(appState.molecule->shownFrame + 1) + "/" +
+        return name + " - frame " + std::to_string(session.molecule->shownFrame + 1) + "/" +
                std::to_string(n) + tail;
     return name + tail;
 }
 
-int createFramePanel(int left, int top, int width) {
+void refreshTitle(Session& session) {
+    session.title = windowTitle(session);
+    if (session.mainWindow)
+        session.mainWindow->label(session.title.c_str());
+}
+
+int createFramePanel(Session& session, int left, int top, int width) {
+    FramePanel& panel = session.frames.panel;
     int x = left;
-    panel.first =
-        frameButton(x, top, "@|<", "First frame (Home)", [](Fl_Widget*, void*) { showFrame(0); });
-    panel.previous = frameButton(x += 30, top, "@<-", "Previous frame (Left)",
-                                 [](Fl_Widget*, void*) { stepFrames(-1); });
-    panel.play = frameButton(x += 30, top, "@>", "Play or pause (Space)",
-                             [](Fl_Widget*, void*) { togglePlaying(); });
-    panel.next = frameButton(x += 30, top, "@->", "Next frame (Right)",
-                             [](Fl_Widget*, void*) { stepFrames(1); });
-    panel.last = frameButton(x += 30, top, "@>|", "Last frame (End)", [](Fl_Widget*, void*) {
-        showFrame(std::numeric_limits<std::size_t>::max());
-    });
+    panel.first = frameButton(
+        x, top, "@|<", "First frame (Home)",
+        [](Fl_Widget*, void* data) { showFrame(sessionOf(data), 0); }, session);
+    panel.previous = frameButton(
+        x += 30, top, "@<-", "Previous frame (Left)",
+        [](Fl_Widget*, void* data) { stepFrames(sessionOf(data), -1); }, session);
+    panel.play = frameButton(
+        x += 30, top, "@>", "Play or pause (Space)",
+        [](Fl_Widget*, void* data) { togglePlaying(sessionOf(data)); }, session);
+    panel.next = frameButton(
+        x += 30, top, "@->", "Next frame (Right)",
+        [](Fl_Widget*, void* data) { stepFrames(sessionOf(data), 1); }, session);
+    panel.last = frameButton(
+        x += 30, top, "@>|", "Last frame (End)",
+        [](Fl_Widget*, void* data) {
+            showFrame(sessionOf(data), std::numeric_limits<std::size_t>::max());
+        },
+        session);
     x += 34;
     panel.slider = new Fl_Hor_Value_Slider(x, top, left + width - x, 24);
     panel.slider->step(1);
     panel.slider->tooltip("Frame");
-    panel.slider->callback([](Fl_Widget* w, void*) {
-        const double value = static_cast<Fl_Hor_Value_Slider*>(w)->value();
-        showFrame(static_cast<std::size_t>(std::max(value, 1.0)) - 1);
-    });
+    panel.slider->callback(
+        [](Fl_Widget* w, void* data) {
+            const double value = static_cast<Fl_Hor_Value_Slider*>(w)->value();
+            showFrame(sessionOf(data), static_cast<std::size_t>(std::max(value, 1.0)) - 1);
+        },
+        &session);
 
     const int row = top + 28;
     panel.framesPerSecond = new Fl_Spinner(left + 30, row, 56, 22, "FPS:");
@@ -315,10 +323,13 @@ int createFramePanel(int left, int top, int width) {
     panel.stopAtEnd->tooltip("Playing stops at the last frame instead of starting again");
     panel.bondsPerFrame = new Fl_Check_Button(left + 200, row, width - 200, 22, "Bonds per frame");
     panel.bondsPerFrame->tooltip("Find the bonds again for every frame shown");
-    panel.bondsPerFrame->callback([](Fl_Widget*, void*) {
-        if (appState.molecule)
-            showFrame(appState.molecule->shownFrame);
-    });
+    panel.bondsPerFrame->callback(
+        [](Fl_Widget*, void* data) {
+            Session& s = sessionOf(data);
+            if (s.molecule)
+                showFrame(s, s.molecule->shownFrame);
+        },
+        &session);
 
     const int tabsTop = row + 28;
     const int tabsHeight = 262;
@@ -330,9 +341,9 @@ int createFramePanel(int left, int top, int width) {
     panel.energyPlot = new Plot(left, inner, width, innerHeight - convergenceHeight);
     panel.energyPlot->xLabel = "frame";
     panel.energyPlot->emptyText = "no energies in this file";
-    panel.energyPlot->onPick = [](std::size_t, std::size_t point) {
-        if (point < energyFrames.size())
-            showFrame(energyFrames[point]);
+    panel.energyPlot->onPick = [&session](std::size_t, std::size_t point) {
+        if (point < session.frames.energyFrames.size())
+            showFrame(session, session.frames.energyFrames[point]);
     };
     panel.convergence =
         new Fl_Box(left, inner + innerHeight - convergenceHeight, width, convergenceHeight);
@@ -346,36 +357,40 @@ int createFramePanel(int left, int top, int width) {
     panel.scanPlot = new Plot(left, inner, width, innerHeight);
     panel.scanPlot->yLabel = "E - Emin (kcal/mol)";
     panel.scanPlot->emptyText = "not a relaxed scan";
-    panel.scanPlot->onPick = [](std::size_t, std::size_t point) {
-        if (point < scanFrames.size())
-            showFrame(scanFrames[point]);
+    panel.scanPlot->onPick = [&session](std::size_t, std::size_t point) {
+        if (point < session.frames.scanFrames.size())
+            showFrame(session, session.frames.scanFrames[point]);
     };
     panel.scanTab->end();
-    createVibrationTabs(left, inner, width, innerHeight);
+    createVibrationTabs(session, left, inner, width, innerHeight);
     panel.tabs->end();
     panel.tabs->resizable(panel.energyTab);
 
-    documentChanged();
+    session.documentListeners.push_back(framesDocumentChanged);
+    framesDocumentChanged(session, DocumentChange::replaced);
     return tabsTop + tabsHeight;
 }
 
-void releaseFramePanel() {
-    setFollowing(false);
-    stopPlaying();
-    releaseVibrationTabs();
-    panel = FramePanel{};
+void releaseFramePanel(Session& session) {
+    setFollowing(session, false);
+    stopPlaying(session);
+    releaseVibrationTabs(session);
+    session.documentListeners.clear();
+    session.frames = FrameTabs{};
 }
 
-void documentChanged() {
-    stopPlaying();
-    vibrationsDocumentChanged();
-    refreshControls();
-    refreshPlots();
-    refreshTitle();
+void framesDocumentChanged(Session& session, DocumentChange change) {
+    if (change == DocumentChange::replaced)
+        stopPlaying(session);
+    vibrationsDocumentChanged(session, change);
+    refreshControls(session);
+    refreshPlots(session);
+    refreshTitle(session);
 }
 
-void showFrame(std::size_t k) {
-    Molecule* molecule = appState.molecule;
+void showFrame(Session& session, std::size_t k) {
+    Molecule* molecule = session.molecule;
+    const FramePanel& panel = session.frames.panel;
     if (!molecule || molecule->frames.empty())
         return;
     molecule->showFrame(k);
@@ -383,55 +398,62 @@ void showFrame(std::size_t k) {
         molecule->bonds.clear();
         molecule->perceiveBonds();
     }
-    refreshControls();
-    refreshPlots();
-    refreshTitle();
-    if (appState.view)
-        appState.view->redraw();
+    refreshControls(session);
+    refreshPlots(session);
+    refreshTitle(session);
+    session.redraw();
 }
 
-void stepFrames(long delta) {
-    const Molecule* molecule = appState.molecule;
+void stepFrames(Session& session, long delta) {
+    const Molecule* molecule = session.molecule;
     const std::size_t n = frameCountOf(molecule);
     if (n == 0)
         return;
     const long target = static_cast<long>(molecule->shownFrame) + delta;
-    showFrame(static_cast<std::size_t>(std::clamp(target, 0L, static_cast<long>(n) - 1)));
+    showFrame(session, static_cast<std::size_t>(std::clamp(target, 0L, static_cast<long>(n) - 1)));
 }
 
-void togglePlaying() {
-    if (playing) {
-        stopPlaying();
+void togglePlaying(Session& session) {
+    if (session.frames.playing) {
+        stopPlaying(session);
         return;
     }
-    if (frameCountOf(appState.molecule) < 2)
+    if (frameCountOf(session.molecule) < 2)
         return;
-    playing = true;
-    refreshControls();
+    session.frames.playing = true;
+    refreshControls(session);
+    const FramePanel& panel = session.frames.panel;
     const double fps = panel.framesPerSecond ? panel.framesPerSecond->value() : 10.0;
-    Fl::add_timeout(1.0 / std::max(fps, 0.1), playTick);
+    Fl::add_timeout(1.0 / std::max(fps, 0.1), playTick, &session);
 }
 
-bool isPlaying() {
-    return playing;
+bool isPlaying(const Session& session) {
+    return session.frames.playing;
 }
 
-bool frameKey(int key) {
+bool frameKey(Session& session, int key) {
     switch (key) {
     case FL_Left:
-        stepFrames(-1);
+        stepFrames(session, -1);
         return true;
     case FL_Right:
-        stepFrames(1);
+        stepFrames(session, 1);
         return true;
     case FL_Home:
-        showFrame(0);
+        showFrame(session, 0);
         return true;
     case FL_End:
-        showFrame(std::numeric_limits<std::size_t>::max());
+        showFrame(session, std::numeric_limits<std::size_t>::max());
         return true;
     case ' ':
-        togglePlaying();
+        togglePlaying(session);
+        return true;
+    case FL_Escape:
+        // Stops what moves; nothing else.
+        if (session.frames.playing)
+            stopPlaying(session);
+        if (isAnimatingMode(session))
+            stopModeAnimation(session);
         return true;
     default:
         return false;
@@ -440,23 +462,25 @@ bool frameKey(int key) {
 
 namespace {
 
-void followTick(void*) {
-    pollFollowedFile();
-    if (followed)
-        Fl::repeat_timeout(followed->pending() ? followCatchUp : followInterval, followTick);
+void followTick(void* data) {
+    Session& session = sessionOf(data);
+    pollFollowedFile(session);
+    if (session.followed)
+        Fl::repeat_timeout(session.followed->pending() ? followCatchUp : followInterval, followTick,
+                           data);
 }
 
 } // namespace
 
-bool pollFollowedFile() {
-    Molecule* molecule = appState.molecule;
-    if (!followed || !molecule)
+bool pollFollowedFile(Session& session) {
+    Molecule* molecule = session.molecule;
+    if (!session.followed || !molecule)
         return false;
     const std::size_t framesBefore = molecule->frames.size();
     const bool onLast = framesBefore == 0 || molecule->shownFrame + 1 >= framesBefore;
     const std::size_t shownBefore = molecule->shownFrame;
     const std::size_t atomsBefore = molecule->atoms.size();
-    const FollowedFile::Change change = followed->poll(*molecule, followBudget);
+    const FollowedFile::Change change = session.followed->poll(*molecule, followBudget);
     if (change == FollowedFile::Change::none || change == FollowedFile::Change::failed)
         return false;
     const bool restarted = change == FollowedFile::Change::restarted;
@@ -464,6 +488,7 @@ bool pollFollowedFile() {
     // keeps looking at it.
     if (!molecule->frames.empty())
         molecule->showFrame(onLast || restarted ? molecule->frames.size() - 1 : shownBefore);
+    const FramePanel& panel = session.frames.panel;
     if (!molecule->bondsFromFile && (restarted || atomsBefore == 0 || molecule->bonds.empty())) {
         molecule->bonds.clear();
         molecule->perceiveBonds();
@@ -471,40 +496,33 @@ bool pollFollowedFile() {
         molecule->bonds.clear();
         molecule->perceiveBonds();
     }
-    if (appState.view && atomsBefore == 0 && !molecule->atoms.empty())
-        appState.view->fitToMolecule();
-    refreshControls();
-    refreshPlots();
-    refreshTitle();
-    if (appState.view)
-        appState.view->redraw();
+    if (session.view && atomsBefore == 0 && !molecule->atoms.empty())
+        session.view->fitToMolecule();
+    // A file read again from its start is a new document; else it grew.
+    session.documentChanged(restarted ? DocumentChange::replaced : DocumentChange::grown);
+    session.redraw();
     return true;
 }
 
-void setFollowing(bool on) {
-    Fl::remove_timeout(followTick);
-    followed.reset();
+void setFollowing(Session& session, bool on) {
+    Fl::remove_timeout(followTick, &session);
+    session.followed.reset();
     if (!on)
         return;
-    followed = std::make_unique<FollowedFile>(appState.fileName);
+    session.followed = std::make_unique<FollowedFile>(session.fileName);
     // The first look reads the file whole, in its ordinary reading time, into a fresh
     // document that then takes the place of the shown one; camera, marks and display stay.
     auto fresh = std::make_unique<Molecule>();
-    if (followed->poll(*fresh, std::numeric_limits<std::size_t>::max()) !=
+    if (session.followed->poll(*fresh, std::numeric_limits<std::size_t>::max()) !=
         FollowedFile::Change::failed) {
         if (!fresh->bondsFromFile)
             fresh->perceiveBonds();
-        delete appState.molecule;
-        appState.molecule = fresh.release();
-        refreshControls();
-        refreshPlots();
-        refreshTitle();
-        if (appState.view)
-            appState.view->redraw();
+        session.computedDocument = false;
+        session.replaceDocument(std::move(fresh), CameraFit::keep);
     }
-    Fl::add_timeout(followInterval, followTick);
+    Fl::add_timeout(followInterval, followTick, &session);
 }
 
-bool isFollowing() {
-    return followed != nullptr;
+bool isFollowing(const Session& session) {
+    return session.followed != nullptr;
 }

@@ -16,6 +16,8 @@ class Fl_Hor_Value_Slider;
 class Fl_Spinner;
 class Fl_Tabs;
 class Plot;
+struct Session;
+enum class DocumentChange;
 
 struct FramePanel {
     Fl_Button* first = nullptr;
@@ -36,35 +38,42 @@ struct FramePanel {
 };
 
 // The panel's widgets, created inside the current group; the right column of the main window
-// from `top` down, `width` wide at `left`. Returns the y below it.
-int createFramePanel(int left, int top, int width);
-FramePanel& framePanel();
+// from `top` down, `width` wide at `left`. Returns the y below it. It listens to the session's
+// document from then on.
+int createFramePanel(Session& session, int left, int top, int width);
+FramePanel& framePanel(Session& session);
 // Forgets the widgets (the window that owns them is going) and stops playing and following.
-void releaseFramePanel();
+void releaseFramePanel(Session& session);
 
-// After a new document: ranges, plots, title; playing stops.
-void documentChanged();
+// The panel's part of the document notification: ranges, plots, title; a new document stops
+// playing.
+void framesDocumentChanged(Session& session, DocumentChange change);
 // Shows frame k (0-based) of the current document: positions, bonds when they follow the
 // frames, slider, plots, title, and a redraw.
-void showFrame(std::size_t k);
-void stepFrames(long delta);
-void togglePlaying();
-bool isPlaying();
-// The view's keys: Left/Right step, Home/End first/last, Space play or pause.
-bool frameKey(int key);
+void showFrame(Session& session, std::size_t k);
+void stepFrames(Session& session, long delta);
+void togglePlaying(Session& session);
+bool isPlaying(const Session& session);
+// The view's keys: Left/Right step, Home/End first/last, Space play or pause, Escape stops
+// playing frames and a mode's animation.
+bool frameKey(Session& session, int key);
 
 // "NAME - frame K/N - Quilleron", or "NAME - Quilleron" for one frame, with "NAME (MINDO/3)"
 // for a computed document; the selected mode
 // ("mode 7: 1234.5 cm-1") before " - Quilleron".
-std::string windowTitle();
+std::string windowTitle(const Session& session);
+// Sets the main window's title to windowTitle().
+void refreshTitle(Session& session);
 // The program that wrote the shown output file and its version ("Psi4 1.3.1"); empty when the
 // file names none.
 std::string programName(const Molecule* molecule);
 
 // File > Follow: while on, what the open file gains is read (within a second of the change)
 // and its new complete frames are shown; a file that shrinks or is replaced is read again.
-// Turning it on reads the open file once more, from its start.
-void setFollowing(bool on);
-bool isFollowing();
-// One look at the followed file, as the timer takes it; returns whether the document changed.
-bool pollFollowedFile();
+// Turning it on reads the open file once more, from its start, into a document that replaces
+// the shown one.
+void setFollowing(Session& session, bool on);
+bool isFollowing(const Session& session);
+// One look at the followed file, as the timer takes it; returns whether the document changed,
+// which the session's notification then told.
+bool pollFollowedFile(Session& session);

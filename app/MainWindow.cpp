@@ -1,7 +1,7 @@
 // Start-up, the main window with its controls, and shutdown.
 #include "app/MainWindow.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Roller.H>
 #include <FL/Fl_Slider.H>
+#include <FL/Fl_Tabs.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
@@ -26,8 +27,8 @@
 #include "app/ExportImage.h"
 #include "app/FileDrop.h"
 #include "app/Frames.h"
-#include "app/InfoPanel.h"
 #include "app/RecentFiles.h"
+#include "app/Session.h"
 #include "app/Vibrations.h"
 #include "app/ViewBinding.h"
 #include "view/MoleculeView.h"
@@ -54,6 +55,7 @@ const MenuEntry menuEntries[] = {
     {"&Render/&Perspective",    perspectiveCallback,         FL_MENU_TOGGLE},
     {"&Render/&Quality",        qualityCallback,             0},
     {"&Render/&Axes",           axesCallback,                FL_MENU_TOGGLE},
+    {"&Render/&Unit Cell",      unitCellCallback,            FL_MENU_TOGGLE | FL_MENU_VALUE},
     {"&Atoms/&Off",             atomsOffCallback,            FL_MENU_TOGGLE},
     {"&Atoms/&CPK",             cpkAtomsCallback,            FL_MENU_TOGGLE},
     {"&Atoms/&Numbers",         numbersCallback,             FL_MENU_TOGGLE},
@@ -69,35 +71,123 @@ const MenuEntry menuEntries[] = {
     {"&Compute/&Frequencies (MINDO\\/3)",       frequenciesCallback,      0},
     {"&Compute/&Charge...",                     chargeCallback,           0},
     {"&Compute/&Stop",                          stopJobCallback,          0},
-    {"A&bout",                  aboutCallback,               0},
+    {"Abou&t",                  aboutCallback,               0},
 };
 // clang-format on
 
-// The controls carry the user data 1; no command reads it.
-void* const controlData = reinterpret_cast<void*>(std::intptr_t{1});
+// A menu title that opens no menu takes its Alt letter only as an explicit shortcut.
+constexpr const char* aboutEntry = "Abou&t";
+constexpr int aboutShortcut = FL_ALT + 't';
+
+// How a control of the main window follows the window beyond its smallest size: across, it
+// stays, stretches with the right edge or moves with it; down, it stays, stretches with the
+// bottom, moves with it, or takes the upper or the lower half of the extra height.
+enum class Across { stay, stretch, move };
+enum class Down { stay, stretch, move, upperHalf, lowerHalf };
+
+struct Placement {
+    Fl_Widget* widget;
+    int x, y, w, h; // at the smallest size
+    Across across;
+    Down down;
+};
+
+// The main window: files dropped on it open, and its controls follow its size by rule rather
+// than in proportion, so that the right column keeps its width and the view takes the rest.
+class MainFrame : public FileDropWindow {
+public:
+    MainFrame(Session& session) : FileDropWindow(session, mainWindowWidth, mainWindowHeight) {}
+
+    std::vector<Placement> placements;
+
+    void resize(int x, int y, int w, int h) override {
+        FileDropWindow::resize(x, y, w, h);
+        const int extraWidth = std::max(0, w - mainWindowWidth);
+        const int extraHeight = std::max(0, h - mainWindowHeight);
+        const int upper = extraHeight / 2;
+        for (const Placement& p : placements) {
+            int px = p.x, py = p.y, pw = p.w, ph = p.h;
+            if (p.across == Across::stretch)
+                pw += extraWidth;
+            else if (p.across == Across::move)
+                px += extraWidth;
+            switch (p.down) {
+            case Down::stretch:
+                ph += extraHeight;
+                break;
+            case Down::move:
+                py += extraHeight;
+                break;
+            case Down::upperHalf:
+                ph += upper;
+                break;
+            case Down::lowerHalf:
+                py += upper;
+                ph += extraHeight - upper;
+                break;
+            case Down::stay:
+                break;
+            }
+            p.widget->resize(px, py, pw, ph);
+        }
+    }
+};
+
+// The rule of each control, found from where it stands at the smallest size.
+std::vector<Placement> placementsOf(const MainWindow& main, Fl_Widget* tabs) {
+    std::vector<Placement> placements;
+    for (int i = 0; i < main.window->children(); ++i) {
+        Fl_Widget* w = main.window->child(i);
+        Placement p{w, w->x(), w->y(), w->w(), w->h(), Across::move, Down::stay};
+        if (w == main.view) {
+            p.across = Across::stretch;
+            p.down = Down::stretch;
+        } else if (w == main.menuBar) {
+            p.across = Across::stretch;
+        } else if (w == main.xRotation) {
+            p.across = Across::stretch;
+            p.down = Down::move;
+        } else if (w == main.yRotation) {
+            p.across = Across::stay;
+            p.down = Down::stretch;
+        } else if (w == main.zRotation) {
+            p.down = Down::stretch;
+        } else if (w == tabs) {
+            p.down = Down::upperHalf;
+        } else if (w == main.information) {
+            p.down = Down::lowerHalf;
+        }
+        placements.push_back(p);
+    }
+    return placements;
+}
 
 template <typename Slider>
 Slider* rotationSlider(int x, int y, int w, int h, const char* label, double value, Fl_When when,
-                       Fl_Callback* command) {
+                       Fl_Callback* command, Session& session) {
     auto* slider = new Slider(x, y, w, h, label);
     slider->value(value);
     slider->step(1);
     slider->range(0, 360);
     slider->when(when);
-    slider->callback(command, controlData);
+    slider->callback(command, &session);
     return slider;
 }
 
-Fl_Button* measurementButton(int x, const char* label, Fl_Callback* command) {
+Fl_Button* measurementButton(int x, const char* label, Fl_Callback* command, Session& session) {
     auto* button = new Fl_Button(x, 40, 95, 20, label);
-    button->callback(command);
+    button->callback(command, &session);
     return button;
 }
 
 // Closing the main window ends the program even while the About page is open: the event
 // loop runs only as long as some window is shown.
-void closeMainWindow(Fl_Widget* window, void*) {
-    closeAboutPage();
+void closeMainWindow(Fl_Widget* window, void* data) {
+    // Escape that no control took reaches the window as a request to close: the user's
+    // measurements would go with it. Only the window manager's close button closes it.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
+        return;
+    closeAboutPage(sessionOf(data));
     window->hide();
 }
 
@@ -144,38 +234,47 @@ int modeArgument(const char* text) {
 
 } // namespace
 
-MainWindow createMainWindow() {
+WindowSize firstWindowSize(int screenWidth, int screenHeight) {
+    return {std::max(mainWindowWidth, screenWidth * 4 / 5),
+            std::max(mainWindowHeight, screenHeight * 4 / 5)};
+}
+
+MainWindow createMainWindow(Session& session, WindowSize size) {
+    // Laid out at the smallest size, then brought to the size asked for.
     constexpr int W = mainWindowWidth, H = mainWindowHeight;
     MainWindow main;
-    main.window = new FileDropWindow(W, H);
-    main.window->callback(closeMainWindow);
-    // Resizing the main window scales every child; the view keeps itself square.
+    auto* frame = new MainFrame(session);
+    main.window = frame;
+    main.window->callback(closeMainWindow, &session);
     main.window->resizable(main.window);
-    appState.mainWindow = main.window;
+    main.window->size_range(W, H);
+    session.mainWindow = main.window;
 
     main.view = new MoleculeView(35, 35, W - 470, H - 70);
     main.view->mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
-    connectView(*main.view);
+    connectView(*main.view, session);
     main.view->fitToMolecule();
     main.view->orientToMolecule();
-    appState.view = main.view;
+    session.view = main.view;
 
     main.menuBar = new Fl_Menu_Bar(0, 0, W - 110, 20);
     for (const MenuEntry& entry : menuEntries)
-        main.menuBar->add(entry.path, 0, entry.command, nullptr, entry.flags);
-    appState.menuBar = main.menuBar;
-    addFileMenuExtras(main.menuBar);
+        main.menuBar->add(entry.path, 0, entry.command, &session, entry.flags);
+    session.menuBar = main.menuBar;
+    if (const Fl_Menu_Item* about = main.menuBar->find_item(aboutEntry))
+        main.menuBar->shortcut(main.menuBar->find_index(about), aboutShortcut);
+    addFileMenuExtras(session);
 
     // Every label beside or above its control, where nothing else stands.
-    main.xRotation = rotationSlider<Fl_Hor_Slider>(
-        35, H - 30, W - 470, 25, "X:", appState.rotationX, FL_WHEN_RELEASE, xRotationCallback);
+    main.xRotation = rotationSlider<Fl_Hor_Slider>(35, H - 30, W - 470, 25, "X:", session.rotationX,
+                                                   FL_WHEN_RELEASE, xRotationCallback, session);
     main.xRotation->align(FL_ALIGN_LEFT);
-    main.yRotation = rotationSlider<Fl_Slider>(0, 35, 25, H - 70, "Y:", appState.rotationY,
-                                               FL_WHEN_CHANGED, yRotationCallback);
+    main.yRotation = rotationSlider<Fl_Slider>(0, 35, 25, H - 70, "Y:", session.rotationY,
+                                               FL_WHEN_CHANGED, yRotationCallback, session);
     main.yRotation->align(FL_ALIGN_TOP);
     main.yRotation->labelsize(12); // fits between the menu bar and the slider
-    main.zRotation = rotationSlider<Fl_Slider>(W - 425, 35, 25, H - 70, "Z:", appState.rotationZ,
-                                               FL_WHEN_CHANGED, zRotationCallback);
+    main.zRotation = rotationSlider<Fl_Slider>(W - 425, 35, 25, H - 70, "Z:", session.rotationZ,
+                                               FL_WHEN_CHANGED, zRotationCallback, session);
     main.zRotation->align(FL_ALIGN_TOP);
     main.zRotation->labelsize(12);
 
@@ -185,43 +284,48 @@ MainWindow createMainWindow() {
     main.zoom->step(0.1);
     main.zoom->range(0, 100);
     main.zoom->when(FL_WHEN_RELEASE);
-    main.zoom->callback(zoomCallback, controlData);
+    main.zoom->callback(zoomCallback, &session);
     main.zoom->align(FL_ALIGN_LEFT);
-    appState.zoomControl = main.zoom;
+    session.zoomControl = main.zoom;
 
-    main.lengthButton = measurementButton(W - 395, "&Length", lengthCallback);
-    main.angleButton = measurementButton(W - 295, "&Angle", angleCallback);
-    main.dihedralButton = measurementButton(W - 195, "&Dihedral", dihedralCallback);
-    main.zMatrixButton = measurementButton(W - 95, "&Z-matrix", zMatrixCallback);
+    main.lengthButton = measurementButton(W - 395, "&Length", lengthCallback, session);
+    main.angleButton = measurementButton(W - 295, "A&ngle", angleCallback, session);
+    main.dihedralButton = measurementButton(W - 195, "&Dihedral", dihedralCallback, session);
+    main.zMatrixButton = measurementButton(W - 95, "&Z-matrix", zMatrixCallback, session);
 
-    const int framesBottom = createFramePanel(W - 395, 66, 395);
+    const int framesBottom = createFramePanel(session, W - 395, 66, 395);
     const int informationTop = framesBottom + 20; // room for the label above the panel
     main.information =
         new Fl_Text_Display(W - 395, informationTop, 395, H - 5 - informationTop, "Information:");
     main.information->textfont(FL_COURIER);
-    appState.infoBuffer = new Fl_Text_Buffer;
-    main.information->buffer(appState.infoBuffer);
-    appState.infoDisplay = main.information;
+    session.info.buffer = new Fl_Text_Buffer;
+    session.info.reported = false;
+    main.information->buffer(session.info.buffer);
+    session.info.display = main.information;
 
     main.window->end();
+    frame->placements = placementsOf(main, framePanel(session).tabs);
+    session.documentListeners.push_back(showCellOfNewDocument);
+    if (size.width != W || size.height != H)
+        main.window->size(std::max(size.width, W), std::max(size.height, H));
     return main;
 }
 
-void destroyMainWindow(MainWindow& main) {
-    releaseFramePanel();
+void destroyMainWindow(Session& session, MainWindow& main) {
+    releaseFramePanel(session);
     delete main.zoom;
-    appState.zoomControl = nullptr;
+    session.zoomControl = nullptr;
     delete main.view;
-    appState.view = nullptr;
-    releaseMolecule();
+    session.view = nullptr;
+    session.releaseDocument();
 
     delete main.window;
-    appState.mainWindow = nullptr;
-    appState.infoDisplay = nullptr;
-    appState.menuBar = nullptr;
-    delete appState.infoBuffer;
-    appState.infoBuffer = nullptr;
-    destroyAboutPage();
+    session.mainWindow = nullptr;
+    session.info.display = nullptr;
+    session.menuBar = nullptr;
+    delete session.info.buffer;
+    session.info.buffer = nullptr;
+    destroyAboutPage(session);
     main = MainWindow{};
 }
 
@@ -262,35 +366,38 @@ int runViewer(int argc, char** argv) {
     if (!openDisplay())
         return 1;
 
+    // The one place that reaches the process-wide entry: the window's session.
+    Session& session = appState.session;
     bool missingDefault = false;
     if (files.empty()) {
         const std::string program = programPath();
         const std::string found = findDefaultMolecule(program, defaultFileName);
         missingDefault = found.empty();
         if (missingDefault)
-            InfoPanel::note(missingDefaultMoleculeText(program, defaultFileName));
+            session.info.note(missingDefaultMoleculeText(program, defaultFileName));
         else
             fileName = found;
     }
 
     // Without its default molecule the viewer starts empty; the line above says why.
-    const int read = missingDefault ? startEmpty(fileName) : loadInitialMolecule(fileName);
+    const int read =
+        missingDefault ? startEmpty(session, fileName) : loadInitialMolecule(session, fileName);
     if (read == 0 && !files.empty())
         std::fprintf(stderr, "quilleron: could not read %s\n", fileName.c_str());
 
-    MainWindow main = createMainWindow();
+    MainWindow main = createMainWindow(session, firstWindowSize(Fl::w(), Fl::h()));
     if (read == 1 && !files.empty())
-        recentFiles.add(fileName);
-    showRecentFiles();
+        session.recentFiles.add(fileName);
+    showRecentFiles(session);
     if (follow) {
-        setFollowing(true);
+        setFollowing(session, true);
         if (auto* item = const_cast<Fl_Menu_Item*>(main.menuBar->find_item("&File/Follo&w")))
             item->set();
     }
-    if (mode && !selectModeNumber(mode))
+    if (mode && !selectModeNumber(session, mode))
         std::fprintf(stderr, "quilleron: %s has no mode %d\n", fileName.c_str(), mode);
     main.window->show();
     const int result = Fl::run();
-    destroyMainWindow(main);
+    destroyMainWindow(session, main);
     return result;
 }

@@ -3,7 +3,6 @@
 #include "app/RecentFiles.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -13,13 +12,10 @@
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Preferences.H>
 
-#include "app/AppState.h"
 #include "app/Commands.h"
-#include "app/InfoPanel.h"
+#include "app/Session.h"
 
 namespace fs = std::filesystem;
-
-RecentFiles recentFiles;
 
 namespace {
 
@@ -70,19 +66,27 @@ int indexOfRecentEntry(Fl_Menu_Bar* menuBar) {
     return item ? menuBar->find_index(item) : -1;
 }
 
-void openRecentCallback(Fl_Widget*, void* data) {
-    const auto index = static_cast<std::size_t>(reinterpret_cast<std::intptr_t>(data));
-    if (index >= recentFiles.files.size())
+// The entry chosen counts from the submenu's title: the first file is the next item.
+void openRecentCallback(Fl_Widget* menuBar, void* data) {
+    Session& session = sessionOf(data);
+    auto* menu = static_cast<Fl_Menu_Bar*>(menuBar);
+    const Fl_Menu_Item* chosen = menu->mvalue();
+    const int title = indexOfRecentEntry(menu);
+    if (!chosen || title < 0)
         return;
-    const std::string path = recentFiles.files[index];
+    const long offset = menu->find_index(chosen) - title - 1;
+    RecentFiles& recentFiles = session.recentFiles;
+    if (offset < 0 || static_cast<std::size_t>(offset) >= recentFiles.files.size())
+        return;
+    const std::string path = recentFiles.files[static_cast<std::size_t>(offset)];
     std::error_code error;
     if (!fs::is_regular_file(path, error)) {
         recentFiles.remove(path);
-        showRecentFiles();
-        InfoPanel::append("Not found: " + path + " (taken off the recent files).\n");
+        showRecentFiles(session);
+        session.info.append("Not found: " + path + " (taken off the recent files).\n");
         return;
     }
-    openAndRemember(path);
+    openAndRemember(session, path);
 }
 
 } // namespace
@@ -140,17 +144,19 @@ std::string RecentFiles::openFolder() const {
     return fs::is_directory(parent, error) ? parent.string() : ".";
 }
 
-void addFileMenuExtras(Fl_Menu_Bar* menuBar) {
+void addFileMenuExtras(Session& session) {
+    Fl_Menu_Bar* menuBar = session.menuBar;
     for (const auto& [entry, shortcut] :
          {std::pair{openEntry, FL_CTRL + 'o'}, std::pair{quitEntry, FL_CTRL + 'q'}})
         if (const Fl_Menu_Item* item = menuBar->find_item(entry))
             menuBar->shortcut(menuBar->find_index(item), shortcut);
-    recentFiles.load();
-    showRecentFiles();
+    session.recentFiles.load();
+    showRecentFiles(session);
 }
 
-void showRecentFiles() {
-    Fl_Menu_Bar* menuBar = appState.menuBar;
+void showRecentFiles(Session& session) {
+    Fl_Menu_Bar* menuBar = session.menuBar;
+    const RecentFiles& recentFiles = session.recentFiles;
     if (!menuBar)
         return;
     int index = indexOfRecentEntry(menuBar);
@@ -161,8 +167,7 @@ void showRecentFiles() {
         const std::string label =
             "&" + std::to_string((i + 1) % 10) + " " + menuLabelText(recentFiles.files[i]);
         const std::string path = std::string(recentEntry) + "/" + label;
-        menuBar->add(path.c_str(), 0, openRecentCallback,
-                     reinterpret_cast<void*>(static_cast<std::intptr_t>(i)));
+        menuBar->add(path.c_str(), 0, openRecentCallback, &session);
     }
     // Adding may have moved the items to a new array.
     index = indexOfRecentEntry(menuBar);
@@ -173,13 +178,13 @@ void showRecentFiles() {
         title->activate();
 }
 
-bool openAndRemember(const std::string& path) {
-    if (!openFile(path))
+bool openAndRemember(Session& session, const std::string& path) {
+    if (!openFile(session, path))
         return false;
     std::error_code error;
     if (fs::is_regular_file(path, error)) {
-        recentFiles.add(path);
-        showRecentFiles();
+        session.recentFiles.add(path);
+        showRecentFiles(session);
     }
     return true;
 }

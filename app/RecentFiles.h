@@ -7,6 +7,7 @@
 #include <vector>
 
 class Fl_Menu_Bar;
+struct Session;
 
 class RecentFiles {
 public:
@@ -31,15 +32,12 @@ private:
     void save() const;
 };
 
-// The shell's list.
-extern RecentFiles recentFiles;
-
 // Gives File/Open and File/Quit their shortcuts, Ctrl+O and Ctrl+Q, which the menu shows
-// beside them, loads `recentFiles` and fills the menu's "&File/Open &Recent" submenu.
-void addFileMenuExtras(Fl_Menu_Bar* menuBar);
+// beside them, loads the session's list and fills the menu's "&File/Open &Recent" submenu.
+void addFileMenuExtras(Session& session);
 
-// Rebuilds the Open Recent submenu of the application's menu bar from `recentFiles`.
-void showRecentFiles();
+// Rebuilds the Open Recent submenu of the session's menu bar from its list.
+void showRecentFiles(Session& session);
 
 // Opens `path` as File/Open does and, when the file was taken, puts it first in the list.
-bool openAndRemember(const std::string& path);
+bool openAndRemember(Session& session, const std::string& path);

@@ -24,13 +24,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/AppState.h"
 #include "app/Frames.h"
 #include "app/InfoPanel.h"
 #include "app/Plot.h"
+#include "app/Session.h"
 #include "model/Molecule.h"
 #include "model/Spectrum.h"
-#include "model/Vibration.h"
 #include "model/Vibrations.h"
 #include "view/MoleculeView.h"
 #include "view/Scene.h"
@@ -48,29 +47,28 @@ constexpr std::array<float, 4> forceArrowColour{0.9f, 0.2f, 0.9f, 1.0f};
 
 using Clock = std::chrono::steady_clock;
 
-VibrationPanel panel;
-long selected = -1;
-bool animating = false;
-Clock::time_point animationStart;
-bool chargeLabels = false;
-bool chargeColours = false;
+} // namespace
 
 // Scratch buffers the scene points into.
-std::vector<Position> animatedPositions;
-std::vector<Position> modeArrowVectors;
-std::vector<Position> forceVectors;
-std::vector<std::string> chargeTexts;
-std::vector<std::array<float, 4>> chargeColourValues;
+struct VibrationScratch {
+    std::vector<Position> animatedPositions;
+    std::vector<Position> modeArrowVectors;
+    std::vector<Position> forceVectors;
+    std::vector<std::string> chargeTexts;
+    std::vector<std::array<float, 4>> chargeColourValues;
+};
 
-// The spectrum's sticks in plot order: the mode each stands for.
-std::vector<std::size_t> stickModes;
-std::string spectrumTitle;
+namespace {
 
-const Molecule* document() {
-    return appState.molecule;
+VibrationScratch& scratch(Session& session) {
+    if (!session.vibrations.scratch)
+        session.vibrations.scratch = std::make_shared<VibrationScratch>();
+    return *session.vibrations.scratch;
 }
 
-bool validMode(const Molecule* m) {
+bool validMode(const Session& session) {
+    const Molecule* m = session.molecule;
+    const long selected = session.vibrations.selected;
     return m && selected >= 0 && static_cast<std::size_t>(selected) < m->modes.size();
 }
 
@@ -83,61 +81,50 @@ bool onModeGeometry(const Molecule& m) {
     return m.frames.empty() || m.shownFrame == modeFrame(m);
 }
 
-void redrawView() {
-    if (appState.view)
-        appState.view->redraw();
-}
-
-double amplitude() {
+double amplitude(const Session& session) {
+    const VibrationPanel& panel = session.vibrations.panel;
     return panel.amplitude ? panel.amplitude->value() : defaultModeAmplitude;
 }
 
-void updateAnimatedPositions() {
-    const Molecule* m = document();
-    if (!validMode(m))
+void updateAnimatedPositions(Session& session) {
+    if (!validMode(session))
         return;
-    const double seconds = std::chrono::duration<double>(Clock::now() - animationStart).count();
+    const VibrationTabs& v = session.vibrations;
+    const double seconds = std::chrono::duration<double>(Clock::now() - v.animationStart).count();
     const double phase = 2.0 * pi * std::fmod(seconds, periodSeconds) / periodSeconds;
-    animatedPositions =
-        displacedPositions(*m, static_cast<std::size_t>(selected), phase, amplitude());
+    scratch(session).animatedPositions = displacedPositions(
+        *session.molecule, static_cast<std::size_t>(v.selected), phase, amplitude(session));
 }
 
-void refreshStopButton() {
-    if (!panel.stop)
+void refreshStopButton(Session& session) {
+    Fl_Button* stop = session.vibrations.panel.stop;
+    if (!stop)
         return;
-    panel.stop->label(animating ? "Stop" : "Animate");
-    if (validMode(document()))
-        panel.stop->activate();
+    stop->label(session.vibrations.animating ? "Stop" : "Animate");
+    if (validMode(session))
+        stop->activate();
     else
-        panel.stop->deactivate();
-    panel.stop->redraw();
+        stop->deactivate();
+    stop->redraw();
 }
 
-std::string title; // the window keeps a pointer to its label
-
-void refreshTitle() {
-    title = windowTitle();
-    if (appState.mainWindow)
-        appState.mainWindow->label(title.c_str());
-}
-
-void animationTick(void*) {
-    const Molecule* m = document();
-    if (!animating)
+void animationTick(void* data) {
+    Session& session = sessionOf(data);
+    if (!session.vibrations.animating)
         return;
-    if (!validMode(m) || !onModeGeometry(*m)) {
+    if (!validMode(session) || !onModeGeometry(*session.molecule)) {
         // Another frame is shown: the mode no longer belongs to the geometry on screen.
-        stopModeAnimation();
+        stopModeAnimation(session);
         return;
     }
-    updateAnimatedPositions();
-    redrawView();
-    Fl::repeat_timeout(redrawInterval, animationTick);
+    updateAnimatedPositions(session);
+    session.redraw();
+    Fl::repeat_timeout(redrawInterval, animationTick, data);
 }
 
 // --- the mode table ------------------------------------------------------------------------
 
-int tableColumns[] = {52, 90, 0};
+const int tableColumns[] = {52, 90, 0};
 
 std::string tableLine(const VibrationMode& mode, std::size_t index, double intensity) {
     // Rigid-body modes greyed; imaginary vibrations bold red.
@@ -157,39 +144,45 @@ std::string tableLine(const VibrationMode& mode, std::size_t index, double inten
     return format + std::to_string(number) + "\t" + format + frequency + "\t" + format + strength;
 }
 
-void refreshTable() {
-    if (!panel.table)
+void refreshTable(Session& session) {
+    Fl_Hold_Browser* table = session.vibrations.panel.table;
+    const Molecule* m = session.molecule;
+    session.vibrations.listedModes = m ? m->modes.size() : 0;
+    if (!table)
         return;
-    panel.table->clear();
-    const Molecule* m = document();
+    table->clear();
     if (!m || m->modes.empty()) {
-        panel.table->add("@i@.no vibrations in this file");
+        table->add("@i@.no vibrations in this file");
         return;
     }
     const std::string unit = intensityUnitLabel(m->modes);
-    panel.table->add(("@b@.mode\t@b@.cm-1\t@b@.IR intensity (" + unit + ")").c_str());
+    table->add(("@b@.mode\t@b@.cm-1\t@b@.IR intensity (" + unit + ")").c_str());
     const std::vector<double> intensities = shownIntensities(m->modes);
     for (std::size_t i = 0; i < m->modes.size(); ++i)
-        panel.table->add(tableLine(m->modes[i], i, intensities[i]).c_str());
+        table->add(tableLine(m->modes[i], i, intensities[i]).c_str());
 }
 
-void tableCallback(Fl_Widget*, void*) {
-    const int line = panel.table->value();
-    const Molecule* m = document();
+void tableCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    Fl_Hold_Browser* table = session.vibrations.panel.table;
+    const long selected = session.vibrations.selected;
+    const int line = table->value();
+    const Molecule* m = session.molecule;
     if (!m || line < 2 || static_cast<std::size_t>(line - 2) >= m->modes.size()) {
         // The heading is not a mode.
         if (selected >= 0)
-            panel.table->select(static_cast<int>(selected) + 2);
+            table->select(static_cast<int>(selected) + 2);
         else
-            panel.table->deselect();
+            table->deselect();
         return;
     }
-    selectMode(static_cast<std::size_t>(line - 2));
+    selectMode(session, static_cast<std::size_t>(line - 2));
 }
 
 // --- the spectrum ---------------------------------------------------------------------------
 
-SpectrumSettings spectrumSettings() {
+SpectrumSettings spectrumSettings(const Session& session) {
+    const VibrationPanel& panel = session.vibrations.panel;
     SpectrumSettings s;
     if (panel.lineShape && panel.lineShape->value() == 1)
         s.lineShape = LineShape::gaussian;
@@ -200,15 +193,17 @@ SpectrumSettings spectrumSettings() {
     return clampedSettings(s);
 }
 
-void markSelectedStick() {
-    Plot* plot = panel.spectrum;
+void markSelectedStick(Session& session) {
+    VibrationTabs& v = session.vibrations;
+    const std::vector<std::size_t>& stickModes = v.stickModes;
+    Plot* plot = v.panel.spectrum;
     if (!plot)
         return;
     plot->markedSeries = -1;
-    spectrumTitle.clear();
-    const Molecule* m = document();
-    if (validMode(m)) {
-        const auto index = static_cast<std::size_t>(selected);
+    v.spectrumTitle.clear();
+    const Molecule* m = session.molecule;
+    if (validMode(session)) {
+        const auto index = static_cast<std::size_t>(v.selected);
         const auto at = std::find(stickModes.begin(), stickModes.end(), index);
         if (at != stickModes.end() && !plot->series.empty()) {
             plot->markedSeries = 0;
@@ -217,19 +212,21 @@ void markSelectedStick() {
         char intensity[64];
         std::snprintf(intensity, sizeof intensity, ", %.4g %s", shownIntensity(m->modes, index),
                       intensityUnitLabel(m->modes));
-        spectrumTitle = selectedModeTitle() + intensity;
+        v.spectrumTitle = selectedModeTitle(session) + intensity;
     }
-    plot->title = spectrumTitle;
+    plot->title = v.spectrumTitle;
     plot->redraw();
 }
 
-void refreshSpectrum() {
+void refreshSpectrum(Session& session) {
+    const VibrationPanel& panel = session.vibrations.panel;
+    std::vector<std::size_t>& stickModes = session.vibrations.stickModes;
     Plot* plot = panel.spectrum;
     if (!plot)
         return;
     plot->series.clear();
     stickModes.clear();
-    const Molecule* m = document();
+    const Molecule* m = session.molecule;
     const bool transmittance = panel.transmittance && panel.transmittance->value();
     const std::string unit = m ? intensityUnitLabel(m->modes) : "km/mol";
     // Per cm-1: each band's area is its intensity. A for absorbance: the axis is too short for
@@ -239,7 +236,7 @@ void refreshSpectrum() {
                                       : "A, " + unit;
     plot->yDecreasing = false;
     if (m && !m->modes.empty()) {
-        const SpectrumSettings settings = spectrumSettings();
+        const SpectrumSettings settings = spectrumSettings(session);
         const std::vector<SpectrumStick> sticks = spectrumSticks(m->modes, settings.scale);
         const std::vector<SpectrumPoint> curve = spectrumCurve(m->modes, settings);
         double curveMax = 0.0, stickMax = 0.0;
@@ -290,19 +287,21 @@ void refreshSpectrum() {
             plot->series.push_back(std::move(peakSeries));
         }
     }
-    markSelectedStick();
+    markSelectedStick(session);
 }
 
-void spectrumControlCallback(Fl_Widget*, void*) {
-    refreshSpectrum();
+void spectrumControlCallback(Fl_Widget*, void* data) {
+    refreshSpectrum(sessionOf(data));
 }
 
 // --- arrows, forces, charges ----------------------------------------------------------------
 
-void refreshChargeData() {
+void refreshChargeData(Session& session) {
+    std::vector<std::string>& chargeTexts = scratch(session).chargeTexts;
+    std::vector<std::array<float, 4>>& chargeColourValues = scratch(session).chargeColourValues;
     chargeTexts.clear();
     chargeColourValues.clear();
-    const Molecule* m = document();
+    const Molecule* m = session.molecule;
     if (!m)
         return;
     double largest = 0.0;
@@ -325,9 +324,10 @@ void refreshChargeData() {
 }
 
 // The tabs' controls: small type, labels of the value controls on their left, no focus box.
-template <typename Widget> Widget* compact(Widget* widget, const char* tip, Fl_Callback* callback) {
+template <typename Widget>
+Widget* compact(Widget* widget, const char* tip, Fl_Callback* callback, Session& session) {
     widget->tooltip(tip);
-    widget->callback(callback);
+    widget->callback(callback, &session);
     widget->labelsize(controlTextSize);
     if constexpr (std::is_same_v<Widget, Fl_Spinner> || std::is_same_v<Widget, Fl_Choice> ||
                   std::is_same_v<Widget, Fl_Hor_Value_Slider>) {
@@ -338,19 +338,20 @@ template <typename Widget> Widget* compact(Widget* widget, const char* tip, Fl_C
     return widget;
 }
 
-void redrawCallback(Fl_Widget*, void*) {
-    redrawView();
+void redrawCallback(Fl_Widget*, void* data) {
+    sessionOf(data).redraw();
 }
 
-void chooseAndExport(const char* message, const char* pattern, const std::string& suggestion,
-                     bool (*exporter)(const std::string&)) {
+void chooseAndExport(Session& session, const char* message, const char* pattern,
+                     const std::string& suggestion,
+                     bool (*exporter)(Session&, const std::string&)) {
     const char* chosen = fl_file_chooser(message, pattern, suggestion.c_str());
     if (chosen && *chosen)
-        exporter(chosen);
+        exporter(session, chosen);
 }
 
-std::string baseName() {
-    std::string name = appState.fileName;
+std::string baseName(const Session& session) {
+    std::string name = session.fileName;
     const std::size_t slash = name.find_last_of('/');
     if (slash != std::string::npos)
         name = name.substr(slash + 1);
@@ -362,11 +363,12 @@ std::string baseName() {
 
 } // namespace
 
-VibrationPanel& vibrationPanel() {
-    return panel;
+VibrationPanel& vibrationPanel(Session& session) {
+    return session.vibrations.panel;
 }
 
-void createVibrationTabs(int left, int top, int width, int height) {
+void createVibrationTabs(Session& session, int left, int top, int width, int height) {
+    VibrationPanel& panel = session.vibrations.panel;
     constexpr int row = 24;
     const int controlsTop = top + height - 2 * (row + 2) - 2;
     const int x = left + 2;
@@ -377,36 +379,47 @@ void createVibrationTabs(int left, int top, int width, int height) {
     panel.table->column_widths(tableColumns);
     panel.table->column_char('\t');
     panel.table->textsize(12);
-    panel.table->callback(tableCallback);
+    panel.table->callback(tableCallback, &session);
     int y = controlsTop;
-    panel.stop = compact(new Fl_Button(x, y, 60, row, "Stop"),
-                         "Stop the animation and show the equilibrium geometry, or start it",
-                         [](Fl_Widget*, void*) {
-                             if (animating)
-                                 stopModeAnimation();
-                             else
-                                 startModeAnimation();
-                         });
-    panel.amplitude =
-        compact(new Fl_Hor_Value_Slider(x + 130, y, 110, row, "Amplitude:"),
-                "Largest atom displacement of the animation, in angstrom", [](Fl_Widget*, void*) {
-                    if (animating)
-                        updateAnimatedPositions();
-                });
+    panel.stop = compact(
+        new Fl_Button(x, y, 60, row, "Stop"),
+        "Stop the animation and show the equilibrium geometry, or start it",
+        [](Fl_Widget*, void* data) {
+            Session& s = sessionOf(data);
+            if (s.vibrations.animating)
+                stopModeAnimation(s);
+            else
+                startModeAnimation(s);
+        },
+        session);
+    panel.amplitude = compact(
+        new Fl_Hor_Value_Slider(x + 130, y, 110, row, "Amplitude:"),
+        "Largest atom displacement of the animation, in angstrom",
+        [](Fl_Widget*, void* data) {
+            Session& s = sessionOf(data);
+            if (s.vibrations.animating)
+                updateAnimatedPositions(s);
+        },
+        session);
     panel.amplitude->range(minModeAmplitude, maxModeAmplitude);
     panel.amplitude->step(0.05);
     panel.amplitude->value(defaultModeAmplitude);
     panel.exportAnimation = compact(
         new Fl_Button(right - 94, y, 94, row, "Export XYZ..."),
-        "Write one period of the selected mode as a 20-frame XYZ file", [](Fl_Widget*, void*) {
-            chooseAndExport("Export the mode's animation", "*.xyz", baseName() + "-mode.xyz",
+        "Write one period of the selected mode as a 20-frame XYZ file",
+        [](Fl_Widget*, void* data) {
+            Session& s = sessionOf(data);
+            chooseAndExport(s, "Export the mode's animation", "*.xyz", baseName(s) + "-mode.xyz",
                             exportModeAnimation);
-        });
+        },
+        session);
     y += row + 2;
-    panel.arrows = compact(new Fl_Check_Button(x, y, 64, row, "Arrows"),
-                           "Draw each atom's displacement in the selected mode", redrawCallback);
-    panel.arrowLength = compact(new Fl_Spinner(x + 112, y, 54, row, "Length:"),
-                                "Length of the longest mode arrow, in angstrom", redrawCallback);
+    panel.arrows =
+        compact(new Fl_Check_Button(x, y, 64, row, "Arrows"),
+                "Draw each atom's displacement in the selected mode", redrawCallback, session);
+    panel.arrowLength =
+        compact(new Fl_Spinner(x + 112, y, 54, row, "Length:"),
+                "Length of the longest mode arrow, in angstrom", redrawCallback, session);
     panel.arrowLength->type(FL_FLOAT_INPUT);
     panel.arrowLength->range(0.1, 3.0);
     panel.arrowLength->step(0.1);
@@ -414,9 +427,10 @@ void createVibrationTabs(int left, int top, int width, int height) {
     panel.forces = compact(
         new Fl_Check_Button(x + 176, y, 62, row, "Forces"),
         "Draw the force on each atom, from the block the file prints for the shown geometry",
-        redrawCallback);
-    panel.forceScale = compact(new Fl_Spinner(right - 58, y, 58, row, "Scale:"),
-                               "Force arrow length in angstrom per hartree/bohr", redrawCallback);
+        redrawCallback, session);
+    panel.forceScale =
+        compact(new Fl_Spinner(right - 58, y, 58, row, "Scale:"),
+                "Force arrow length in angstrom per hartree/bohr", redrawCallback, session);
     panel.forceScale->type(FL_FLOAT_INPUT);
     panel.forceScale->range(1.0, 1000.0);
     panel.forceScale->step(5.0);
@@ -429,92 +443,110 @@ void createVibrationTabs(int left, int top, int width, int height) {
     panel.spectrum->xLabel = "wavenumber (cm-1)";
     panel.spectrum->xDecreasing = true;
     panel.spectrum->emptyText = "no vibrations in this file";
-    panel.spectrum->onPick = [](std::size_t series, std::size_t point) {
+    panel.spectrum->onPick = [&session](std::size_t series, std::size_t point) {
+        const std::vector<std::size_t>& stickModes = session.vibrations.stickModes;
         if ((series == 0 || series == 2) && point < stickModes.size())
-            selectMode(stickModes[point]);
+            selectMode(session, stickModes[point]);
     };
     y = controlsTop;
-    panel.transmittance =
-        compact(new Fl_Check_Button(x, y, 104, row, "Transmittance"),
-                "Peaks down, as transmittance; off: absorbance, peaks up", spectrumControlCallback);
+    panel.transmittance = compact(new Fl_Check_Button(x, y, 104, row, "Transmittance"),
+                                  "Peaks down, as transmittance; off: absorbance, peaks up",
+                                  spectrumControlCallback, session);
     panel.lineShape = compact(new Fl_Choice(x + 154, y, 90, row, "Shape:"),
-                              "Line shape of each band", spectrumControlCallback);
+                              "Line shape of each band", spectrumControlCallback, session);
     panel.lineShape->add("Lorentzian");
     panel.lineShape->add("Gaussian");
     panel.lineShape->value(0);
-    panel.fwhm =
-        compact(new Fl_Spinner(right - 58, y, 58, row, "FWHM:"),
-                "Full width at half maximum of each band, in cm-1", spectrumControlCallback);
+    panel.fwhm = compact(new Fl_Spinner(right - 58, y, 58, row, "FWHM:"),
+                         "Full width at half maximum of each band, in cm-1",
+                         spectrumControlCallback, session);
     panel.fwhm->range(SpectrumSettings::minFwhm, SpectrumSettings::maxFwhm);
     panel.fwhm->step(1);
     panel.fwhm->value(SpectrumSettings::defaultFwhm);
     y += row + 2;
     panel.frequencyScale = compact(new Fl_Spinner(x + 78, y, 66, row, "Scale factor:"),
                                    "Frequency scale factor applied to the sticks and the curve",
-                                   spectrumControlCallback);
+                                   spectrumControlCallback, session);
     panel.frequencyScale->type(FL_FLOAT_INPUT);
     panel.frequencyScale->range(SpectrumSettings::minScale, SpectrumSettings::maxScale);
     panel.frequencyScale->step(0.001);
     panel.frequencyScale->value(1.0);
-    panel.exportSpectrum =
-        compact(new Fl_Button(right - 94, y, 94, row, "Export CSV..."),
-                "Write the curve at every 1 cm-1 as CSV", [](Fl_Widget*, void*) {
-                    chooseAndExport("Export the spectrum", "*.csv", baseName() + "-spectrum.csv",
-                                    exportSpectrumCsv);
-                });
+    panel.exportSpectrum = compact(
+        new Fl_Button(right - 94, y, 94, row, "Export CSV..."),
+        "Write the curve at every 1 cm-1 as CSV",
+        [](Fl_Widget*, void* data) {
+            Session& s = sessionOf(data);
+            chooseAndExport(s, "Export the spectrum", "*.csv", baseName(s) + "-spectrum.csv",
+                            exportSpectrumCsv);
+        },
+        session);
     panel.spectrumTab->end();
     panel.spectrumTab->resizable(panel.spectrum);
 }
 
-void releaseVibrationTabs() {
+void releaseVibrationTabs(Session& session) {
     // A new window starts with the menu's check marks cleared.
-    chargeLabels = false;
-    chargeColours = false;
-    animating = false;
-    Fl::remove_timeout(animationTick);
-    panel = VibrationPanel{};
+    Fl::remove_timeout(animationTick, &session);
+    session.vibrations = VibrationTabs{};
 }
 
-void vibrationsDocumentChanged() {
-    animating = false;
-    Fl::remove_timeout(animationTick);
-    selected = -1;
-    animatedPositions.clear();
-    refreshTable();
-    refreshSpectrum();
-    refreshStopButton();
-    refreshChargeData();
+void vibrationsDocumentChanged(Session& session, DocumentChange change) {
+    VibrationTabs& v = session.vibrations;
+    const Molecule* m = session.molecule;
+    Fl_Tabs* tabs = framePanel(session).tabs;
+    if (change == DocumentChange::grown) {
+        // A followed file: the modes that came are listed, the selection stays.
+        const std::size_t listedBefore = v.listedModes;
+        if (!m || m->modes.size() != listedBefore) {
+            refreshTable(session);
+            if (v.panel.table && validMode(session))
+                v.panel.table->select(static_cast<int>(v.selected) + 2);
+            refreshSpectrum(session);
+            if (tabs && v.panel.vibrationsTab && listedBefore == 0 && m && !m->modes.empty())
+                tabs->value(v.panel.vibrationsTab);
+        }
+        refreshStopButton(session);
+        refreshChargeData(session);
+        return;
+    }
+    v.animating = false;
+    Fl::remove_timeout(animationTick, &session);
+    v.selected = -1;
+    scratch(session).animatedPositions.clear();
+    refreshTable(session);
+    refreshSpectrum(session);
+    refreshStopButton(session);
+    refreshChargeData(session);
     // A frequency job opens on its modes; a file without modes on its energies.
-    const Molecule* m = document();
-    Fl_Tabs* tabs = framePanel().tabs;
+    const VibrationPanel& panel = v.panel;
     if (tabs && panel.vibrationsTab && m && !m->modes.empty())
         tabs->value(panel.vibrationsTab);
-    else if (tabs && framePanel().energyTab &&
+    else if (tabs && framePanel(session).energyTab &&
              (tabs->value() == panel.vibrationsTab || tabs->value() == panel.spectrumTab))
-        tabs->value(framePanel().energyTab);
+        tabs->value(framePanel(session).energyTab);
 }
 
-void selectMode(std::size_t index) {
-    Molecule* m = appState.molecule;
+void selectMode(Session& session, std::size_t index) {
+    Molecule* m = session.molecule;
     if (!m || index >= m->modes.size())
         return;
-    selected = static_cast<long>(index);
-    if (panel.table)
-        panel.table->select(static_cast<int>(index) + 2);
+    session.vibrations.selected = static_cast<long>(index);
+    if (session.vibrations.panel.table)
+        session.vibrations.panel.table->select(static_cast<int>(index) + 2);
     if (!onModeGeometry(*m))
-        showFrame(modeFrame(*m));
-    markSelectedStick();
-    startModeAnimation();
-    refreshTitle();
+        showFrame(session, modeFrame(*m));
+    markSelectedStick(session);
+    startModeAnimation(session);
+    refreshTitle(session);
 }
 
-bool selectModeNumber(int number) {
-    const Molecule* m = document();
+bool selectModeNumber(Session& session, int number) {
+    const Molecule* m = session.molecule;
     if (!m)
         return false;
     for (std::size_t i = 0; i < m->modes.size(); ++i)
         if (m->modes[i].number == number) {
-            selectMode(i);
+            selectMode(session, i);
             return true;
         }
     // A file that numbers no mode: the number counts the modes in file order.
@@ -522,129 +554,137 @@ bool selectModeNumber(int number) {
                                       [](const VibrationMode& mode) { return mode.number > 0; });
     if (numbered || number < 1 || static_cast<std::size_t>(number) > m->modes.size())
         return false;
-    selectMode(static_cast<std::size_t>(number - 1));
+    selectMode(session, static_cast<std::size_t>(number - 1));
     return true;
 }
 
-long selectedMode() {
-    return selected;
+long selectedMode(const Session& session) {
+    return session.vibrations.selected;
 }
 
-void startModeAnimation() {
-    const Molecule* m = document();
-    if (!validMode(m))
+void startModeAnimation(Session& session) {
+    const Molecule* m = session.molecule;
+    if (!validMode(session))
         return;
     if (!onModeGeometry(*m))
-        showFrame(modeFrame(*m));
-    animationStart = Clock::now();
-    updateAnimatedPositions();
-    if (!animating) {
-        animating = true;
-        Fl::add_timeout(redrawInterval, animationTick);
+        showFrame(session, modeFrame(*m));
+    VibrationTabs& v = session.vibrations;
+    v.animationStart = Clock::now();
+    updateAnimatedPositions(session);
+    if (!v.animating) {
+        v.animating = true;
+        Fl::add_timeout(redrawInterval, animationTick, &session);
     }
-    refreshStopButton();
-    redrawView();
+    refreshStopButton(session);
+    session.redraw();
 }
 
-void stopModeAnimation() {
-    animating = false;
-    Fl::remove_timeout(animationTick);
-    animatedPositions.clear();
-    refreshStopButton();
-    redrawView();
+void stopModeAnimation(Session& session) {
+    session.vibrations.animating = false;
+    Fl::remove_timeout(animationTick, &session);
+    scratch(session).animatedPositions.clear();
+    refreshStopButton(session);
+    session.redraw();
 }
 
-bool isAnimatingMode() {
-    return animating;
+bool isAnimatingMode(const Session& session) {
+    return session.vibrations.animating;
 }
 
-std::string selectedModeTitle() {
-    const Molecule* m = document();
-    if (!validMode(m))
+std::string selectedModeTitle(const Session& session) {
+    if (!validMode(session))
         return {};
-    const VibrationMode& mode = m->modes[static_cast<std::size_t>(selected)];
+    const long selected = session.vibrations.selected;
+    const VibrationMode& mode = session.molecule->modes[static_cast<std::size_t>(selected)];
     const int number = mode.number > 0 ? mode.number : static_cast<int>(selected) + 1;
     return "mode " + std::to_string(number) + ": " + modeFrequencyText(mode);
 }
 
-void addVibrationScene(Scene& scene) {
-    const Molecule* m = document();
+void addVibrationScene(Session& session, Scene& scene) {
+    const Molecule* m = session.molecule;
     if (!m || scene.atoms != &m->atoms)
         return;
-    const bool modeShown = validMode(m) && onModeGeometry(*m);
-    if (animating && modeShown && animatedPositions.size() == m->atoms.size())
-        scene.positions = &animatedPositions;
+    VibrationTabs& v = session.vibrations;
+    const VibrationPanel& panel = v.panel;
+    VibrationScratch& buffers = scratch(session);
+    const bool modeShown = validMode(session) && onModeGeometry(*m);
+    if (v.animating && modeShown && buffers.animatedPositions.size() == m->atoms.size())
+        scene.positions = &buffers.animatedPositions;
     if (modeShown && panel.arrows && panel.arrows->value()) {
-        modeArrowVectors =
-            displacementArrows(*m, static_cast<std::size_t>(selected), panel.arrowLength->value());
-        scene.modeArrows.vectors = &modeArrowVectors;
+        buffers.modeArrowVectors = displacementArrows(*m, static_cast<std::size_t>(v.selected),
+                                                      panel.arrowLength->value());
+        scene.modeArrows.vectors = &buffers.modeArrowVectors;
         scene.modeArrows.colour = modeArrowColour;
     }
     if (panel.forces && panel.forces->value()) {
         // Each geometry with the block the file printed for it.
-        forceVectors = m->frames.empty()
-                           ? forceArrows(*m, panel.forceScale->value())
-                           : frameForceArrows(*m, m->shownFrame, panel.forceScale->value());
-        if (!forceVectors.empty()) {
-            scene.forceArrows.vectors = &forceVectors;
+        buffers.forceVectors = m->frames.empty()
+                                   ? forceArrows(*m, panel.forceScale->value())
+                                   : frameForceArrows(*m, m->shownFrame, panel.forceScale->value());
+        if (!buffers.forceVectors.empty()) {
+            scene.forceArrows.vectors = &buffers.forceVectors;
             scene.forceArrows.colour = forceArrowColour;
         }
     }
-    if (chargeTexts.size() != m->atoms.size())
-        refreshChargeData();
-    if (chargeLabels)
-        scene.atomLabels = &chargeTexts;
-    if (chargeColours)
-        scene.atomColours = &chargeColourValues;
+    if (buffers.chargeTexts.size() != m->atoms.size())
+        refreshChargeData(session);
+    if (v.chargeLabels)
+        scene.atomLabels = &buffers.chargeTexts;
+    if (v.chargeColours)
+        scene.atomColours = &buffers.chargeColourValues;
     // Blue labels vanish on blue atoms; dark ones read on every charge colour.
-    if (chargeColours && (chargeLabels || scene.display.showNumbers))
+    if (v.chargeColours && (v.chargeLabels || scene.display.showNumbers))
         scene.labelColour = {0.05f, 0.05f, 0.05f, 1.0f};
 }
 
-bool exportModeAnimation(const std::string& path) {
-    const Molecule* m = document();
-    if (!validMode(m)) {
-        InfoPanel::append("Export: select a mode first\n");
+bool exportModeAnimation(Session& session, const std::string& path) {
+    const Molecule* m = session.molecule;
+    if (!validMode(session)) {
+        session.info.append("Export: select a mode first\n");
         return false;
     }
     std::string error;
-    if (!writeModeAnimationXyz(path, *m, static_cast<std::size_t>(selected), amplitude(), error)) {
-        InfoPanel::append("Export failed: " + error + "\n");
+    if (!writeModeAnimationXyz(path, *m, static_cast<std::size_t>(session.vibrations.selected),
+                               amplitude(session), error)) {
+        session.info.append("Export failed: " + error + "\n");
         return false;
     }
-    InfoPanel::append(selectedModeTitle() + " written to " + path + "\n");
+    session.info.append(selectedModeTitle(session) + " written to " + path + "\n");
     return true;
 }
 
-bool exportSpectrumCsv(const std::string& path) {
-    const Molecule* m = document();
-    if (!m || stickModes.empty()) {
-        InfoPanel::append("Export: no spectrum to write\n");
+bool exportSpectrumCsv(Session& session, const std::string& path) {
+    const Molecule* m = session.molecule;
+    if (!m || session.vibrations.stickModes.empty()) {
+        session.info.append("Export: no spectrum to write\n");
         return false;
     }
-    if (!writeSpectrumCsv(path, spectrumCurve(m->modes, spectrumSettings()),
-                          intensityUnitLabel(m->modes))) {
-        InfoPanel::append("Export failed: cannot write '" + path + "'\n");
+    std::string error;
+    if (!writeSpectrumCsv(path, spectrumCurve(m->modes, spectrumSettings(session)),
+                          intensityUnitLabel(m->modes), &error)) {
+        session.info.append("Export failed: " + error + "\n");
         return false;
     }
-    InfoPanel::append("Spectrum written to " + path + "\n");
+    session.info.append("Spectrum written to " + path + "\n");
     return true;
 }
 
-void chargesCallback(Fl_Widget*, void*) {
-    chargeLabels = !chargeLabels;
-    redrawView();
+void chargesCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    session.vibrations.chargeLabels = !session.vibrations.chargeLabels;
+    session.redraw();
 }
 
-void chargeColoursCallback(Fl_Widget*, void*) {
-    chargeColours = !chargeColours;
-    redrawView();
+void chargeColoursCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    session.vibrations.chargeColours = !session.vibrations.chargeColours;
+    session.redraw();
 }
 
-bool showsChargeLabels() {
-    return chargeLabels;
+bool showsChargeLabels(const Session& session) {
+    return session.vibrations.chargeLabels;
 }
 
-bool showsChargeColours() {
-    return chargeColours;
+bool showsChargeColours(const Session& session) {
+    return session.vibrations.chargeColours;
 }

@@ -16,6 +16,8 @@ class Fl_Spinner;
 class Fl_Widget;
 class Plot;
 struct Scene;
+struct Session;
+enum class DocumentChange;
 
 struct VibrationPanel {
     Fl_Group* vibrationsTab = nullptr;
@@ -40,39 +42,41 @@ struct VibrationPanel {
 };
 
 // The two tabs, created inside the current Fl_Tabs group over the given area.
-void createVibrationTabs(int left, int top, int width, int height);
-VibrationPanel& vibrationPanel();
+void createVibrationTabs(Session& session, int left, int top, int width, int height);
+VibrationPanel& vibrationPanel(Session& session);
 // Stops the animation and forgets the widgets (the window that owns them is going).
-void releaseVibrationTabs();
-// After a new document: the table, the spectrum; no mode is selected.
-void vibrationsDocumentChanged();
+void releaseVibrationTabs(Session& session);
+// The tabs' part of the document notification. A new document: the table, the spectrum, no
+// mode selected. A grown one (a followed file): modes that arrived are listed, the first ones
+// bringing the Vibrations tab to the front; a selected mode stays selected.
+void vibrationsDocumentChanged(Session& session, DocumentChange change);
 
 // Selects mode `index` (0-based, into the document's modes): the table line, the mark in the
 // spectrum, the title; shows the geometry the modes belong to and starts the animation.
-void selectMode(std::size_t index);
+void selectMode(Session& session, std::size_t index);
 // Selects the mode that the file numbers `number` (the `number`-th where the file numbers
 // none); false when there is no such mode.
-bool selectModeNumber(int number);
+bool selectModeNumber(Session& session, int number);
 // The selected mode's index, or -1.
-long selectedMode();
-void startModeAnimation();
+long selectedMode(const Session& session);
+void startModeAnimation(Session& session);
 // Shows the equilibrium geometry again; the selection stays.
-void stopModeAnimation();
-bool isAnimatingMode();
+void stopModeAnimation(Session& session);
+bool isAnimatingMode(const Session& session);
 // "mode 7: 1234.5 cm-1", or empty without a selected mode.
-std::string selectedModeTitle();
+std::string selectedModeTitle(const Session& session);
 
 // Adds to the scene what this panel shows: the animated positions, the arrows, the charge
 // labels and colours. The pointers it sets stay valid until the next call.
-void addVibrationScene(Scene& scene);
+void addVibrationScene(Session& session, Scene& scene);
 
 // Writes the selected mode's animation (XYZ) or the spectrum's curve (CSV); the outcome is said
 // in the information panel. False on failure.
-bool exportModeAnimation(const std::string& path);
-bool exportSpectrumCsv(const std::string& path);
+bool exportModeAnimation(Session& session, const std::string& path);
+bool exportSpectrumCsv(Session& session, const std::string& path);
 
 // Atoms/Charges and Atoms/Charge colours.
-void chargesCallback(Fl_Widget*, void*);
-void chargeColoursCallback(Fl_Widget*, void*);
-bool showsChargeLabels();
-bool showsChargeColours();
+void chargesCallback(Fl_Widget*, void* session);
+void chargeColoursCallback(Fl_Widget*, void* session);
+bool showsChargeLabels(const Session& session);
+bool showsChargeColours(const Session& session);

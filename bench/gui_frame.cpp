@@ -98,7 +98,7 @@ void shake(const Molecule& molecule, int frame) {
 }
 
 Scene benchScene() {
-    Scene scene = currentScene();
+    Scene scene = currentScene(appState.session);
     if (moveAtoms)
         scene.positions = &moving;
     return scene;
@@ -146,7 +146,7 @@ FrameTimes dragTimes(MoleculeView& view, int frames) {
     Fl::e_state = 0;
     view.onPick = nullptr; // the release picks; nothing to mark here
     view.handle(FL_RELEASE);
-    connectView(view);
+    connectView(view, appState.session);
     view.sceneSource = benchScene;
     return times;
 }
@@ -178,12 +178,12 @@ int main(int argc, char** argv) {
     auto* view = new MoleculeView(35, 35, 530, 530);
     view->mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
     window.end();
-    connectView(*view);
+    connectView(*view, appState.session);
     view->sceneSource = benchScene;
-    appState.view = view;
-    appState.quality = 10.0;
-    appState.atomDetail = 32;
-    appState.bondDetail = 16;
+    appState.session.view = view;
+    appState.session.quality = 10.0;
+    appState.session.display.atomDetail = 32;
+    appState.session.display.bondDetail = 16;
 
     struct Size {
         const char* name;
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
         const auto built = Clock::now();
         auto molecule = carbonBlock(size.nx, size.ny, size.nz);
         const double buildMs = millisecondsSince(built);
-        appState.molecule = molecule.get();
+        appState.session.molecule = molecule.get();
         view->fitToMolecule();
         view->make_current();
         view->setupGL();
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
         for (int cpk : {0, 1}) {
             if (cpk && !size.vanDerWaals)
                 continue;
-            appState.cpkAtoms = cpk;
+            appState.session.display.cpkAtoms = cpk;
             for (bool move : {false, true}) {
                 moveAtoms = move;
                 shake(*molecule, 0);
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
                            cpk ? "van der Waals" : "ball-and-stick", move ? "moving" : "still");
             }
         }
-        appState.cpkAtoms = 0;
+        appState.session.display.cpkAtoms = 0;
         moveAtoms = false;
         if (huge)
             dragTimes(*view, count)
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
                         medianPickMilliseconds(*view, huge ? 3 : frames));
         std::printf("%-14s (built and bonded in %.0f ms)\n", size.name, buildMs);
         std::fflush(stdout);
-        appState.molecule = nullptr;
+        appState.session.molecule = nullptr;
     }
     window.hide();
     return 0;

@@ -29,12 +29,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto start = Clock::now();
-    if (loadInitialMolecule(argv[1]) != 1) {
+    if (loadInitialMolecule(appState.session, argv[1]) != 1) {
         std::fprintf(stderr, "could not read %s\n", argv[1]);
         return 1;
     }
     const double read = secondsSince(start);
-    MainWindow main = createMainWindow();
+    MainWindow main = createMainWindow(appState.session);
     bool painted = false;
     auto report = main.view->onReport;
     main.view->onReport = [&painted, report](const std::string& text) {
@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
     glFinish();
     const double shown = secondsSince(start);
     std::printf("%zu atoms, %zu bonds: read with bonds %.2f s, first picture %.2f s after start\n",
-                appState.molecule ? appState.molecule->atoms.size() : 0,
-                appState.molecule ? appState.molecule->bonds.size() : 0, read, shown);
-    destroyMainWindow(main);
+                appState.session.molecule ? appState.session.molecule->atoms.size() : 0,
+                appState.session.molecule ? appState.session.molecule->bonds.size() : 0, read,
+                shown);
+    destroyMainWindow(appState.session, main);
     return 0;
 }

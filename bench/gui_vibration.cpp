@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 5.0;
     if (!openDisplay())
         return 1;
-    appState.molecule = hundredAtoms();
-    MainWindow main = createMainWindow();
+    appState.session.molecule = hundredAtoms();
+    MainWindow main = createMainWindow(appState.session);
     main.window->show();
     for (int i = 0; i < 100 && !(main.view->shown() && main.view->valid()); ++i)
         Fl::wait(0.05);
@@ -77,14 +77,14 @@ int main(int argc, char** argv) {
             ++moving;
         return scene;
     };
-    selectMode(0);
+    selectMode(appState.session, 0);
     const auto start = std::chrono::steady_clock::now();
     double elapsed = 0.0;
     while (elapsed < seconds) {
         Fl::wait(0.1);
         elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    stopModeAnimation();
+    stopModeAnimation(appState.session);
     // What one paint costs by itself, without the event loop: the bound on the rate.
     main.view->make_current();
     constexpr int timedPaints = 20;
@@ -101,8 +101,9 @@ int main(int argc, char** argv) {
     std::printf("one paint: %.1f ms\n", paintMs);
     std::printf("%zu atoms, %zu bonds, view %d x %d, quality 10: %ld paints with moving atoms in "
                 "%.1f s = %.1f redraws per second (the timer asks for 60)\n",
-                appState.molecule->atoms.size(), appState.molecule->bonds.size(), main.view->w(),
-                main.view->h(), moving, elapsed, static_cast<double>(moving) / elapsed);
-    destroyMainWindow(main);
+                appState.session.molecule->atoms.size(), appState.session.molecule->bonds.size(),
+                main.view->w(), main.view->h(), moving, elapsed,
+                static_cast<double>(moving) / elapsed);
+    destroyMainWindow(appState.session, main);
     return 0;
 }

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
+#include "model/AtomicFile.h"
 #include "model/Vibrations.h"
 
 namespace {
@@ -107,10 +107,6 @@ std::string spectrumCsv(const std::vector<SpectrumPoint>& curve, const std::stri
 }
 
 bool writeSpectrumCsv(const std::string& path, const std::vector<SpectrumPoint>& curve,
-                      const std::string& unit) {
-    std::ofstream out(path, std::ios::binary);
-    if (!out)
-        return false;
-    out << spectrumCsv(curve, unit);
-    return static_cast<bool>(out.flush());
+                      const std::string& unit, std::string* error) {
+    return writeFileAtomically(path, spectrumCsv(curve, unit), error);
 }

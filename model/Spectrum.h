@@ -62,6 +62,7 @@ std::vector<SpectrumPoint> spectrumCurve(const std::vector<VibrationMode>& modes
 // The curve as CSV text: a heading line, then "wavenumber,absorbance" rows. `unit` names the
 // intensity unit (model/Vibrations.h) for the heading.
 std::string spectrumCsv(const std::vector<SpectrumPoint>& curve, const std::string& unit);
-// Writes that text; false when the file cannot be written.
+// Writes that text through the atomic file writer (model/AtomicFile.h); false when the file
+// cannot be written, with the reason in `error` when given.
 bool writeSpectrumCsv(const std::string& path, const std::vector<SpectrumPoint>& curve,
-                      const std::string& unit);
+                      const std::string& unit, std::string* error = nullptr);

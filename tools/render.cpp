@@ -13,7 +13,7 @@
 #include "model/Grid.h"
 #include "model/Isosurface.h"
 #include "model/Molecule.h"
-#include "model/Vibration.h"
+#include "model/Vibrations.h"
 #include "readers/FormatDispatch.h"
 #include "view/CameraFit.h"
 #include "view/Picture.h"
@@ -27,6 +27,7 @@ const char* const usage =
     R"(Usage: quilleron-render FILE -o OUT.png [--size WxH] [--style ball|vdw|lines]
                         [--frame K] [--mode M --phase P] [--numbers] [--rotate X,Y,Z]
                         [--transparent] [--orbital WHAT [--iso V]]
+                        [--no-cell]
 
 Draws FILE (xyz, mol, out, gms, log, mop, cube) as the viewer shows it when the file is
 opened, with the viewer's renderer, and writes the picture as a PNG. Needs no display.
@@ -48,6 +49,7 @@ opened, with the viewer's renderer, and writes the picture as a PNG. Needs no di
                     1); the positive lobe blue, the negative red
   --iso V           the surfaces at +V and -V (default 0.05 for an orbital, 0.002 for a
                     grid that is not one, such as a density)
+  --no-cell         leave out the unit cell a periodic file gives (drawn by default)
 Exit status: 0 when the picture was written; 1 with a one-line message for a file it cannot
 read or a bad option.
 Many files render in parallel, e.g.
@@ -86,6 +88,7 @@ struct Options {
     std::string orbital; // empty: no surface
     double iso = 0.0;
     bool isoGiven = false;
+    bool cell = true;
 };
 
 // Empty on success, else the message.
@@ -144,6 +147,8 @@ std::string parse(int argc, char** argv, Options& o) {
                     return "bad --rotate '" + text + "': give X,Y,Z in degrees";
                 start = comma + 1;
             }
+        } else if (arg == "--no-cell") {
+            o.cell = false;
         } else if (arg == "--transparent") {
             o.transparent = true;
         } else if (arg == "--orbital") {
@@ -262,6 +267,9 @@ int main(int argc, char** argv) {
     scene.display.atomsOff = o.style == "lines" ? 1 : 0;
     scene.display.bondsOff = o.style == "lines" ? 1 : 0;
     scene.display.showNumbers = o.numbers ? 1 : 0;
+    if (!molecule.latticeVectors.empty())
+        scene.cellVectors = &molecule.latticeVectors;
+    scene.display.showCell = o.cell ? 1 : 0;
     scene.paintText = paintFreeTypeText;
 
     // The view the window opens the file in: fitted at the equilibrium, then the turns.

@@ -12,11 +12,15 @@ bool fit(const Scene& scene, Camera& camera) {
     if (scene.atomCount() == 0)
         return false;
     Position low = scene.position(0), high = low;
-    for (std::size_t k = 1; k < scene.atomCount(); ++k) {
-        const Position at = scene.position(k);
+    auto take = [&](const Position& at) {
         low = {std::min(low.x, at.x), std::min(low.y, at.y), std::min(low.z, at.z)};
         high = {std::max(high.x, at.x), std::max(high.y, at.y), std::max(high.z, at.z)};
-    }
+    };
+    for (std::size_t k = 1; k < scene.atomCount(); ++k)
+        take(scene.position(k));
+    // The whole cell is in sight too.
+    for (const Position& corner : Renderer::cellCorners(scene))
+        take(corner);
     camera.centre = {(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
     for (double& c : camera.centre)
         if (!std::isfinite(c))

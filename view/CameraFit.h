@@ -8,7 +8,8 @@ namespace CameraFit {
 // The scale of a molecule without atoms, or of one atom alone: large enough for any sphere.
 inline constexpr double defaultScale = 3.0;
 
-// centre = the centre of the atoms' bounding box, scale = twice its largest half-extent
+// centre = the centre of the bounding box of the atoms and the cell's corners, scale = twice
+// its largest half-extent
 // (defaultScale when that is 0). False, and nothing changed, when there are no atoms.
 bool fit(const Scene& scene, Camera& camera);
 // Widens `scale`, about the same centre, until every vertex of the scene's surfaces lies in

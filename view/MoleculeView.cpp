@@ -1,5 +1,5 @@
 // The view window itself: construction, camera fit, OpenGL state, projection, the rotation
-// block, keeping the window square, and the mouse, wheel and keyboard.
+// block, resizing, and the mouse, wheel and keyboard.
 #include "view/MoleculeView.h"
 #include "view/CameraFit.h"
 #include "view/Scene.h"
@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "model/Molecule.h"
@@ -99,10 +98,6 @@ void MoleculeView::turn(char axis, double angleDegrees) {
 }
 
 void MoleculeView::resize(int x, int y, int width, int height) {
-    if (height < width)
-        width = height;
-    else if (width < height)
-        height = width;
     Fl_Gl_Window::resize(x, y, width, height);
     // Before the window is shown there is no context; the first paint sets everything up.
     if (shown()) {
@@ -158,8 +153,13 @@ int MoleculeView::handle(int event) {
             onZoom(scale);
         return 1;
     case FL_KEYBOARD:
-        if (Fl::event_key() == FL_Escape)
-            std::exit(0);
+        // Escape stops what moves (the shell's key callback does that) and never ends the
+        // program: the window would take an unused Escape as a request to close.
+        if (Fl::event_key() == FL_Escape) {
+            if (onKey)
+                onKey(FL_Escape);
+            return 1;
+        }
         // Keys the view does not use go on to the menu's shortcuts (Alt+F, Ctrl+O, Ctrl+Q).
         return onKey && onKey(Fl::event_key()) ? 1 : 0;
     case FL_FOCUS:

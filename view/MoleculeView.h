@@ -62,7 +62,7 @@ public:
     // The OpenGL report of the first paint.
     std::function<void(const std::string& report)> onReport;
     // A key pressed while the view has focus; returns whether it was used. Keys it does not
-    // use go on to the rest of the window (menu shortcuts).
+    // use go on to the rest of the window (menu shortcuts); Escape never goes on.
     std::function<bool(int key)> onKey;
 
     // The scene of the source, or an empty one.
@@ -88,7 +88,8 @@ public:
 
     void draw() override;
     int handle(int event) override;
-    // Keeps the window square: the longer side is cut to the shorter.
+    // Takes the size it is given; the projection keeps the picture unstretched (the shorter
+    // side spans the zoom's volume).
     void resize(int x, int y, int w, int h) override;
 
 private:

@@ -8,20 +8,9 @@
 #include <vector>
 
 #include "model/Isosurface.h"
+#include "model/Measurements.h"
 #include "model/Molecule.h"
-
-struct DisplaySettings {
-    int showAxes = 0;
-    int perspective = 0;
-    int atomsOff = 0;
-    int cpkAtoms = 0;
-    int showNumbers = 0;
-    int showMarked = 0;
-    int bondsOff = 0;
-    int colourBonds = 0;
-    int atomDetail = 32; // sphere slices
-    int bondDetail = 16; // cylinder slices
-};
+#include "view/DisplaySettings.h"
 
 struct Camera {
     double scale = 3.0; // half-extent of the visible volume in angstrom
@@ -62,8 +51,8 @@ struct Scene {
     const std::vector<Position>* positions = nullptr;
     const std::vector<Bond>* bonds = nullptr;
     DisplaySettings display;
-    std::array<int, 4> marks{0, 1, 2, 3}; // 0-based atom indices, slot 1 the latest pick
-    TextPainter paintText = nullptr;      // atom numbers are left out without one
+    Marks marks{0, 1, 2, 3};         // 0-based atom indices, slot 1 the latest pick
+    TextPainter paintText = nullptr; // atom numbers are left out without one
     // Per-atom texts drawn instead of the atom numbers, whether numbers are on or not.
     const std::vector<std::string>* atomLabels = nullptr;
     std::array<float, 4> labelColour{0.0f, 0.0f, 1.0f, 1.0f}; // of atom numbers and labels
@@ -71,6 +60,10 @@ struct Scene {
     const std::vector<std::array<float, 4>>* atomColours = nullptr;
     ArrowField modeArrows;
     ArrowField forceArrows;
+    // The document's lattice vectors, one to three, in angstrom from the origin of its
+    // coordinates: the cell drawn as a line, a parallelogram or a box of thin lines. The camera
+    // fit takes the cell in whether it is shown or not, so switching it changes no view.
+    const std::vector<std::array<double, 3>>* cellVectors = nullptr;
     // A coarser level of detail, for the redraws while the view is being turned.
     bool coarse = false;
     // Every shape in immediate mode at the full detail of the quality setting: the reference
@@ -108,6 +101,10 @@ void setupProjection(const Camera& camera, const DisplaySettings& display,
                      const PickRegion* pick = nullptr);
 // Clears and draws the scene; under GL_SELECT it loads the atoms' and bonds' selection names.
 void drawScene(const Scene& scene, const Camera& camera);
+// The corners of the scene's cell (2, 4 or 8; none without a cell), and its edges as pairs of
+// indices into them: each corner is a sum of some of the vectors, each edge adds one more.
+std::vector<Position> cellCorners(const Scene& scene);
+std::vector<std::array<std::size_t, 2>> cellEdges(const Scene& scene);
 // The scene's arrow fields (view/Arrows.cpp); nothing under GL_SELECT.
 void drawArrows(const Scene& scene);
 // The scene's surfaces (view/Surfaces.cpp); nothing under GL_SELECT.

@@ -30,6 +30,8 @@ constexpr GLfloat red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 constexpr GLfloat green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 constexpr GLfloat blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 constexpr GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+// The cell's lines: a colour no lit element takes, so that it reads against atoms and bonds.
+constexpr GLfloat cellColour[3] = {1.0f, 0.55f, 0.0f};
 
 struct MarkSlot {
     const GLfloat* colour;
@@ -814,7 +816,53 @@ void drawAxes(const Scene& scene, const Camera& camera) {
     diffuse(savedDiffuse);
 }
 
+// The cell as thin unlit lines in one colour, seen through nothing: drawn last, over what
+// stands in front of it would hide the cell's shape, so the depth test stays on.
+void drawCell(const Scene& scene) {
+    const std::vector<Position> corners = Renderer::cellCorners(scene);
+    if (corners.empty() || selectionPass)
+        return;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+    glDisable(GL_LIGHTING);
+    glLineWidth(1.0f);
+    glColor3f(cellColour[0], cellColour[1], cellColour[2]);
+    glBegin(GL_LINES);
+    for (const auto& edge : Renderer::cellEdges(scene))
+        for (const std::size_t end : edge)
+            glVertex3d(corners[end].x, corners[end].y, corners[end].z);
+    glEnd();
+    glPopAttrib();
+}
+
 } // namespace
+
+std::vector<Position> Renderer::cellCorners(const Scene& scene) {
+    std::vector<Position> corners;
+    if (!scene.cellVectors || scene.cellVectors->empty())
+        return corners;
+    const std::size_t n = std::min<std::size_t>(scene.cellVectors->size(), 3);
+    // Corner k holds vector d when bit d of k is set.
+    for (std::size_t k = 0; k < (std::size_t{1} << n); ++k) {
+        Position p;
+        for (std::size_t d = 0; d < n; ++d)
+            if (k & (std::size_t{1} << d)) {
+                const auto& v = (*scene.cellVectors)[d];
+                p = {p.x + v[0], p.y + v[1], p.z + v[2]};
+            }
+        corners.push_back(p);
+    }
+    return corners;
+}
+
+std::vector<std::array<std::size_t, 2>> Renderer::cellEdges(const Scene& scene) {
+    std::vector<std::array<std::size_t, 2>> edges;
+    const std::size_t corners = cellCorners(scene).size();
+    for (std::size_t k = 0; k < corners; ++k)
+        for (std::size_t bit = 1; bit < corners; bit <<= 1)
+            if (!(k & bit))
+                edges.push_back({k, k | bit});
+    return edges;
+}
 
 void Renderer::drawScene(const Scene& scene, const Camera& camera) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -847,6 +895,8 @@ void Renderer::drawScene(const Scene& scene, const Camera& camera) {
     }
     if (display.showAxes == 1)
         drawAxes(scene, camera);
+    if (display.showCell)
+        drawCell(scene);
     Renderer::drawArrows(scene);
     Renderer::drawSurfaces(scene);
     glPopMatrix();

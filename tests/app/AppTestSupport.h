@@ -37,9 +37,9 @@ inline void settle() {
 }
 
 inline std::string panelText() {
-    if (!appState.infoBuffer)
+    if (!appState.session.info.buffer)
         return {};
-    char* text = appState.infoBuffer->text();
+    char* text = appState.session.info.buffer->text();
     std::string copy = text;
     std::free(text);
     return copy;
@@ -53,7 +53,7 @@ public:
         path_ = std::filesystem::temp_directory_path() /
                 ("quilleron-prefs-" + std::to_string(random()) + std::to_string(random()));
         std::filesystem::create_directories(path_);
-        recentFiles = RecentFiles(path_.string());
+        appState.session.recentFiles = RecentFiles(path_.string());
     }
     ~RecentFilesFolder() {
         std::error_code ignored;
@@ -72,8 +72,9 @@ protected:
     void SetUp() override {
         REQUIRE_DISPLAY();
         appState = AppState{};
-        loadInitialMolecule(SOURCE_DIR "/caffeine.mindo3.xyz");
-        main = createMainWindow();
+        appState.session.recentFiles = RecentFiles(preferences.path());
+        loadInitialMolecule(appState.session, SOURCE_DIR "/caffeine.mindo3.xyz");
+        main = createMainWindow(appState.session);
         main.window->show();
         settle();
         // Until the view's first paint has put its report in the panel (on a busy machine
@@ -85,7 +86,7 @@ protected:
 
     void TearDown() override {
         if (main.window)
-            destroyMainWindow(main);
+            destroyMainWindow(appState.session, main);
         settle();
     }
 

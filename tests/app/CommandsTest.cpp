@@ -112,14 +112,14 @@ TEST_F(MainWindowTest, OpeningAFileReplacesTheMoleculeFitsTheViewAndKeepsTheRest
     main.xRotation->value(40);
     main.xRotation->do_callback();
     const double zoom = main.zoom->value();
-    appState.pickedAtoms = {7, 3, 9, 0};
-    appState.showNumbers = 1;
+    appState.session.marks = {7, 3, 9, 0};
+    appState.session.display.showNumbers = 1;
 
-    ASSERT_TRUE(openFile(waterFile));
-    EXPECT_EQ(appState.fileName, waterFile);
-    ASSERT_EQ(appState.molecule->atoms.size(), 3u);
-    EXPECT_EQ(appState.molecule->atoms[0].atomicNumber, 8);
-    EXPECT_EQ(appState.molecule->bonds.size(), 2u) << "bonds perceived after the read";
+    ASSERT_TRUE(openFile(appState.session, waterFile));
+    EXPECT_EQ(appState.session.fileName, waterFile);
+    ASSERT_EQ(appState.session.molecule->atoms.size(), 3u);
+    EXPECT_EQ(appState.session.molecule->atoms[0].atomicNumber, 8);
+    EXPECT_EQ(appState.session.molecule->bonds.size(), 2u) << "bonds perceived after the read";
     // Fitted to water: twice its largest coordinate, 0.757.
     EXPECT_NEAR(main.view->scale, 2 * 0.757, 1e-6);
 
@@ -129,15 +129,15 @@ TEST_F(MainWindowTest, OpeningAFileReplacesTheMoleculeFitsTheViewAndKeepsTheRest
     auto eye = [&turned](const Atom& a, std::size_t row) {
         return turned[row * 3] * a.x + turned[row * 3 + 1] * a.y + turned[row * 3 + 2] * a.z;
     };
-    const auto& atoms = appState.molecule->atoms;
+    const auto& atoms = appState.session.molecule->atoms;
     EXPECT_NEAR(eye(atoms[0], 2), eye(atoms[1], 2), 1e-5);
     EXPECT_NEAR(eye(atoms[1], 2), eye(atoms[2], 2), 1e-5);
     EXPECT_NEAR(eye(atoms[1], 1), eye(atoms[2], 1), 1e-5);
     EXPECT_NEAR(std::fabs(eye(atoms[1], 0) - eye(atoms[2], 0)), 2 * 0.757, 1e-5);
     EXPECT_EQ(main.xRotation->value(), 40.0);
     EXPECT_EQ(main.zoom->value(), zoom) << "the roller keeps its position";
-    EXPECT_EQ(appState.pickedAtoms, (std::array<int, 4>{7, 3, 9, 0}));
-    EXPECT_EQ(appState.showNumbers, 1);
+    EXPECT_EQ(appState.session.marks, (std::array<int, 4>{7, 3, 9, 0}));
+    EXPECT_EQ(appState.session.display.showNumbers, 1);
     settle();
 }
 
@@ -163,28 +163,28 @@ TEST_F(MainWindowTest, AFileThatGivesNoMoleculeSaysWhyInOnePanelLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const std::string panelBefore = panelText();
-        EXPECT_FALSE(openFile(c.path));
-        EXPECT_TRUE(appState.molecule->atoms.empty());
-        EXPECT_TRUE(appState.molecule->bonds.empty());
+        EXPECT_FALSE(openFile(appState.session, c.path));
+        EXPECT_TRUE(appState.session.molecule->atoms.empty());
+        EXPECT_TRUE(appState.session.molecule->bonds.empty());
         EXPECT_EQ(appendedSince(panelBefore), c.line);
         settle(); // the view paints an empty molecule without trouble
     }
-    ASSERT_TRUE(openFile(waterFile));
-    EXPECT_EQ(appState.molecule->atoms.size(), 3u);
+    ASSERT_TRUE(openFile(appState.session, waterFile));
+    EXPECT_EQ(appState.session.molecule->atoms.size(), 3u);
 }
 
 TEST_F(MainWindowTest, OpeningAnXyzFileClearsBondsOffAndItsCheckMark) {
     const Fl_Menu_Item* bondsOff = main.menuBar->find_item("&Bonds/&Off");
     ASSERT_NE(bondsOff, nullptr);
     main.menuBar->picked(bondsOff);
-    ASSERT_EQ(appState.bondsOff, 1);
+    ASSERT_EQ(appState.session.display.bondsOff, 1);
     ASSERT_NE(bondsOff->value(), 0);
 
-    ASSERT_TRUE(openFile(waterFile));
-    EXPECT_EQ(appState.bondsOff, 0);
+    ASSERT_TRUE(openFile(appState.session, waterFile));
+    EXPECT_EQ(appState.session.display.bondsOff, 0);
     EXPECT_EQ(bondsOff->value(), 0);
     main.menuBar->picked(bondsOff); // the next use switches bonds off again, as its mark says
-    EXPECT_EQ(appState.bondsOff, 1);
+    EXPECT_EQ(appState.session.display.bondsOff, 1);
     EXPECT_NE(bondsOff->value(), 0);
 }
 
@@ -197,9 +197,9 @@ TEST_F(MainWindowTest, PathsLongerThan255CharactersOpen) {
                         contents);
     ASSERT_GT(deep.path().size(), 255u);
     const std::string panelBefore = panelText();
-    EXPECT_TRUE(openFile(deep.path()));
-    EXPECT_EQ(appState.fileName, deep.path());
-    EXPECT_EQ(appState.molecule->atoms.size(), 3u);
+    EXPECT_TRUE(openFile(appState.session, deep.path()));
+    EXPECT_EQ(appState.session.fileName, deep.path());
+    EXPECT_EQ(appState.session.molecule->atoms.size(), 3u);
     EXPECT_EQ(appendedSince(panelBefore), "");
 }
 
@@ -233,14 +233,14 @@ TEST_F(MainWindowTest, ChooserOpensTheChosenFileAndACancelledChooserKeepsIt) {
     choose.arm();
     chooseOpen();
     ASSERT_TRUE(choose.done) << "the chooser never showed";
-    EXPECT_EQ(appState.fileName, measureFile);
-    ASSERT_EQ(appState.molecule->atoms.size(), 5u);
+    EXPECT_EQ(appState.session.fileName, measureFile);
+    ASSERT_EQ(appState.session.molecule->atoms.size(), 5u);
     EXPECT_NE(filterLabels.find("XYZ Files (*.{xyz,mol})|"), std::string::npos) << filterLabels;
     EXPECT_NE(filterLabels.find("OUT Files (*.{out,log,gms,mop})|"), std::string::npos)
         << filterLabels;
     EXPECT_EQ(shownWindowLabelled("Open File"), nullptr) << "the chooser is gone";
 
-    const Molecule* kept = appState.molecule;
+    const Molecule* kept = appState.session.molecule;
     DialogDriver cancel{[&] {
         Fl_Window* chooser = shownWindowLabelled("Open File");
         if (!chooser)
@@ -254,9 +254,9 @@ TEST_F(MainWindowTest, ChooserOpensTheChosenFileAndACancelledChooserKeepsIt) {
     cancel.arm();
     chooseOpen();
     ASSERT_TRUE(cancel.done);
-    EXPECT_EQ(appState.molecule, kept);
-    EXPECT_EQ(appState.fileName, measureFile);
-    EXPECT_EQ(appState.molecule->atoms.size(), 5u);
+    EXPECT_EQ(appState.session.molecule, kept);
+    EXPECT_EQ(appState.session.fileName, measureFile);
+    EXPECT_EQ(appState.session.molecule->atoms.size(), 5u);
 }
 
 // --- Render/Quality ----------------------------------------------------------------------
@@ -276,12 +276,13 @@ TEST_F(MainWindowTest, QualityDialogAppliesTheSliderAtOnceAndCancelRestoresIt) {
     ASSERT_NE(entry, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.slider) + " then " + c.button);
-        const double opened = appState.quality;
-        const int atomBefore = appState.atomDetail, bondBefore = appState.bondDetail;
+        const double opened = appState.session.quality;
+        const int atomBefore = appState.session.display.atomDetail,
+                  bondBefore = appState.session.display.bondDetail;
         double during = 0;
         int atomDuring = 0, bondDuring = 0;
         DialogDriver drive{[&] {
-            Fl_Window* dialog = appState.qualityDialog;
+            Fl_Window* dialog = appState.session.qualityDialog;
             if (!dialog || !dialog->shown())
                 return false;
             EXPECT_EQ(dialog->w(), 300);
@@ -301,9 +302,9 @@ TEST_F(MainWindowTest, QualityDialogAppliesTheSliderAtOnceAndCancelRestoresIt) {
             EXPECT_EQ(slider->h(), 30);
             slider->value(c.slider);
             slider->do_callback();
-            during = appState.quality;
-            atomDuring = appState.atomDetail;
-            bondDuring = appState.bondDetail;
+            during = appState.session.quality;
+            atomDuring = appState.session.display.atomDetail;
+            bondDuring = appState.session.display.bondDetail;
             button->do_callback();
             return true;
         }};
@@ -314,19 +315,19 @@ TEST_F(MainWindowTest, QualityDialogAppliesTheSliderAtOnceAndCancelRestoresIt) {
         EXPECT_EQ(atomDuring, c.atomDetail);
         EXPECT_EQ(bondDuring, c.bondDetail);
         if (std::strcmp(c.button, "Cancel") == 0) {
-            EXPECT_EQ(appState.quality, opened);
-            EXPECT_EQ(appState.atomDetail, atomBefore);
-            EXPECT_EQ(appState.bondDetail, bondBefore);
+            EXPECT_EQ(appState.session.quality, opened);
+            EXPECT_EQ(appState.session.display.atomDetail, atomBefore);
+            EXPECT_EQ(appState.session.display.bondDetail, bondBefore);
         } else {
-            EXPECT_EQ(appState.quality, c.quality);
-            EXPECT_EQ(appState.atomDetail, c.atomDetail);
-            EXPECT_EQ(appState.bondDetail, c.bondDetail);
+            EXPECT_EQ(appState.session.quality, c.quality);
+            EXPECT_EQ(appState.session.display.atomDetail, c.atomDetail);
+            EXPECT_EQ(appState.session.display.bondDetail, c.bondDetail);
         }
-        EXPECT_EQ(appState.qualityDialog, nullptr);
+        EXPECT_EQ(appState.session.qualityDialog, nullptr);
     }
-    EXPECT_EQ(appState.quality, 10.0);
-    EXPECT_EQ(appState.atomDetail, 32);
-    EXPECT_EQ(appState.bondDetail, 16);
+    EXPECT_EQ(appState.session.quality, 10.0);
+    EXPECT_EQ(appState.session.display.atomDetail, 32);
+    EXPECT_EQ(appState.session.display.bondDetail, 16);
 }
 
 // --- Rotation sliders and zoom -----------------------------------------------------------
@@ -340,9 +341,12 @@ TEST_F(MainWindowTest, EachSliderTurnsTheViewByItsMovementAboutItsScreenAxis) {
         const double* previous;
     };
     const Case cases[] = {
-        {"X", main.xRotation, 'y', &appState.rotationX, &appState.previousRotationX},
-        {"Y", main.yRotation, 'x', &appState.rotationY, &appState.previousRotationY},
-        {"Z", main.zRotation, 'z', &appState.rotationZ, &appState.previousRotationZ},
+        {"X", main.xRotation, 'y', &appState.session.rotationX,
+         &appState.session.previousRotationX},
+        {"Y", main.yRotation, 'x', &appState.session.rotationY,
+         &appState.session.previousRotationY},
+        {"Z", main.zRotation, 'z', &appState.session.rotationZ,
+         &appState.session.previousRotationZ},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,7 +401,7 @@ struct Pressed {
 
 // Sets the case's marks and presses its button.
 Pressed press(MainWindow& main, const Measurement& c) {
-    appState.pickedAtoms = c.marks;
+    appState.session.marks = c.marks;
     Pressed result;
     result.panelBefore = panelText();
     testing::internal::CaptureStdout();
@@ -407,7 +411,7 @@ Pressed press(MainWindow& main, const Measurement& c) {
 }
 
 TEST_F(MainWindowTest, MeasurementButtonsAppendTheirLinesForKnownGeometry) {
-    ASSERT_TRUE(openFile(measureFile));
+    ASSERT_TRUE(openFile(appState.session, measureFile));
     const Measurement cases[] = {
         // Initial marks: atoms 1, 2, 3, 4.
         {{0, 1, 2, 3}, &MainWindow::lengthButton, "Length(  1,  2) =     1.500000\n", ""},
@@ -440,13 +444,13 @@ TEST_F(MainWindowTest, MeasurementButtonsAppendTheirLinesForKnownGeometry) {
         const Pressed pressed = press(main, c);
         EXPECT_EQ(appendedSince(pressed.panelBefore), c.line);
         EXPECT_EQ(pressed.printed, c.diagnostic);
-        EXPECT_EQ(appState.pickedAtoms, c.marks) << "buttons leave the marks alone";
+        EXPECT_EQ(appState.session.marks, c.marks) << "buttons leave the marks alone";
     }
 }
 
 TEST_F(MainWindowTest, StaleMarksAfterOpeningASmallerFileAreNeverUsed) {
-    appState.pickedAtoms = {20, 1, 2, 3}; // picked in caffeine
-    ASSERT_TRUE(openFile(waterFile));
+    appState.session.marks = {20, 1, 2, 3}; // picked in caffeine
+    ASSERT_TRUE(openFile(appState.session, waterFile));
     const Measurement cases[] = {
         {{20, 1, 2, 3},
          &MainWindow::lengthButton,
@@ -470,24 +474,24 @@ TEST_F(MainWindowTest, StaleMarksAfterOpeningASmallerFileAreNeverUsed) {
     }
 
     // The orientation and the drawing of marks must not reach past the atoms either.
-    appState.pickedAtoms = {20, 21, 22, 23};
-    appState.showMarked = 1;
-    const std::vector<Atom> atoms = appState.molecule->atoms;
+    appState.session.marks = {20, 21, 22, 23};
+    appState.session.display.showMarked = 1;
+    const std::vector<Atom> atoms = appState.session.molecule->atoms;
     main.menuBar->picked(main.menuBar->find_item("&Orientation/&Z-Matrix"));
     settle();
     for (std::size_t i = 0; i < atoms.size(); ++i)
-        EXPECT_EQ(appState.molecule->atoms[i].y, atoms[i].y);
+        EXPECT_EQ(appState.session.molecule->atoms[i].y, atoms[i].y);
 }
 
 // --- Orientation -------------------------------------------------------------------------
 
 TEST_F(MainWindowTest, OrientationEntriesMoveTheAtomsAndRepaint) {
-    ASSERT_TRUE(openFile(measureFile));
+    ASSERT_TRUE(openFile(appState.session, measureFile));
     settle();
-    appState.pickedAtoms = {2, 3, 0, 1}; // origin atom 3, axis atom 4, plane atom 1
+    appState.session.marks = {2, 3, 0, 1}; // origin atom 3, axis atom 4, plane atom 1
     main.menuBar->picked(main.menuBar->find_item("&Orientation/&Z-Matrix"));
     EXPECT_NE(main.view->damage(), 0) << "a repaint was asked for";
-    const auto& a = appState.molecule->atoms;
+    const auto& a = appState.session.molecule->atoms;
     EXPECT_NEAR(a[2].x, 0, 1e-12);
     EXPECT_NEAR(a[2].y, 0, 1e-12);
     EXPECT_NEAR(a[2].z, 0, 1e-12);
@@ -522,7 +526,7 @@ namespace {
 TEST_F(MainWindowTest, ExportImageWritesThePictureAsShownAtTheGivenSize) {
     const TempFile target("exported.png", "");
     const std::string before = panelText();
-    ASSERT_TRUE(exportImage(target.path(), 320, 200, true));
+    ASSERT_TRUE(exportImage(appState.session, target.path(), 320, 200, true));
     EXPECT_EQ(appendedSince(before), "Image 320x200 exported to " + target.path() + "\n");
     RgbaImage image;
     std::string error;
@@ -539,7 +543,7 @@ TEST_F(MainWindowTest, ExportImageWritesThePictureAsShownAtTheGivenSize) {
     // A folder that does not exist: nothing written, one line that says so.
     const std::string missing = target.path() + ".d/none/x.png";
     const std::string earlier = panelText();
-    EXPECT_FALSE(exportImage(missing, 100, 100, false));
+    EXPECT_FALSE(exportImage(appState.session, missing, 100, 100, false));
     EXPECT_EQ(appendedSince(earlier).rfind("Image not exported to " + missing + ": ", 0), 0u);
 }
 

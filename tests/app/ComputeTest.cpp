@@ -39,11 +39,11 @@ protected:
         main.menuBar->picked(item); // what choosing the entry with the mouse does
     }
     void open(const std::string& path) {
-        ASSERT_TRUE(openFile(path));
+        ASSERT_TRUE(openFile(appState.session, path));
         settle();
     }
     void TearDown() override {
-        setJobStepHook(nullptr);
+        setJobStepHook(appState.session, nullptr);
         MainWindowTest::TearDown();
     }
 };
@@ -57,22 +57,22 @@ struct Seen {
 Seen seen;
 
 void recordStep(int) {
-    seen.frames.push_back(appState.molecule ? appState.molecule->frames.size() : 0);
-    seen.titles.push_back(appState.mainWindow ? appState.mainWindow->label() : "");
-    seen.sliderMaxima.push_back(framePanel().slider->maximum());
+    seen.frames.push_back(appState.session.molecule ? appState.session.molecule->frames.size() : 0);
+    seen.titles.push_back(appState.session.mainWindow ? appState.session.mainWindow->label() : "");
+    seen.sliderMaxima.push_back(framePanel(appState.session).slider->maximum());
 }
 
 // Stop pressed while the engine waits in its callback: a timer that the window's event
 // handling inside the job runs.
 void pressStopSoon(int done) {
     if (done == 2)
-        Fl::add_timeout(0.0, [](void*) { stopJobCallback(nullptr, nullptr); });
+        Fl::add_timeout(0.0, [](void*) { stopJobCallback(nullptr, &appState.session); });
 }
 
 TEST_F(ComputeTest, HeatOfFormationOfWaterIsOneLineAndChangesNothing) {
     open(waterFile);
-    const Molecule* before = appState.molecule;
-    const std::string title = appState.mainWindow->label();
+    const Molecule* before = appState.session.molecule;
+    const std::string title = appState.session.mainWindow->label();
     const std::string panel = panelText();
     choose("&Compute/&Heat of Formation (MINDO/3)");
     const std::string line = appendedSince(panel);
@@ -90,21 +90,21 @@ TEST_F(ComputeTest, HeatOfFormationOfWaterIsOneLineAndChangesNothing) {
     EXPECT_LT(heat, -30.0);
     EXPECT_GT(iterations, 0);
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
-    EXPECT_EQ(appState.molecule, before);
-    EXPECT_EQ(title, appState.mainWindow->label());
-    EXPECT_FALSE(appState.computedDocument);
+    EXPECT_EQ(appState.session.molecule, before);
+    EXPECT_EQ(title, appState.session.mainWindow->label());
+    EXPECT_FALSE(appState.session.computedDocument);
 }
 
 TEST_F(ComputeTest, OptimisationPlaysAsFramesOfItsOwnDocumentWhileItRuns) {
     TempFile file("stretched.xyz", stretchedWater);
     open(file.path());
     seen = Seen{};
-    setJobStepHook(recordStep);
+    setJobStepHook(appState.session, recordStep);
     const std::string panel = panelText();
     choose("&Compute/&Optimise Geometry (MINDO/3)");
-    EXPECT_FALSE(isJobRunning());
+    EXPECT_FALSE(isJobRunning(appState.session));
 
-    const Molecule& m = *appState.molecule;
+    const Molecule& m = *appState.session.molecule;
     ASSERT_GE(m.frames.size(), 4u);
     // Every step was on screen as it came: one more frame each time, the slider following.
     ASSERT_EQ(seen.frames.size(), m.frames.size());
@@ -124,12 +124,12 @@ TEST_F(ComputeTest, OptimisationPlaysAsFramesOfItsOwnDocumentWhileItRuns) {
     EXPECT_LT(m.frames.back().energy, lowest + 0.01);
     EXPECT_LT(m.frames.back().energy, m.frames.front().energy - 1.0);
     EXPECT_EQ(m.shownFrame, m.frames.size() - 1);
-    EXPECT_TRUE(appState.computedDocument);
-    EXPECT_NE(std::string(appState.mainWindow->label()).find("stretched.xyz (MINDO/3)"),
+    EXPECT_TRUE(appState.session.computedDocument);
+    EXPECT_NE(std::string(appState.session.mainWindow->label()).find("stretched.xyz (MINDO/3)"),
               std::string::npos);
     // The energy plot shows the steps.
-    ASSERT_FALSE(framePanel().energyPlot->series.empty());
-    EXPECT_EQ(framePanel().energyPlot->series[0].points.size(), m.frames.size());
+    ASSERT_FALSE(framePanel(appState.session).energyPlot->series.empty());
+    EXPECT_EQ(framePanel(appState.session).energyPlot->series[0].points.size(), m.frames.size());
 
     const std::string report = appendedSince(panel);
     char expected[96];
@@ -143,32 +143,33 @@ TEST_F(ComputeTest, OptimisationPlaysAsFramesOfItsOwnDocumentWhileItRuns) {
     // File > Reload brings the file's own single frame back.
     choose("&File/Re&load");
     settle();
-    EXPECT_FALSE(appState.computedDocument);
-    ASSERT_EQ(appState.molecule->frames.size(), 1u);
-    EXPECT_DOUBLE_EQ(appState.molecule->atoms[1].y, 1.2);
-    EXPECT_EQ(std::string(appState.mainWindow->label()).find("(MINDO/3)"), std::string::npos);
+    EXPECT_FALSE(appState.session.computedDocument);
+    ASSERT_EQ(appState.session.molecule->frames.size(), 1u);
+    EXPECT_DOUBLE_EQ(appState.session.molecule->atoms[1].y, 1.2);
+    EXPECT_EQ(std::string(appState.session.mainWindow->label()).find("(MINDO/3)"),
+              std::string::npos);
 }
 
 TEST_F(ComputeTest, StopKeepsTheStepsSoFar) {
     TempFile file("stretched.xyz", stretchedWater);
     open(file.path());
-    setJobStepHook(pressStopSoon);
+    setJobStepHook(appState.session, pressStopSoon);
     const std::string panel = panelText();
     choose("&Compute/&Optimise Geometry (MINDO/3)");
-    EXPECT_FALSE(isJobRunning());
-    ASSERT_NE(appState.molecule, nullptr);
-    EXPECT_TRUE(appState.computedDocument);
+    EXPECT_FALSE(isJobRunning(appState.session));
+    ASSERT_NE(appState.session.molecule, nullptr);
+    EXPECT_TRUE(appState.session.computedDocument);
     // Steps 0, 1 and 2: Stop came while step 2 was shown.
-    EXPECT_EQ(appState.molecule->frames.size(), 3u);
+    EXPECT_EQ(appState.session.molecule->frames.size(), 3u);
     const std::string report = appendedSince(panel);
     EXPECT_NE(report.find("\n  2 steps, "), std::string::npos) << report;
     EXPECT_EQ(report.rfind("Optimisation (MINDO/3): stopped\n", 0), 0u) << report;
 
     // Frequencies stopped the same way leave the document as it was.
-    const Molecule* before = appState.molecule;
+    const Molecule* before = appState.session.molecule;
     choose("&Compute/&Frequencies (MINDO/3)");
-    EXPECT_EQ(appState.molecule, before);
-    EXPECT_TRUE(appState.molecule->modes.empty());
+    EXPECT_EQ(appState.session.molecule, before);
+    EXPECT_TRUE(appState.session.molecule->modes.empty());
     EXPECT_NE(panelText().find("Frequencies (MINDO/3): stopped; no modes."), std::string::npos);
 }
 
@@ -176,23 +177,52 @@ TEST_F(ComputeTest, StopKeepsTheStepsSoFar) {
 void reloadAndComputeSoon(int done) {
     if (done == 1)
         Fl::add_timeout(0.0, [](void*) {
-            heatOfFormationCallback(nullptr, nullptr);
-            reloadCallback(nullptr, nullptr);
+            heatOfFormationCallback(nullptr, &appState.session);
+            reloadCallback(nullptr, &appState.session);
         });
 }
 
 TEST_F(ComputeTest, ReloadDuringAnOptimisationEndsItAndBringsTheFileBack) {
     TempFile file("stretched.xyz", stretchedWater);
     open(file.path());
-    setJobStepHook(reloadAndComputeSoon);
+    setJobStepHook(appState.session, reloadAndComputeSoon);
     const std::string panel = panelText();
     choose("&Compute/&Optimise Geometry (MINDO/3)");
-    EXPECT_FALSE(isJobRunning());
-    EXPECT_FALSE(appState.computedDocument);
-    ASSERT_EQ(appState.molecule->frames.size(), 1u);
-    EXPECT_DOUBLE_EQ(appState.molecule->atoms[1].y, 1.2);
+    EXPECT_FALSE(isJobRunning(appState.session));
+    EXPECT_FALSE(appState.session.computedDocument);
+    ASSERT_EQ(appState.session.molecule->frames.size(), 1u);
+    EXPECT_DOUBLE_EQ(appState.session.molecule->atoms[1].y, 1.2);
     const std::string report = appendedSince(panel);
     EXPECT_NE(report.find("a MINDO/3 job is running"), std::string::npos) << report;
+    EXPECT_NE(report.find("its document was closed"), std::string::npos) << report;
+}
+
+// File > Follow switched on while an optimisation runs (its loop lets the window's events
+// through): the followed file takes the place of the job's document, so the job must stop
+// rather than write into a document that is gone (under AddressSanitizer a write into it
+// fails the run).
+void followSoon(int done) {
+    if (done == 1)
+        Fl::add_timeout(0.0, [](void*) {
+            Fl_Menu_Bar* menuBar = appState.session.menuBar;
+            if (const Fl_Menu_Item* item = menuBar->find_item("&File/Follo&w"))
+                menuBar->picked(item);
+        });
+}
+
+TEST_F(ComputeTest, FollowSwitchedOnDuringAnOptimisationEndsItAndShowsTheFile) {
+    TempFile file("stretched.xyz", stretchedWater);
+    open(file.path());
+    setJobStepHook(appState.session, followSoon);
+    const std::string panel = panelText();
+    choose("&Compute/&Optimise Geometry (MINDO/3)");
+    EXPECT_FALSE(isJobRunning(appState.session));
+    EXPECT_TRUE(isFollowing(appState.session));
+    EXPECT_FALSE(appState.session.computedDocument);
+    ASSERT_EQ(appState.session.molecule->frames.size(), 1u);
+    EXPECT_DOUBLE_EQ(appState.session.molecule->atoms[1].y, 1.2);
+    EXPECT_EQ(std::string(appState.session.mainWindow->label()), "stretched.xyz - Quilleron");
+    const std::string report = appendedSince(panel);
     EXPECT_NE(report.find("its document was closed"), std::string::npos) << report;
 }
 
@@ -201,10 +231,10 @@ TEST_F(ComputeTest, FrequenciesOfWaterFillTheVibrationsTable) {
     const std::string panel = panelText();
     choose("&Compute/&Frequencies (MINDO/3)");
     settle();
-    const Molecule& m = *appState.molecule;
-    EXPECT_TRUE(appState.computedDocument);
+    const Molecule& m = *appState.session.molecule;
+    EXPECT_TRUE(appState.session.computedDocument);
     ASSERT_EQ(m.modes.size(), 3u);
-    const Fl_Hold_Browser& table = *vibrationPanel().table;
+    const Fl_Hold_Browser& table = *vibrationPanel(appState.session).table;
     ASSERT_EQ(table.size(), 4); // heading and three modes
     for (const VibrationMode& mode : m.modes) {
         EXPECT_GT(mode.frequency, 1000.0);
@@ -220,7 +250,7 @@ TEST_F(ComputeTest, FrequenciesOfWaterFillTheVibrationsTable) {
     // The file's geometry is not a MINDO/3 minimum.
     EXPECT_NE(report.find("Warning: not a stationary point"), std::string::npos) << report;
     // Equal sticks where no intensity was computed.
-    const Plot& spectrum = *vibrationPanel().spectrum;
+    const Plot& spectrum = *vibrationPanel(appState.session).spectrum;
     ASSERT_FALSE(spectrum.series.empty());
     ASSERT_EQ(spectrum.series[0].points.size(), 3u);
     for (const PlotPoint& p : spectrum.series[0].points)
@@ -238,9 +268,9 @@ TEST_F(ComputeTest, ASaddlePointShowsImaginaryModesAndAWarning) {
     const std::string panel = panelText();
     choose("&Compute/&Frequencies (MINDO/3)");
     settle();
-    const Molecule& m = *appState.molecule;
+    const Molecule& m = *appState.session.molecule;
     ASSERT_EQ(m.modes.size(), 12u);
-    const Fl_Hold_Browser& table = *vibrationPanel().table;
+    const Fl_Hold_Browser& table = *vibrationPanel(appState.session).table;
     int imaginary = 0;
     for (std::size_t i = 0; i < m.modes.size(); ++i) {
         if (!m.modes[i].imaginary)
@@ -267,12 +297,12 @@ TEST_F(ComputeTest, ChargeAppliesToTheJobsAndTakesOnlyIntegers) {
 
     for (const char* wrong : {"", "x", "1.5", "-1 2", "101"}) {
         panel = panelText();
-        EXPECT_FALSE(setComputeCharge(wrong)) << wrong;
+        EXPECT_FALSE(setComputeCharge(appState.session, wrong)) << wrong;
         EXPECT_NE(appendedSince(panel).find("is not an integer"), std::string::npos) << wrong;
-        EXPECT_EQ(appState.computeCharge, 0) << wrong;
+        EXPECT_EQ(appState.session.job.charge, 0) << wrong;
     }
-    EXPECT_TRUE(setComputeCharge(" -1 "));
-    EXPECT_EQ(appState.computeCharge, -1);
+    EXPECT_TRUE(setComputeCharge(appState.session, " -1 "));
+    EXPECT_EQ(appState.session.job.charge, -1);
     panel = panelText();
     choose("&Compute/&Heat of Formation (MINDO/3)");
     const std::string line = appendedSince(panel);
@@ -311,8 +341,8 @@ TEST_F(ComputeTest, RefusalsAreOneLineAndChangeNothing) {
         SCOPED_TRACE(c.name);
         TempFile file("refused.xyz", c.contents);
         open(file.path());
-        appState.computeCharge = c.charge;
-        const Molecule* before = appState.molecule;
+        appState.session.job.charge = c.charge;
+        const Molecule* before = appState.session.molecule;
         const std::vector<Atom> atoms = before->atoms;
         ASSERT_FALSE(atoms.empty());
         std::vector<const char*> entries = {"&Compute/&Optimise Geometry (MINDO/3)",
@@ -325,11 +355,11 @@ TEST_F(ComputeTest, RefusalsAreOneLineAndChangeNothing) {
             const std::string line = appendedSince(panel);
             EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
             EXPECT_NE(line.find(c.says), std::string::npos) << line;
-            EXPECT_EQ(appState.molecule, before);
-            EXPECT_FALSE(appState.computedDocument);
-            EXPECT_EQ(appState.molecule->atoms.size(), atoms.size());
+            EXPECT_EQ(appState.session.molecule, before);
+            EXPECT_FALSE(appState.session.computedDocument);
+            EXPECT_EQ(appState.session.molecule->atoms.size(), atoms.size());
         }
-        appState.computeCharge = 0;
+        appState.session.job.charge = 0;
     }
 }
 

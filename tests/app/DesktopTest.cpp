@@ -201,7 +201,7 @@ void runWithoutArguments(const fs::path& folder) {
     fs::current_path(folder);
     struct Check {
         static void run(void*) {
-            if (!appState.view || !appState.view->valid()) {
+            if (!appState.session.view || !appState.session.view->valid()) {
                 Fl::repeat_timeout(0.02, run);
                 return;
             }
@@ -240,12 +240,12 @@ TEST(DefaultMoleculeDeathTest, MissingDefaultGivesOneLineBelowTheOpenGLReport) {
 TEST_F(MainWindowTest, AV3000MolfileGivesOneLineAndAnEmptyMolecule) {
     const std::string file = TEST_DATA_DIR "/mdl/chloropropynal.v3000.mol";
     const std::string before = panelText();
-    EXPECT_FALSE(openFile(file));
+    EXPECT_FALSE(openFile(appState.session, file));
     EXPECT_EQ(appendedSince(before),
               "Not read: " + file + " is an MDL V3000 molfile; save it as V2000 to open it.\n");
     EXPECT_EQ(currentAtomCount(), 0u);
 
-    ASSERT_TRUE(openFile(TEST_DATA_DIR "/mdl/chloropropynal.v2000.mol"));
+    ASSERT_TRUE(openFile(appState.session, TEST_DATA_DIR "/mdl/chloropropynal.v2000.mol"));
     EXPECT_EQ(currentAtomCount(), 6u);
 }
 
@@ -297,9 +297,9 @@ TEST_F(MainWindowTest, AFileDroppedOnTheViewOpensAsFileOpenWould) {
     // Over the view, which would otherwise see the drag first.
     ASSERT_TRUE(dropOnto(main.window, 300, 300, fileUrl(file) + "\r\n"));
     EXPECT_EQ(Fl::belowmouse(), main.window);
-    EXPECT_EQ(appState.fileName, file);
+    EXPECT_EQ(appState.session.fileName, file);
     EXPECT_EQ(currentAtomCount(), 5u);
-    EXPECT_EQ(recentFiles.files, std::vector<std::string>{file});
+    EXPECT_EQ(appState.session.recentFiles.files, std::vector<std::string>{file});
     EXPECT_EQ(recentLabels(main.menuBar),
               std::vector<std::string>{"&1 " +
                                        [&] {
@@ -321,9 +321,9 @@ TEST_F(MainWindowTest, SeveralFilesDroppedOnThePanelOpenTheFirstAndListTheOthers
     const std::string before = panelText();
     ASSERT_TRUE(dropOnto(main.window, 800, 300,
                          fileUrl(first) + "\r\n" + fileUrl(second) + "\r\n" + third + "\r\n"));
-    EXPECT_EQ(appState.fileName, first);
+    EXPECT_EQ(appState.session.fileName, first);
     EXPECT_EQ(currentAtomCount(), 3u);
-    EXPECT_EQ(recentFiles.files, (std::vector<std::string>{first, second, third}));
+    EXPECT_EQ(appState.session.recentFiles.files, (std::vector<std::string>{first, second, third}));
     EXPECT_EQ(recentLabels(main.menuBar).size(), 3u);
     EXPECT_EQ(appendedSince(before), "");
 
@@ -331,12 +331,12 @@ TEST_F(MainWindowTest, SeveralFilesDroppedOnThePanelOpenTheFirstAndListTheOthers
     const std::string then = panelText();
     ASSERT_TRUE(dropOnto(main.window, 620, 200, "https://example.org/x.xyz\r\n"));
     EXPECT_EQ(appendedSince(then), "Not a local file, not opened: https://example.org/x.xyz\n");
-    EXPECT_EQ(appState.fileName, first);
+    EXPECT_EQ(appState.session.fileName, first);
 
     // A paste that no drop announced opens nothing.
     Fl::copy(second.c_str(), static_cast<int>(second.size()), 0);
     Fl::paste(*main.window, 0);
-    EXPECT_EQ(appState.fileName, first);
+    EXPECT_EQ(appState.session.fileName, first);
     settle();
 }
 
@@ -392,24 +392,24 @@ TEST_F(MainWindowTest, OpenRecentReopensAFileAndDropsOneThatIsGoneWithALine) {
     const std::string first = folder.copy(waterFile, "first.xyz");
     const std::string second = folder.copy(measureFile, "second.xyz");
     ASSERT_FALSE(main.menuBar->find_item("&File/Open &Recent")->active());
-    ASSERT_TRUE(openAndRemember(first));
-    ASSERT_TRUE(openAndRemember(second));
+    ASSERT_TRUE(openAndRemember(appState.session, first));
+    ASSERT_TRUE(openAndRemember(appState.session, second));
     EXPECT_TRUE(main.menuBar->find_item("&File/Open &Recent")->active());
     EXPECT_EQ(recentLabels(main.menuBar).size(), 2u);
     EXPECT_EQ(recentLabels(main.menuBar)[0], "&1 " + second);
 
     pickRecent(main.menuBar, 1);
-    EXPECT_EQ(appState.fileName, first);
+    EXPECT_EQ(appState.session.fileName, first);
     EXPECT_EQ(currentAtomCount(), 3u);
-    EXPECT_EQ(recentFiles.files, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(appState.session.recentFiles.files, (std::vector<std::string>{first, second}));
 
     fs::remove(second);
     const std::string before = panelText();
-    const void* shown = appState.molecule;
+    const void* shown = appState.session.molecule;
     pickRecent(main.menuBar, 1);
     EXPECT_EQ(appendedSince(before), "Not found: " + second + " (taken off the recent files).\n");
-    EXPECT_EQ(appState.molecule, shown) << "nothing else changes";
-    EXPECT_EQ(recentFiles.files, std::vector<std::string>{first});
+    EXPECT_EQ(appState.session.molecule, shown) << "nothing else changes";
+    EXPECT_EQ(appState.session.recentFiles.files, std::vector<std::string>{first});
     EXPECT_EQ(recentLabels(main.menuBar), std::vector<std::string>{"&1 " + first});
 
     // The next run finds the list as this one left it.
@@ -432,7 +432,7 @@ TEST_F(MainWindowTest, FileOpenStartsInTheFolderOfTheLastFileOpened) {
     ASSERT_TRUE(cancel.done);
     EXPECT_EQ(sameFolderName(startedIn), sameFolderName(".")) << "nothing opened yet";
 
-    ASSERT_TRUE(openAndRemember(file));
+    ASSERT_TRUE(openAndRemember(appState.session, file));
     cancel.done = false;
     cancel.attempts = 0;
     cancel.arm();
@@ -469,7 +469,7 @@ TEST_F(MainWindowTest, CtrlOOpensTheChooserWhileTheViewHasTheFocus) {
     Fl::handle(FL_KEYBOARD, main.window);
     Fl::e_state = 0;
     ASSERT_TRUE(choose.done) << "the chooser never showed";
-    EXPECT_EQ(appState.fileName, file);
+    EXPECT_EQ(appState.session.fileName, file);
     EXPECT_EQ(currentAtomCount(), 5u);
-    EXPECT_EQ(recentFiles.files, std::vector<std::string>{file});
+    EXPECT_EQ(appState.session.recentFiles.files, std::vector<std::string>{file});
 }

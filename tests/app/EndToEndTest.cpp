@@ -28,7 +28,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // Window geometry of the main window at start.
-constexpr int viewLeft = 35, viewTop = 35, viewSize = 530;
+// The view starts 35 pixels in from the window's left and top and takes all but 470 pixels of
+// its width and 70 of its height; the window opens at 80 % of the screen, at least 1000 x 600.
+constexpr int viewLeft = 35, viewTop = 35;
+int viewWidth = 530, viewHeight = 530; // set when the window is found
 constexpr int panelLeft = 605, panelTop = 80, panelWidth = 395, panelHeight = 515;
 
 std::string capture(const std::string& command) {
@@ -98,7 +101,7 @@ public:
                 _exit(126);
             if (!home_.empty())
                 setenv("HOME", home_.c_str(), 1);
-            // Escape ends the program without releasing anything, so a leak check at exit has
+            // Ctrl+Q ends the program without releasing anything, so a leak check at exit has
             // nothing to find (and, in a sanitizer build, can crash on the renderer's threads).
             const char* options = std::getenv("ASAN_OPTIONS");
             const std::string childOptions = std::string(options ? options : "") +
@@ -151,15 +154,18 @@ int field(const std::string& text, const std::string& name) {
     return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size());
 }
 
-// The top-left corner of the program's 1000 x 600 main window on the screen.
+// The top-left corner of the program's main window on the screen; sets the view's size.
 std::optional<Point> mainWindowOrigin(pid_t pid, std::string& windowId) {
     for (int attempt = 0; attempt < 300; ++attempt) {
         std::istringstream ids(
             capture("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
         for (std::string id; ids >> id;) {
             const std::string info = capture("xwininfo -id " + id + " 2>/dev/null");
-            if (field(info, "Width:") == 1000 && field(info, "Height:") == 600) {
+            const int width = field(info, "Width:"), height = field(info, "Height:");
+            if (width >= 1000 && height >= 600) {
                 windowId = id;
+                viewWidth = width - 470;
+                viewHeight = height - 70;
                 return Point{field(info, "Absolute upper-left X:"),
                              field(info, "Absolute upper-left Y:")};
             }
@@ -178,7 +184,7 @@ struct ProjectedAtom {
 };
 
 // Where the view's orthographic camera, as a file opens, puts each atom: centred on the
-// atoms' bounding box, the square view spans -scale..scale about it with scale = twice the
+// atoms' bounding box, the view's shorter side spans -scale..scale about it with scale = twice the
 // box's largest half-extent, and the view looks along the axis of least spread with the
 // longest axis across (each axis pointing into the positive octant's side).
 std::vector<ProjectedAtom> project(const Molecule& m, Point window) {
@@ -204,7 +210,8 @@ std::vector<ProjectedAtom> project(const Molecule& m, Point window) {
     if (up.sum() < 0)
         up = -up;
     const Eigen::Vector3d towardsViewer = across.cross(up);
-    const double pixelsPerAngstrom = viewSize / (2 * scale);
+    const double shorter = std::min(viewWidth, viewHeight);
+    const double pixelsPerAngstrom = shorter / (2 * scale);
     std::vector<ProjectedAtom> atoms;
     std::vector<double> depth;
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {
@@ -213,8 +220,10 @@ std::vector<ProjectedAtom> project(const Molecule& m, Point window) {
         const double x = across.dot(d), y = up.dot(d);
         depth.push_back(towardsViewer.dot(d));
         const Point p{
-            window.x + viewLeft + static_cast<int>(std::lround((x / scale + 1) / 2 * viewSize)),
-            window.y + viewTop + static_cast<int>(std::lround((1 - y / scale) / 2 * viewSize))};
+            window.x + viewLeft +
+                static_cast<int>(std::lround(viewWidth / 2.0 + x / scale * shorter / 2)),
+            window.y + viewTop +
+                static_cast<int>(std::lround(viewHeight / 2.0 - y / scale * shorter / 2))};
         atoms.push_back({static_cast<int>(i), a.atomicNumber, p,
                          ElementTable::ballRadius(a.atomicNumber) / 2 * pixelsPerAngstrom, false});
     }
@@ -339,7 +348,8 @@ protected:
     }
 };
 
-TEST_F(EndToEndTest, StartedWithoutArgumentsItShowsCaffeineInElementColoursAndEscapeEndsIt) {
+TEST_F(EndToEndTest,
+       StartedWithoutArgumentsItShowsCaffeineInElementColoursEscapeKeepsItCtrlQEndsIt) {
     Program program(SOURCE_DIR, {});
     std::string windowId;
     const std::optional<Point> window = mainWindowOrigin(program.pid(), windowId);
@@ -361,10 +371,18 @@ TEST_F(EndToEndTest, StartedWithoutArgumentsItShowsCaffeineInElementColoursAndEs
         if (a.hidden)
             continue;
         ++checked;
-        EXPECT_TRUE(
-            looksLike(image.at(a.pixel.x, a.pixel.y), ElementTable::elementColour(a.atomicNumber)))
-            << "atom " << a.index + 1 << " (Z " << a.atomicNumber << ") at " << a.pixel.x << ","
-            << a.pixel.y;
+        // The centre or a pixel beside it: the window's size, and with it the view's scale,
+        // follows the screen, so a projected centre may fall a pixel off a small sphere.
+        bool seen = false;
+        for (int dy = -1; dy <= 1 && !seen; ++dy)
+            for (int dx = -1; dx <= 1 && !seen; ++dx)
+                seen = looksLike(image.at(a.pixel.x + dx, a.pixel.y + dy),
+                                 ElementTable::elementColour(a.atomicNumber));
+        EXPECT_TRUE(seen) << "atom " << a.index + 1 << " (Z " << a.atomicNumber << ") at "
+                          << a.pixel.x << "," << a.pixel.y << ": "
+                          << looksLike(image.at(a.pixel.x, a.pixel.y),
+                                       ElementTable::elementColour(a.atomicNumber))
+                                 .message();
     }
     EXPECT_GE(checked, 20) << "most of the 24 atoms are in plain sight";
     // The OpenGL report stands in the Information panel without the user having touched
@@ -382,7 +400,7 @@ TEST_F(EndToEndTest, StartedWithoutArgumentsItShowsCaffeineInElementColoursAndEs
     // The view's corners are background.
     for (const Point corner :
          {Point{window->x + viewLeft + 5, window->y + viewTop + 5},
-          Point{window->x + viewLeft + viewSize - 6, window->y + viewTop + viewSize - 6}}) {
+          Point{window->x + viewLeft + viewWidth - 6, window->y + viewTop + viewHeight - 6}}) {
         const Rgb c = image.at(corner.x, corner.y);
         EXPECT_LT(std::max({c.r, c.g, c.b}), 30) << corner.x << "," << corner.y;
     }
@@ -392,6 +410,8 @@ TEST_F(EndToEndTest, StartedWithoutArgumentsItShowsCaffeineInElementColoursAndEs
     xdotool("windowfocus " + windowId);
     std::this_thread::sleep_for(200ms);
     xdotool("key Escape");
+    EXPECT_FALSE(program.exitStatus(1s)) << "Escape ended the program";
+    xdotool("key ctrl+q");
     EXPECT_EQ(program.exitStatus(10s), std::optional<int>(0));
 }
 

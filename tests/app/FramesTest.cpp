@@ -14,12 +14,14 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Hor_Value_Slider.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 
 #include "app/Frames.h"
 #include "app/Plot.h"
+#include "app/Vibrations.h"
 #include "model/Measurements.h"
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
@@ -73,15 +75,13 @@ protected:
         MainWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        releaseMolecule();
-        appState.molecule = stretchedWater().release();
-        appState.fileName = "/some/folder/water_opt.log";
-        documentChanged();
+        appState.session.fileName = "/some/folder/water_opt.log";
+        appState.session.replaceDocument(stretchedWater(), CameraFit::keep);
         settle();
     }
 
-    static double shownX() { return appState.molecule->atoms[1].x; }
-    static std::size_t shown() { return appState.molecule->shownFrame; }
+    static double shownX() { return appState.session.molecule->atoms[1].x; }
+    static std::size_t shown() { return appState.session.molecule->shownFrame; }
 
     bool key(int symbol, int state = 0) {
         Fl::e_keysym = symbol;
@@ -102,7 +102,7 @@ protected:
 };
 
 TEST_F(FramesTest, TitleAndSliderFollowTheShownFrame) {
-    FramePanel& panel = framePanel();
+    FramePanel& panel = framePanel(appState.session);
     EXPECT_STREQ(main.window->label(), "water_opt.log - frame 5/5 - Quilleron");
     EXPECT_EQ(panel.slider->minimum(), 1.0);
     EXPECT_EQ(panel.slider->maximum(), 5.0);
@@ -116,13 +116,13 @@ TEST_F(FramesTest, TitleAndSliderFollowTheShownFrame) {
     EXPECT_STREQ(main.window->label(), "water_opt.log - frame 2/5 - Quilleron");
 
     // One frame: no frame count in the title, and nothing to step.
-    ASSERT_TRUE(openFile(SOURCE_DIR "/caffeine.mindo3.xyz"));
+    ASSERT_TRUE(openFile(appState.session, SOURCE_DIR "/caffeine.mindo3.xyz"));
     EXPECT_STREQ(main.window->label(), "caffeine.mindo3.xyz - Quilleron");
     EXPECT_FALSE(panel.play->active());
 }
 
 TEST_F(FramesTest, ButtonsAndViewKeysStepThroughTheFrames) {
-    FramePanel& panel = framePanel();
+    FramePanel& panel = framePanel(appState.session);
     const struct {
         Fl_Button* button;
         std::size_t frame;
@@ -143,19 +143,40 @@ TEST_F(FramesTest, ButtonsAndViewKeysStepThroughTheFrames) {
         EXPECT_EQ(shown(), k.frame);
     }
     EXPECT_TRUE(key(' '));
-    EXPECT_TRUE(isPlaying());
+    EXPECT_TRUE(isPlaying(appState.session));
     EXPECT_TRUE(key(' '));
-    EXPECT_FALSE(isPlaying());
+    EXPECT_FALSE(isPlaying(appState.session));
     // Keys the view does not use go on to the menus: Alt+F opens the File menu.
     EXPECT_FALSE(key('f', FL_ALT));
     EXPECT_FALSE(key('x'));
 }
 
+// Escape in the view stops playing and a mode's animation, and does nothing else.
+TEST_F(FramesTest, EscapeStopsPlayingAndAModesAnimationAndNothingElse) {
+    showFrame(appState.session, 1);
+    togglePlaying(appState.session);
+    ASSERT_TRUE(isPlaying(appState.session));
+    EXPECT_TRUE(key(FL_Escape));
+    EXPECT_FALSE(isPlaying(appState.session));
+    const std::size_t frame = shown();
+    EXPECT_TRUE(key(FL_Escape)) << "taken even when nothing moves";
+    EXPECT_EQ(shown(), frame);
+    EXPECT_TRUE(main.window->shown());
+
+    ASSERT_TRUE(openFile(appState.session, TEST_DATA_DIR "/output/gaussian_modes_short.log"));
+    selectMode(appState.session, 0);
+    ASSERT_TRUE(isAnimatingMode(appState.session));
+    EXPECT_TRUE(key(FL_Escape));
+    EXPECT_FALSE(isAnimatingMode(appState.session));
+    EXPECT_EQ(selectedMode(appState.session), 0) << "the selection stays";
+    EXPECT_TRUE(main.window->shown());
+}
+
 TEST_F(FramesTest, PlayingLoopsOrStopsAtTheLastFrame) {
-    FramePanel& panel = framePanel();
+    FramePanel& panel = framePanel(appState.session);
     panel.framesPerSecond->value(60);
-    showFrame(0);
-    togglePlaying();
+    showFrame(appState.session, 0);
+    togglePlaying(appState.session);
     bool wrapped = false;
     std::size_t previous = shown();
     for (int i = 0; i < 200 && !wrapped; ++i) {
@@ -164,17 +185,17 @@ TEST_F(FramesTest, PlayingLoopsOrStopsAtTheLastFrame) {
         previous = shown();
     }
     EXPECT_TRUE(wrapped) << "playing loops back to the first frame";
-    EXPECT_TRUE(isPlaying());
+    EXPECT_TRUE(isPlaying(appState.session));
 
     panel.stopAtEnd->value(1);
-    for (int i = 0; i < 200 && isPlaying(); ++i)
+    for (int i = 0; i < 200 && isPlaying(appState.session); ++i)
         Fl::wait(0.02);
-    EXPECT_FALSE(isPlaying());
+    EXPECT_FALSE(isPlaying(appState.session));
     EXPECT_EQ(shown(), 4u);
 }
 
 TEST_F(FramesTest, EnergyPlotShowsRelativeKcalPerMolMarksStepsAndAClickShowsTheFrame) {
-    Plot& plot = *framePanel().energyPlot;
+    Plot& plot = *framePanel(appState.session).energyPlot;
     ASSERT_EQ(plot.series.size(), 1u);
     const auto& points = plot.series[0].points;
     // Frame 4 prints no energy and has no point.
@@ -196,18 +217,18 @@ TEST_F(FramesTest, EnergyPlotShowsRelativeKcalPerMolMarksStepsAndAClickShowsTheF
     clickPlot(plot, points[1]);
     EXPECT_EQ(shown(), 1u);
     EXPECT_EQ(plot.markedPoint, 1u);
-    const std::string table = framePanel().convergence->label();
+    const std::string table = framePanel(appState.session).convergence->label();
     EXPECT_NE(table.find("Maximum Force"), std::string::npos);
     EXPECT_NE(table.find("0.000232"), std::string::npos);
     EXPECT_NE(table.find("0.001800  NO"), std::string::npos) << table;
-    showFrame(3);
+    showFrame(appState.session, 3);
     EXPECT_EQ(plot.title, "frame 4: no energy printed for this frame");
     EXPECT_EQ(plot.markedSeries, -1);
     settle(); // the plot paints
 }
 
 TEST_F(FramesTest, ScanPlotHoldsTheConvergedPointsAndAClickShowsThatFrame) {
-    Plot& plot = *framePanel().scanPlot;
+    Plot& plot = *framePanel(appState.session).scanPlot;
     ASSERT_EQ(plot.series.size(), 1u);
     const auto& points = plot.series[0].points;
     ASSERT_EQ(points.size(), 2u);
@@ -220,23 +241,23 @@ TEST_F(FramesTest, ScanPlotHoldsTheConvergedPointsAndAClickShowsThatFrame) {
 }
 
 TEST_F(FramesTest, MeasurementsAndBondsFollowTheShownFrame) {
-    appState.pickedAtoms = {0, 1, 2, 3};
-    showFrame(0);
-    EXPECT_NE(lengthText(*appState.molecule, appState.pickedAtoms).find("0.900000"),
+    appState.session.marks = {0, 1, 2, 3};
+    showFrame(appState.session, 0);
+    EXPECT_NE(lengthText(*appState.session.molecule, appState.session.marks).find("0.900000"),
               std::string::npos);
-    showFrame(4);
-    EXPECT_NE(lengthText(*appState.molecule, appState.pickedAtoms).find("3.300000"),
+    showFrame(appState.session, 4);
+    EXPECT_NE(lengthText(*appState.session.molecule, appState.session.marks).find("3.300000"),
               std::string::npos);
 
     // Bonds stay those of the opened frame unless they are to follow the frames.
-    const std::size_t bondsAtOpen = appState.molecule->bonds.size();
-    framePanel().bondsPerFrame->value(1);
-    showFrame(0);
-    const std::size_t bondsAtFirst = appState.molecule->bonds.size();
+    const std::size_t bondsAtOpen = appState.session.molecule->bonds.size();
+    framePanel(appState.session).bondsPerFrame->value(1);
+    showFrame(appState.session, 0);
+    const std::size_t bondsAtFirst = appState.session.molecule->bonds.size();
     EXPECT_GT(bondsAtFirst, bondsAtOpen) << "O-H at 0.9 A bonds, at 3.3 A it does not";
-    framePanel().bondsPerFrame->value(0);
-    showFrame(4);
-    EXPECT_EQ(appState.molecule->bonds.size(), bondsAtFirst);
+    framePanel(appState.session).bondsPerFrame->value(0);
+    showFrame(appState.session, 4);
+    EXPECT_EQ(appState.session.molecule->bonds.size(), bondsAtFirst);
 }
 
 } // namespace
@@ -263,9 +284,9 @@ TEST_F(MainWindowTest, FollowingAGrowingOutputShowsOnlyCompleteFrames) {
     ASSERT_EQ(reference.molecule->frames.size(), 6u);
 
     const TempFile growing("running.out", whole.substr(0, 1000));
-    EXPECT_FALSE(openFile(growing.path())) << "no geometry written yet";
-    setFollowing(true);
-    ASSERT_TRUE(isFollowing());
+    EXPECT_FALSE(openFile(appState.session, growing.path())) << "no geometry written yet";
+    setFollowing(appState.session, true);
+    ASSERT_TRUE(isFollowing(appState.session));
 
     std::mt19937 random(7);
     std::size_t written = 1000, framesSeen = 0;
@@ -278,8 +299,8 @@ TEST_F(MainWindowTest, FollowingAGrowingOutputShowsOnlyCompleteFrames) {
             out << whole.substr(written, chunk);
         }
         written += chunk;
-        pollFollowedFile();
-        const Molecule& m = *appState.molecule;
+        pollFollowedFile(appState.session);
+        const Molecule& m = *appState.session.molecule;
         ASSERT_GE(m.frames.size(), framesSeen) << "frames never go away";
         framesSeen = m.frames.size();
         for (std::size_t k = 0; k < m.frames.size(); ++k) {
@@ -290,15 +311,15 @@ TEST_F(MainWindowTest, FollowingAGrowingOutputShowsOnlyCompleteFrames) {
         }
         // Once there are three frames, the user steps back to the first and stays there.
         if (framesSeen >= 3 && !heldEarlierFrame) {
-            showFrame(0);
+            showFrame(appState.session, 0);
             heldEarlierFrame = true;
         }
         if (heldEarlierFrame && framesSeen < 6) {
             EXPECT_EQ(m.shownFrame, 0u);
         }
     }
-    pollFollowedFile();
-    const Molecule& m = *appState.molecule;
+    pollFollowedFile(appState.session);
+    const Molecule& m = *appState.session.molecule;
     EXPECT_EQ(m.frames.size(), reference.molecule->frames.size());
     EXPECT_EQ(m.frameCount, reference.molecule->frameCount);
     for (std::size_t k = 0; k < m.frames.size(); ++k) {
@@ -309,7 +330,7 @@ TEST_F(MainWindowTest, FollowingAGrowingOutputShowsOnlyCompleteFrames) {
             EXPECT_FALSE(std::isfinite(m.frames[k].energy)) << "frame " << k;
     }
     EXPECT_FALSE(m.bonds.empty());
-    showFrame(5);
+    showFrame(appState.session, 5);
     for (std::size_t i = 0; i < m.atoms.size(); ++i)
         EXPECT_EQ(m.atoms[i].z, reference.molecule->atoms[i].z);
     EXPECT_STREQ(main.window->label(), "running.out - frame 6/6 - Quilleron");
@@ -319,38 +340,70 @@ TEST_F(MainWindowTest, FollowingAGrowingOutputShowsOnlyCompleteFrames) {
         std::ofstream out(growing.path(), std::ios::binary | std::ios::trunc);
         out << fileContents(realDataDir + "/Gaussian/co_pbe1pbe_631ppGss.log");
     }
-    pollFollowedFile();
-    EXPECT_EQ(appState.molecule->atoms.size(), 2u);
-    setFollowing(false);
-    EXPECT_FALSE(isFollowing());
+    pollFollowedFile(appState.session);
+    EXPECT_EQ(appState.session.molecule->atoms.size(), 2u);
+    setFollowing(appState.session, false);
+    EXPECT_FALSE(isFollowing(appState.session));
 }
 
-bool refuse(const std::string&) {
+// A followed output that gains a frequency table: its modes reach the Vibrations tab, which
+// comes to the front, as when the finished file is opened.
+TEST_F(MainWindowTest, AFollowedFileThatGainsAFrequencyTableListsItsModes) {
+    const std::string whole =
+        fileContents(SOURCE_DIR "/tests/data/output/gaussian_modes_short.log");
+    const std::size_t table = whole.find(" Harmonic frequencies");
+    ASSERT_NE(table, std::string::npos);
+    const TempFile growing("running.log", whole.substr(0, table));
+    ASSERT_TRUE(openFile(appState.session, growing.path()));
+    setFollowing(appState.session, true);
+    ASSERT_TRUE(isFollowing(appState.session));
+    Fl_Hold_Browser* modes = vibrationPanel(appState.session).table;
+    ASSERT_EQ(modes->size(), 1);
+    EXPECT_STREQ(modes->text(1), "@i@.no vibrations in this file");
+
+    {
+        std::ofstream out(growing.path(), std::ios::binary | std::ios::app);
+        out << whole.substr(table) << " Normal termination of Gaussian 03.\n";
+    }
+    pollFollowedFile(appState.session);
+    ASSERT_EQ(appState.session.molecule->modes.size(), 3u);
+    ASSERT_EQ(modes->size(), 4) << "a heading and the three modes";
+    EXPECT_NE(std::string(modes->text(2)).find("129.6"), std::string::npos) << modes->text(2);
+    EXPECT_EQ(framePanel(appState.session).tabs->value(),
+              vibrationPanel(appState.session).vibrationsTab);
+    // The table's modes are the document's: selecting one animates it.
+    selectMode(appState.session, 2);
+    EXPECT_TRUE(isAnimatingMode(appState.session));
+    setFollowing(appState.session, false);
+}
+
+bool refuse(const std::string&, bool) {
     return false;
 }
 std::string asked;
-bool agree(const std::string& path) {
+bool askedAboutOpenFile = false;
+bool agree(const std::string& path, bool isOpenFile) {
     asked = path;
+    askedAboutOpenFile = isOpenFile;
     return true;
 }
 
 TEST_F(MainWindowTest, SavedFramesReadBackAndNothingIsWrittenOverWithoutAsking) {
     const TempFile folder("keep.txt", "");
     const std::string dir = folder.path().substr(0, folder.path().rfind('/'));
-    releaseMolecule();
-    appState.molecule = stretchedWater().release();
-    appState.fileName = dir + "/water_opt.log";
-    appState.molecule->showFrame(1);
+    appState.session.fileName = dir + "/water_opt.log";
+    appState.session.replaceDocument(stretchedWater(), CameraFit::keep);
+    appState.session.molecule->showFrame(1);
 
     const std::string all = dir + "/all.xyz", one = dir + "/one.xyz";
-    ASSERT_TRUE(saveFrames(all, true, refuse));
-    ASSERT_TRUE(saveFrames(one, false, refuse));
+    ASSERT_TRUE(saveFrames(appState.session, all, true, refuse));
+    ASSERT_TRUE(saveFrames(appState.session, one, false, refuse));
     const OpenedFile allBack = openMoleculeFile(all);
     const OpenedFile oneBack = openMoleculeFile(one);
     ASSERT_EQ(allBack.molecule->frames.size(), 5u);
     ASSERT_EQ(oneBack.molecule->frames.size(), 1u);
     for (std::size_t k = 0; k < 5; ++k) {
-        const Frame& was = appState.molecule->frames[k];
+        const Frame& was = appState.session.molecule->frames[k];
         const Frame& is = allBack.molecule->frames[k];
         EXPECT_EQ(is.positions[1].x, was.positions[1].x);
         if (std::isfinite(was.energy)) {
@@ -366,11 +419,12 @@ TEST_F(MainWindowTest, SavedFramesReadBackAndNothingIsWrittenOverWithoutAsking) 
     // An existing file is kept unless the user agrees.
     const std::string before = fileContents(one);
     const std::string panelBefore = panelText();
-    EXPECT_FALSE(saveFrames(one, true, refuse));
+    EXPECT_FALSE(saveFrames(appState.session, one, true, refuse));
     EXPECT_EQ(fileContents(one), before);
     EXPECT_EQ(appendedSince(panelBefore), "Not saved: '" + one + "' was kept as it was.\n");
-    EXPECT_TRUE(saveFrames(one, true, agree));
+    EXPECT_TRUE(saveFrames(appState.session, one, true, agree));
     EXPECT_EQ(asked, one);
+    EXPECT_FALSE(askedAboutOpenFile);
     EXPECT_EQ(openMoleculeFile(one).molecule->frames.size(), 5u);
 }
 

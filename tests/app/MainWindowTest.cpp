@@ -3,9 +3,12 @@
 // The test framework before the toolkit headers that bring in X11 and its macros.
 #include "AppTestSupport.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,10 +19,13 @@
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Roller.H>
 #include <FL/Fl_Slider.H>
+#include <FL/Fl_Tabs.H>
 #include <FL/Fl_Text_Display.H>
 
 #include "LayoutProbe.h"
 #include "MoleculeProbe.h"
+#include "app/Frames.h"
+#include "tests/support/TempFile.h"
 #include "view/MoleculeView.h"
 
 namespace {
@@ -30,8 +36,6 @@ int shownWindows() {
         ++count;
     return count;
 }
-
-void* const userDataOne = reinterpret_cast<void*>(std::intptr_t{1});
 
 void expectLabel(const char* actual, const char* expected, const char* name) {
     if (!expected) {
@@ -57,7 +61,7 @@ TEST_F(MainWindowTest, TheWindowHoldsItsControlsInCreationOrder) {
         {main.zRotation, "Z:"},
         {main.zoom, "Zoom:"},
         {main.lengthButton, "&Length"},
-        {main.angleButton, "&Angle"},
+        {main.angleButton, "A&ngle"},
         {main.dihedralButton, "&Dihedral"},
         {main.zMatrixButton, "&Z-matrix"},
     };
@@ -125,7 +129,7 @@ TEST_F(MainWindowTest, ControlsCarryTheirRangesStepsAndCallbackTimes) {
         EXPECT_EQ(s.slider->maximum(), 360.0);
         EXPECT_EQ(s.slider->step(), 1.0);
         EXPECT_EQ(s.slider->value(), 0.0);
-        EXPECT_EQ(s.slider->user_data(), userDataOne);
+        EXPECT_EQ(s.slider->user_data(), &appState.session);
     }
 
     EXPECT_EQ(main.zoom->type(), FL_VERTICAL);
@@ -133,17 +137,17 @@ TEST_F(MainWindowTest, ControlsCarryTheirRangesStepsAndCallbackTimes) {
     EXPECT_EQ(main.zoom->minimum(), 0.0);
     EXPECT_EQ(main.zoom->maximum(), 100.0);
     EXPECT_DOUBLE_EQ(main.zoom->step(), 0.1);
-    EXPECT_EQ(main.zoom->user_data(), userDataOne);
-    EXPECT_EQ(appState.zoomControl, main.zoom);
+    EXPECT_EQ(main.zoom->user_data(), &appState.session);
+    EXPECT_EQ(appState.session.zoomControl, main.zoom);
     // The roller starts at the scale the view fitted to caffeine: twice the largest
     // half-extent of its bounding box, along y from -3.757948 to 3.670610.
     EXPECT_NEAR(main.zoom->value(), 2 * 3.714279, 1e-9);
     EXPECT_EQ(main.zoom->value(), main.view->scale);
 
     EXPECT_EQ(main.information->textfont(), FL_COURIER);
-    EXPECT_EQ(main.information->buffer(), appState.infoBuffer);
-    EXPECT_EQ(appState.infoDisplay, main.information);
-    EXPECT_EQ(appState.view, main.view);
+    EXPECT_EQ(main.information->buffer(), appState.session.info.buffer);
+    EXPECT_EQ(appState.session.info.display, main.information);
+    EXPECT_EQ(appState.session.view, main.view);
     EXPECT_EQ(main.view->mode(), FL_RGB | FL_DOUBLE | FL_DEPTH);
 }
 
@@ -153,6 +157,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
         bool toggle;
         int shortcut = 0;
         bool emptySubmenu = false; // Open Recent, before any file was opened
+        bool checked = false;
     };
     // Walked in the menu's own order: submenu titles, their items, and the ends of submenus.
     const std::vector<std::vector<Entry>> groups = {
@@ -165,7 +170,11 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
          {"Follo&w", true},
          {"Re&load", false},
          {"&Quit", false, FL_CTRL + 'q'}},
-        {{"&Render", false}, {"&Perspective", true}, {"&Quality", false}, {"&Axes", true}},
+        {{"&Render", false},
+         {"&Perspective", true},
+         {"&Quality", false},
+         {"&Axes", true},
+         {"&Unit Cell", true, 0, false, true}},
         {{"&Atoms", false},
          {"&Off", true},
          {"&CPK", true},
@@ -190,7 +199,8 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
             ASSERT_NE(item->label(), nullptr);
             EXPECT_STREQ(item->label(), group[i].label);
             EXPECT_EQ(item->shortcut(), group[i].shortcut) << group[i].label;
-            EXPECT_EQ(item->user_data(), nullptr) << group[i].label;
+            // Every command gets the window's session.
+            EXPECT_EQ(item->user_data(), i == 0 ? nullptr : &appState.session) << group[i].label;
             if (i == 0) {
                 EXPECT_TRUE(item->submenu()) << group[i].label;
                 continue;
@@ -205,17 +215,18 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
             ++commands;
             EXPECT_NE(item->callback(), nullptr) << group[i].label;
             EXPECT_EQ((item->flags & FL_MENU_TOGGLE) != 0, group[i].toggle) << group[i].label;
-            EXPECT_EQ(item->value(), 0) << group[i].label;
+            EXPECT_EQ(item->value() != 0, group[i].checked) << group[i].label;
         }
         EXPECT_EQ(item->label(), nullptr) << "end of the submenu";
         ++item;
     }
     ASSERT_NE(item->label(), nullptr);
-    EXPECT_STREQ(item->label(), "A&bout");
+    EXPECT_STREQ(item->label(), "Abou&t");
+    EXPECT_EQ(item->shortcut(), FL_ALT + 't');
     EXPECT_FALSE(item->submenu());
     EXPECT_NE(item->callback(), nullptr);
     ++commands;
-    EXPECT_EQ(commands, 26);
+    EXPECT_EQ(commands, 27);
     EXPECT_EQ((++item)->label(), nullptr) << "nothing after About";
 }
 
@@ -225,10 +236,14 @@ TEST_F(MainWindowTest, SwitchEntriesFlipTheirFlagAndMarkTogether) {
         int* flag;
     };
     const Switch switches[] = {
-        {"&Render/&Axes", &appState.showAxes},    {"&Atoms/&Off", &appState.atomsOff},
-        {"&Atoms/&CPK", &appState.cpkAtoms},      {"&Atoms/&Numbers", &appState.showNumbers},
-        {"&Atoms/&Marked", &appState.showMarked}, {"&Bonds/&Off", &appState.bondsOff},
-        {"&Bonds/&Color", &appState.colourBonds}, {"&Render/&Perspective", &appState.perspective},
+        {"&Render/&Axes", &appState.session.display.showAxes},
+        {"&Atoms/&Off", &appState.session.display.atomsOff},
+        {"&Atoms/&CPK", &appState.session.display.cpkAtoms},
+        {"&Atoms/&Numbers", &appState.session.display.showNumbers},
+        {"&Atoms/&Marked", &appState.session.display.showMarked},
+        {"&Bonds/&Off", &appState.session.display.bondsOff},
+        {"&Bonds/&Color", &appState.session.display.colourBonds},
+        {"&Render/&Perspective", &appState.session.display.perspective},
     };
     for (const Switch& s : switches) {
         SCOPED_TRACE(s.path);
@@ -243,13 +258,36 @@ TEST_F(MainWindowTest, SwitchEntriesFlipTheirFlagAndMarkTogether) {
     }
 }
 
+// Render/Unit Cell starts on; switched off, it stays off until a file with a cell opens.
+TEST_F(MainWindowTest, UnitCellSwitchStartsOnAndAFileWithACellTurnsItOnAgain) {
+    const Fl_Menu_Item* cell = main.menuBar->find_item("&Render/&Unit Cell");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(appState.session.display.showCell, 1);
+    main.menuBar->picked(cell);
+    EXPECT_EQ(appState.session.display.showCell, 0);
+    EXPECT_EQ(cell->value(), 0);
+    ASSERT_TRUE(openFile(appState.session, TEST_DATA_DIR "/water.xyz"));
+    EXPECT_EQ(appState.session.display.showCell, 0) << "a file without a cell keeps the choice";
+
+    const std::string excerpt =
+        std::string(SHARED_DATA_DIR) + "/excerpts/gaussian03-periodic-tv.txt";
+    std::ifstream in(excerpt, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "the periodic Gaussian excerpt is not in " << SHARED_DATA_DIR;
+    const TempFile periodic("periodic.log", std::string(std::istreambuf_iterator<char>(in),
+                                                        std::istreambuf_iterator<char>()));
+    ASSERT_TRUE(openFile(appState.session, periodic.path()));
+    EXPECT_EQ(appState.session.display.showCell, 1);
+    EXPECT_NE(cell->value(), 0);
+}
+
 TEST_F(MainWindowTest, AboutTwiceShowsOneHelpDialog) {
-    const Fl_Menu_Item* about = main.menuBar->find_item("A&bout");
+    const Fl_Menu_Item* about = main.menuBar->find_item("Abou&t");
     ASSERT_NE(about, nullptr);
     const int windows = shownWindows();
     main.menuBar->picked(about);
     settle();
-    Fl_Help_Dialog* first = appState.aboutDialog;
+    Fl_Help_Dialog* first = appState.session.aboutDialog;
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->visible());
     EXPECT_EQ(shownWindows(), windows + 1);
@@ -259,7 +297,7 @@ TEST_F(MainWindowTest, AboutTwiceShowsOneHelpDialog) {
     settle();
     main.menuBar->picked(about);
     settle();
-    EXPECT_EQ(appState.aboutDialog, first);
+    EXPECT_EQ(appState.session.aboutDialog, first);
     EXPECT_EQ(shownWindows(), windows + 1);
 
     const std::string page = first->value();
@@ -269,24 +307,138 @@ TEST_F(MainWindowTest, AboutTwiceShowsOneHelpDialog) {
     EXPECT_EQ(page.find("<a "), std::string::npos) << "the page holds no links";
 }
 
+// The view takes the window's extra width and height; the right column keeps its width, the
+// tabs and the information panel share the extra height; back at the smallest size every
+// control is where it started.
+TEST_F(MainWindowTest, TheViewFollowsTheWindowThroughResizesAndTheRightColumnKeepsItsWidth) {
+    Fl_Widget* tabs = framePanel(appState.session).tabs;
+    const int tabsTop = tabs->y();
+    const int shared = tabs->h() + main.information->h();
+    const struct { int w, h; } sizes[] = {{1400, 900}, {1100, 1000}, {1000, 600}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        main.window->resize(main.window->x(), main.window->y(), size.w, size.h);
+        settle();
+        EXPECT_EQ(main.view->x(), 35);
+        EXPECT_EQ(main.view->y(), 35);
+        EXPECT_EQ(main.view->w(), size.w - 470);
+        EXPECT_EQ(main.view->h(), size.h - 70);
+        EXPECT_EQ(main.xRotation->y(), size.h - 30);
+        EXPECT_EQ(main.xRotation->w(), size.w - 470);
+        EXPECT_EQ(main.zRotation->x(), size.w - 425);
+        EXPECT_EQ(main.zRotation->h(), size.h - 70);
+        EXPECT_EQ(main.zoom->x(), size.w - 60);
+        for (Fl_Widget* w : {static_cast<Fl_Widget*>(main.lengthButton), tabs,
+                             static_cast<Fl_Widget*>(main.information)}) {
+            EXPECT_EQ(w->x(), size.w - 395);
+            EXPECT_EQ(w->w(), w == main.lengthButton ? 95 : 395);
+        }
+        EXPECT_EQ(main.lengthButton->y(), 40);
+        EXPECT_EQ(tabs->y(), tabsTop);
+        EXPECT_EQ(tabs->h() + main.information->h(), shared + size.h - 600);
+        EXPECT_LE(std::abs((tabs->h() - 262) - (main.information->h() - 191)), 1)
+            << "the two share the extra height";
+        EXPECT_EQ(main.information->y() + main.information->h(), size.h - 5);
+        // The picture fills the view: its viewport is the view's size.
+        main.view->make_current();
+        main.view->redraw();
+        settle();
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], size.w - 470);
+        EXPECT_EQ(viewport[3], size.h - 70);
+    }
+}
+
+TEST(FirstWindowSize, EightyPercentOfTheScreenAtLeastTheSmallestWindow) {
+    const struct {
+        int sw, sh, w, h;
+    } cases[] = {{1280, 1024, 1024, 819},
+                 {1920, 1080, 1536, 864},
+                 {1000, 600, 1000, 600},
+                 {800, 600, 1000, 600},
+                 {3840, 2160, 3072, 1728}};
+    for (const auto& c : cases) {
+        const WindowSize size = firstWindowSize(c.sw, c.sh);
+        EXPECT_EQ(size.width, c.w) << c.sw << "x" << c.sh;
+        EXPECT_EQ(size.height, c.h) << c.sw << "x" << c.sh;
+    }
+}
+
+// Every menu title and button answers to its own Alt letter: About and Angle, which once shared
+// theirs with Bonds and Atoms, each do what they say.
+TEST_F(MainWindowTest, EveryMenuTitleAndButtonHasItsOwnAltLetter) {
+    std::vector<char> letters;
+    auto letterOf = [](const char* label) {
+        const char* amp = label ? std::strchr(label, '&') : nullptr;
+        return amp && amp[1] ? static_cast<char>(std::tolower(amp[1])) : '\0';
+    };
+    for (const Fl_Menu_Item* item = main.menuBar->menu(); item && item->label();) {
+        letters.push_back(letterOf(item->label()));
+        if (item->submenu()) {
+            // Past the submenu's items to the next title.
+            int depth = 0;
+            do {
+                if (item->submenu())
+                    ++depth;
+                else if (!item->label())
+                    --depth;
+                ++item;
+            } while (depth > 0);
+        } else {
+            ++item;
+        }
+    }
+    for (int i = 0; i < main.window->children(); ++i)
+        if (letterOf(main.window->child(i)->label()))
+            letters.push_back(letterOf(main.window->child(i)->label()));
+    ASSERT_EQ(letters.size(), 11u) << "seven menu titles and four buttons";
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        EXPECT_NE(letters[i], '\0') << i;
+        for (std::size_t j = i + 1; j < letters.size(); ++j)
+            EXPECT_NE(letters[i], letters[j]) << i << " and " << j;
+    }
+
+    // The keys as the toolkit delivers them, with the focus in the view as at start.
+    auto pressAlt = [&](char letter) {
+        Fl::focus(main.view);
+        Fl::e_keysym = letter;
+        Fl::e_state = FL_ALT;
+        const char text[2] = {letter, '\0'};
+        Fl::e_text = const_cast<char*>(text);
+        Fl::e_length = 1;
+        Fl::handle(FL_KEYBOARD, main.window);
+        Fl::e_state = 0;
+        settle();
+    };
+    const std::string before = panelText();
+    pressAlt('n');
+    EXPECT_EQ(appendedSince(before).rfind("Angle (", 0), 0u) << "Alt+N measures the angle";
+    EXPECT_EQ(appState.session.aboutDialog, nullptr);
+    pressAlt('t');
+    ASSERT_NE(appState.session.aboutDialog, nullptr) << "Alt+T opens About";
+    EXPECT_TRUE(appState.session.aboutDialog->visible());
+    appState.session.aboutDialog->hide();
+}
+
 TEST_F(MainWindowTest, ShutdownDeletesRollerViewAndMoleculeAndClearsTheirPointers) {
-    destroyMainWindow(main);
-    EXPECT_EQ(appState.zoomControl, nullptr);
-    EXPECT_EQ(appState.view, nullptr);
-    EXPECT_EQ(appState.molecule, nullptr);
-    EXPECT_EQ(appState.infoBuffer, nullptr);
-    EXPECT_EQ(appState.infoDisplay, nullptr);
-    EXPECT_EQ(appState.menuBar, nullptr);
+    destroyMainWindow(appState.session, main);
+    EXPECT_EQ(appState.session.zoomControl, nullptr);
+    EXPECT_EQ(appState.session.view, nullptr);
+    EXPECT_EQ(appState.session.molecule, nullptr);
+    EXPECT_EQ(appState.session.info.buffer, nullptr);
+    EXPECT_EQ(appState.session.info.display, nullptr);
+    EXPECT_EQ(appState.session.menuBar, nullptr);
     EXPECT_EQ(main.window, nullptr);
 }
 
 TEST_F(MainWindowTest, MissingDefaultFileGivesAnEmptyViewWithAPositiveScale) {
-    destroyMainWindow(main);
+    destroyMainWindow(appState.session, main);
     appState = AppState{};
-    EXPECT_EQ(loadInitialMolecule("no-such-file.mindo3.xyz"), 0);
-    ASSERT_NE(appState.molecule, nullptr);
+    EXPECT_EQ(loadInitialMolecule(appState.session, "no-such-file.mindo3.xyz"), 0);
+    ASSERT_NE(appState.session.molecule, nullptr);
     EXPECT_EQ(currentAtomCount(), 0u);
-    main = createMainWindow();
+    main = createMainWindow(appState.session);
     main.window->show();
     settle();
     EXPECT_TRUE(main.window->shown());

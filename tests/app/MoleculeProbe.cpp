@@ -4,5 +4,5 @@
 #include "model/Molecule.h"
 
 std::size_t currentAtomCount() {
-    return appState.molecule ? appState.molecule->atoms.size() : 0;
+    return appState.session.molecule ? appState.session.molecule->atoms.size() : 0;
 }

@@ -1,5 +1,5 @@
-// How the program ends, each case in a child process: File/Quit, Escape in the view, closing
-// the main window, and the refusals before any window opens.
+// How the program ends, each case in a child process: File/Quit, Ctrl+Q, closing the main
+// window, and the refusals before any window opens; and that Escape does not end it.
 #include <cstdlib>
 #include <string>
 
@@ -28,7 +28,8 @@ int runProgram(std::initializer_list<const char*> arguments) {
 void whenShown(void (*action)()) {
     struct Poll {
         static void check(void* data) {
-            if (appState.view && appState.view->shown() && appState.view->valid())
+            if (appState.session.view && appState.session.view->shown() &&
+                appState.session.view->valid())
                 reinterpret_cast<void (*)()>(data)();
             else
                 Fl::repeat_timeout(0.02, check, data);
@@ -38,15 +39,27 @@ void whenShown(void (*action)()) {
 }
 
 void chooseQuit() {
-    appState.menuBar->picked(appState.menuBar->find_item("&File/&Quit"));
+    appState.session.menuBar->picked(appState.session.menuBar->find_item("&File/&Quit"));
 }
 
-void pressEscapeInTheView() {
+// Escape as the toolkit delivers it, with the focus in the view and then in a slider (where
+// the window itself gets it); the child ends with 42 when the program is still running.
+void pressEscapeTwiceThenSayWhetherRunning() {
     Fl::e_keysym = FL_Escape;
-    Fl::e_length = 0;
-    Fl::e_text = const_cast<char*>("");
-    Fl::focus(appState.view);
-    appState.view->handle(FL_KEYBOARD);
+    Fl::e_state = 0;
+    Fl::e_length = 1;
+    Fl::e_text = const_cast<char*>("\x1b");
+    Fl_Window* window = appState.session.view->window();
+    Fl::focus(appState.session.view);
+    Fl::handle(FL_KEYBOARD, window);
+    for (int i = 0; i < 2 && window->shown(); ++i) {
+        Fl::wait(0.05);
+        Fl::focus(window->child(window->find(appState.session.view) + 2)); // the X slider
+        Fl::handle(FL_KEYBOARD, window);
+    }
+    for (int i = 0; i < 5; ++i)
+        Fl::wait(0.02);
+    std::exit(window->shown() ? 42 : 43);
 }
 
 // Ctrl+Q as the toolkit delivers it, with the keyboard focus in the view as at start.
@@ -55,19 +68,19 @@ void pressCtrlQ() {
     Fl::e_state = FL_CTRL;
     Fl::e_text = const_cast<char*>("\x11");
     Fl::e_length = 1;
-    Fl::focus(appState.view);
-    Fl::handle(FL_KEYBOARD, appState.view->window());
+    Fl::focus(appState.session.view);
+    Fl::handle(FL_KEYBOARD, appState.session.view->window());
     std::exit(98); // still here: the shortcut did nothing
 }
 
 void closeTheMainWindow() {
     // What the window manager's close button does: the window's callback.
-    Fl_Window* window = appState.view->window();
+    Fl_Window* window = appState.session.view->window();
     window->do_callback();
 }
 
 void openAboutThenClose() {
-    appState.menuBar->picked(appState.menuBar->find_item("A&bout"));
+    appState.session.menuBar->picked(appState.session.menuBar->find_item("Abou&t"));
     closeTheMainWindow();
 }
 
@@ -110,15 +123,15 @@ TEST_F(ProgramExitDeathTest, CtrlQEndsWithStatusZero) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(ProgramExitDeathTest, EscapeInTheViewEndsWithStatusZero) {
+TEST_F(ProgramExitDeathTest, EscapeLeavesTheProgramRunning) {
     REQUIRE_DISPLAY();
     EXPECT_EXIT(
         {
-            whenShown(pressEscapeInTheView);
+            whenShown(pressEscapeTwiceThenSayWhetherRunning);
             runProgram({TEST_DATA_DIR "/water.xyz"});
             std::exit(99);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(42), "");
 }
 
 // The loop returns when the last window closes; the program returns its result. An About

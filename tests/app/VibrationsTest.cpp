@@ -63,7 +63,7 @@ double largestShift(const std::vector<Position>& a, const std::vector<Position>&
 
 // The positions the view draws now.
 std::vector<Position> drawnPositions() {
-    const Scene scene = currentScene();
+    const Scene scene = currentScene(appState.session);
     std::vector<Position> p;
     for (std::size_t i = 0; i < scene.atomCount(); ++i)
         p.push_back(scene.position(i));
@@ -104,7 +104,7 @@ protected:
         std::filesystem::remove_all(scratch, ignored);
     }
     void open(const std::string& path) {
-        ASSERT_TRUE(openFile(path)) << path;
+        ASSERT_TRUE(openFile(appState.session, path)) << path;
         settle();
     }
     std::filesystem::path scratch =
@@ -120,11 +120,11 @@ TEST_F(VibrationsWindowTest, TableListsEveryModeWithNumberFrequencyAndIntensityU
         SCOPED_TRACE(c.file);
         REQUIRE_FILE(c.file);
         open(c.file);
-        const Molecule& m = *appState.molecule;
+        const Molecule& m = *appState.session.molecule;
         ASSERT_FALSE(m.modes.empty());
-        EXPECT_EQ(vibrationPanel().spectrum->yLabel,
+        EXPECT_EQ(vibrationPanel(appState.session).spectrum->yLabel,
                   std::string(c.unit) == "km/mol" ? "A (km/mol/cm-1)" : "A, relative (MOPAC)");
-        Fl_Hold_Browser& table = *vibrationPanel().table;
+        Fl_Hold_Browser& table = *vibrationPanel(appState.session).table;
         ASSERT_EQ(table.size(), static_cast<int>(m.modes.size()) + 1);
         EXPECT_NE(std::string(table.text(1)).find(std::string("(") + c.unit + ")"),
                   std::string::npos)
@@ -151,10 +151,11 @@ TEST_F(VibrationsWindowTest, TabControlsAndLabelsNeitherCutOffNorOverlapping) {
     const struct { int w, h; } sizes[] = {{1000, 600}, {1400, 900}, {1000, 800}};
     for (const auto& size : sizes) {
         main.window->resize(main.window->x(), main.window->y(), size.w, size.h);
-        for (Fl_Group* tab : {vibrationPanel().vibrationsTab, vibrationPanel().spectrumTab}) {
+        for (Fl_Group* tab : {vibrationPanel(appState.session).vibrationsTab,
+                              vibrationPanel(appState.session).spectrumTab}) {
             SCOPED_TRACE(std::string(tab->label()) + " at " + std::to_string(size.w) + "x" +
                          std::to_string(size.h));
-            framePanel().tabs->value(tab);
+            framePanel(appState.session).tabs->value(tab);
             settle();
             const std::vector<LayoutBox> boxes = layoutBoxes(*tab);
             for (const LayoutBox& b : boxes) {
@@ -179,13 +180,13 @@ TEST_F(VibrationsWindowTest, TabControlsAndLabelsNeitherCutOffNorOverlapping) {
 TEST_F(VibrationsWindowTest, SelectingAModeAnimatesTheDrawnPositionsNotTheDocument) {
     REQUIRE_FILE(gaussianFile);
     open(gaussianFile);
-    Molecule& m = *appState.molecule;
+    Molecule& m = *appState.session.molecule;
     const std::vector<Position> before = atomPositions(m);
     const std::vector<Frame> framesBefore = m.frames;
 
-    selectMode(6);
-    EXPECT_TRUE(isAnimatingMode());
-    EXPECT_EQ(vibrationPanel().table->value(), 8);
+    selectMode(appState.session, 6);
+    EXPECT_TRUE(isAnimatingMode(appState.session));
+    EXPECT_EQ(vibrationPanel(appState.session).table->value(), 8);
     const int number = m.modes[6].number;
     EXPECT_NE(std::string(main.window->label()).find("mode " + std::to_string(number) + ": "),
               std::string::npos)
@@ -206,19 +207,19 @@ TEST_F(VibrationsWindowTest, SelectingAModeAnimatesTheDrawnPositionsNotTheDocume
         EXPECT_EQ(largestShift(m.frames[k].positions, framesBefore[k].positions), 0.0);
 
     // The timer repaints the view many times a second.
-    vibrationPanel().stop->do_callback();
-    EXPECT_FALSE(isAnimatingMode());
-    EXPECT_STREQ(vibrationPanel().stop->label(), "Animate");
-    EXPECT_EQ(currentScene().positions, nullptr);
+    vibrationPanel(appState.session).stop->do_callback();
+    EXPECT_FALSE(isAnimatingMode(appState.session));
+    EXPECT_STREQ(vibrationPanel(appState.session).stop->label(), "Animate");
+    EXPECT_EQ(currentScene(appState.session).positions, nullptr);
     EXPECT_EQ(largestShift(drawnPositions(), before), 0.0) << "Stop shows the equilibrium";
-    EXPECT_EQ(selectedMode(), 6) << "the selection stays";
+    EXPECT_EQ(selectedMode(appState.session), 6) << "the selection stays";
 
     // Another file: nothing selected, nothing moving.
-    vibrationPanel().stop->do_callback();
-    EXPECT_TRUE(isAnimatingMode());
+    vibrationPanel(appState.session).stop->do_callback();
+    EXPECT_TRUE(isAnimatingMode(appState.session));
     open(TEST_DATA_DIR "/water.xyz");
-    EXPECT_FALSE(isAnimatingMode());
-    EXPECT_EQ(selectedMode(), -1);
+    EXPECT_FALSE(isAnimatingMode(appState.session));
+    EXPECT_EQ(selectedMode(appState.session), -1);
     EXPECT_EQ(std::string(main.window->label()).find("mode"), std::string::npos);
 }
 
@@ -229,13 +230,13 @@ TEST_F(VibrationsWindowTest, EachProgramsModesAnimate) {
         SCOPED_TRACE(file);
         REQUIRE_FILE(file);
         open(file);
-        const Molecule& m = *appState.molecule;
+        const Molecule& m = *appState.session.molecule;
         const auto vibration = std::find_if(m.modes.begin(), m.modes.end(), [](const auto& mode) {
             return !mode.translationOrRotation && !mode.imaginary;
         });
         ASSERT_NE(vibration, m.modes.end());
-        vibrationPanel().amplitude->value(0.5);
-        selectMode(static_cast<std::size_t>(vibration - m.modes.begin()));
+        vibrationPanel(appState.session).amplitude->value(0.5);
+        selectMode(appState.session, static_cast<std::size_t>(vibration - m.modes.begin()));
         if (!m.frames.empty()) {
             EXPECT_EQ(m.shownFrame, m.frames.size() - 1);
         }
@@ -248,7 +249,7 @@ TEST_F(VibrationsWindowTest, EachProgramsModesAnimate) {
         EXPECT_GT(largest, 0.2);
         EXPECT_LE(largest, 0.5 + 1e-9);
         EXPECT_EQ(largestShift(atomPositions(m), before), 0.0);
-        vibrationPanel().amplitude->value(0.25);
+        vibrationPanel(appState.session).amplitude->value(0.25);
     }
 }
 
@@ -259,7 +260,7 @@ TEST_F(VibrationsWindowTest, EachProgramsModesAnimate) {
 TEST_F(VibrationsWindowTest, ModeShownOnItsFrameAndStoppedOnAnother) {
     REQUIRE_FILE(gaussianFile);
     open(gaussianFile);
-    Molecule& m = *appState.molecule;
+    Molecule& m = *appState.session.molecule;
     ASSERT_FALSE(m.modes.empty());
     Frame optimisationStep, frequencyStep, laterJob;
     frequencyStep.positions = atomPositions(m);
@@ -271,20 +272,20 @@ TEST_F(VibrationsWindowTest, ModeShownOnItsFrameAndStoppedOnAnother) {
         p.y += 0.2;
     m.frames = {optimisationStep, frequencyStep, laterJob};
     m.modesFrame = 1;
-    showFrame(0);
+    showFrame(appState.session, 0);
     EXPECT_NEAR(m.atoms[0].x, frequencyStep.positions[0].x + 0.3, 1e-12);
 
-    selectMode(0);
+    selectMode(appState.session, 0);
     EXPECT_EQ(m.shownFrame, 1u);
-    EXPECT_TRUE(isAnimatingMode());
+    EXPECT_TRUE(isAnimatingMode(appState.session));
     EXPECT_NE(std::string(main.window->label()).find("frame 2/3 - mode "), std::string::npos)
         << main.window->label();
-    showFrame(2);
+    showFrame(appState.session, 2);
     waitSeconds(0.1);
-    EXPECT_FALSE(isAnimatingMode());
-    EXPECT_EQ(currentScene().positions, nullptr);
-    EXPECT_EQ(selectedMode(), 0) << "the selection stays";
-    selectMode(0);
+    EXPECT_FALSE(isAnimatingMode(appState.session));
+    EXPECT_EQ(currentScene(appState.session).positions, nullptr);
+    EXPECT_EQ(selectedMode(appState.session), 0) << "the selection stays";
+    selectMode(appState.session, 0);
     EXPECT_EQ(m.shownFrame, 1u);
 }
 
@@ -293,7 +294,7 @@ TEST_F(VibrationsWindowTest, ModeArrowsAppearOnScreenOnlyWhenSwitchedOn) {
     open(gaussianFile);
     // The mode that moves most across the screen (the view's x and y), so that its arrows are
     // long there.
-    const Molecule& m = *appState.molecule;
+    const Molecule& m = *appState.session.molecule;
     const float* r = main.view->rotation;
     int across = 0;
     double largest = 0.0;
@@ -307,13 +308,13 @@ TEST_F(VibrationsWindowTest, ModeArrowsAppearOnScreenOnlyWhenSwitchedOn) {
             across = static_cast<int>(k);
         }
     }
-    selectMode(across);
-    stopModeAnimation();
-    VibrationPanel& panel = vibrationPanel();
+    selectMode(appState.session, across);
+    stopModeAnimation(appState.session);
+    VibrationPanel& panel = vibrationPanel(appState.session);
     EXPECT_EQ(countPixels(*main.view, modeArrowColoured), 0);
     panel.arrows->value(1);
     panel.arrows->do_callback();
-    const Scene scene = currentScene();
+    const Scene scene = currentScene(appState.session);
     ASSERT_NE(scene.modeArrows.vectors, nullptr);
     const int shown = countPixels(*main.view, modeArrowColoured);
     EXPECT_GT(shown, 200);
@@ -327,8 +328,8 @@ TEST_F(VibrationsWindowTest, ModeArrowsAppearOnScreenOnlyWhenSwitchedOn) {
 TEST_F(VibrationsWindowTest, ClickOnASpectrumStickSelectsItsModeAndTheTableMarksThePlot) {
     REQUIRE_FILE(gaussianFile);
     open(gaussianFile);
-    const Molecule& m = *appState.molecule;
-    Plot& plot = *vibrationPanel().spectrum;
+    const Molecule& m = *appState.session.molecule;
+    Plot& plot = *vibrationPanel(appState.session).spectrum;
     ASSERT_EQ(plot.series.size(), 3u);
     EXPECT_TRUE(plot.xDecreasing);
     EXPECT_EQ(plot.xLow, 0.0);
@@ -348,11 +349,11 @@ TEST_F(VibrationsWindowTest, ClickOnASpectrumStickSelectsItsModeAndTheTableMarks
     Fl::e_y = py + 2;
     plot.handle(FL_PUSH);
     plot.handle(FL_RELEASE);
-    ASSERT_GE(selectedMode(), 0);
-    const VibrationMode& picked = m.modes[static_cast<std::size_t>(selectedMode())];
+    ASSERT_GE(selectedMode(appState.session), 0);
+    const VibrationMode& picked = m.modes[static_cast<std::size_t>(selectedMode(appState.session))];
     EXPECT_NEAR(picked.frequency, sticks[strongest].x, 1e-9);
-    EXPECT_TRUE(isAnimatingMode());
-    EXPECT_EQ(vibrationPanel().table->value(), selectedMode() + 2);
+    EXPECT_TRUE(isAnimatingMode(appState.session));
+    EXPECT_EQ(vibrationPanel(appState.session).table->value(), selectedMode(appState.session) + 2);
     EXPECT_EQ(plot.markedSeries, 0);
     EXPECT_EQ(plot.markedPoint, strongest);
 
@@ -378,17 +379,17 @@ TEST_F(VibrationsWindowTest, ClickOnASpectrumStickSelectsItsModeAndTheTableMarks
     EXPECT_LE(std::abs(selectedX - peakX), 1);
 
     // The table's choice marks its stick.
-    Fl_Hold_Browser& table = *vibrationPanel().table;
+    Fl_Hold_Browser& table = *vibrationPanel(appState.session).table;
     const int line = static_cast<int>(m.modes.size()) + 1; // the last mode
     table.select(line);
     table.value(line);
     table.do_callback();
-    EXPECT_EQ(selectedMode(), static_cast<long>(m.modes.size()) - 1);
+    EXPECT_EQ(selectedMode(appState.session), static_cast<long>(m.modes.size()) - 1);
     EXPECT_EQ(plot.markedPoint, sticks.size() - 1);
 
     // Transmittance: the same sticks hang down from 100 %.
-    vibrationPanel().transmittance->value(1);
-    vibrationPanel().transmittance->do_callback();
+    vibrationPanel(appState.session).transmittance->value(1);
+    vibrationPanel(appState.session).transmittance->do_callback();
     EXPECT_EQ(plot.yLabel, "transmittance (%)");
     EXPECT_EQ(plot.series[0].base, 100.0);
     EXPECT_NEAR(plot.series[0].points[strongest].y, 0.0, 1e-9);
@@ -399,16 +400,16 @@ TEST_F(VibrationsWindowTest, ExportsWriteTheAnimationAndTheCurve) {
     open(gaussianFile);
     std::filesystem::create_directories(scratch);
     const std::string xyz = (scratch / "mode.xyz").string();
-    EXPECT_FALSE(exportModeAnimation(xyz)) << "no mode selected yet";
-    selectMode(10);
-    ASSERT_TRUE(exportModeAnimation(xyz));
+    EXPECT_FALSE(exportModeAnimation(appState.session, xyz)) << "no mode selected yet";
+    selectMode(appState.session, 10);
+    ASSERT_TRUE(exportModeAnimation(appState.session, xyz));
     Molecule back;
     ASSERT_EQ(back.readXyz(xyz), 0);
     EXPECT_EQ(back.frameCount, 20);
-    EXPECT_EQ(back.atoms.size(), appState.molecule->atoms.size());
+    EXPECT_EQ(back.atoms.size(), appState.session.molecule->atoms.size());
 
     const std::string csv = (scratch / "spectrum.csv").string();
-    ASSERT_TRUE(exportSpectrumCsv(csv));
+    ASSERT_TRUE(exportSpectrumCsv(appState.session, csv));
     std::ifstream in(csv);
     std::string line;
     int rows = 0;
@@ -416,13 +417,14 @@ TEST_F(VibrationsWindowTest, ExportsWriteTheAnimationAndTheCurve) {
     EXPECT_EQ(line.rfind("wavenumber (cm-1),absorbance", 0), 0u) << line;
     while (std::getline(in, line))
         ++rows;
-    EXPECT_EQ(rows, static_cast<int>(vibrationPanel().spectrum->xHigh) + 1) << "1 cm-1 steps";
+    EXPECT_EQ(rows, static_cast<int>(vibrationPanel(appState.session).spectrum->xHigh) + 1)
+        << "1 cm-1 steps";
 }
 
 TEST_F(VibrationsWindowTest, ChargesLabelTheAtomsAsPrintedAndColourThem) {
     REQUIRE_FILE(mopacChargesFile);
     open(mopacChargesFile);
-    const Molecule& m = *appState.molecule;
+    const Molecule& m = *appState.session.molecule;
     ASSERT_EQ(m.atoms.size(), 3u);
     ASSERT_LT(m.atoms[0].charge, 0.0) << "water's oxygen is negative";
 
@@ -431,7 +433,7 @@ TEST_F(VibrationsWindowTest, ChargesLabelTheAtomsAsPrintedAndColourThem) {
     ASSERT_NE(labels, nullptr);
     ASSERT_NE(colours, nullptr);
     main.menuBar->picked(labels);
-    Scene scene = currentScene();
+    Scene scene = currentScene(appState.session);
     ASSERT_NE(scene.atomLabels, nullptr);
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {
         char expected[32];
@@ -441,7 +443,7 @@ TEST_F(VibrationsWindowTest, ChargesLabelTheAtomsAsPrintedAndColourThem) {
     EXPECT_EQ(scene.atomColours, nullptr);
 
     main.menuBar->picked(colours);
-    scene = currentScene();
+    scene = currentScene(appState.session);
     ASSERT_NE(scene.atomColours, nullptr);
     const auto& oxygen = (*scene.atomColours)[0];
     EXPECT_EQ(oxygen[0], 1.0f);
@@ -450,7 +452,7 @@ TEST_F(VibrationsWindowTest, ChargesLabelTheAtomsAsPrintedAndColourThem) {
     EXPECT_EQ(hydrogen[2], 1.0f) << "positive atoms are blue";
     EXPECT_LT(hydrogen[0], 1.0f);
     main.menuBar->picked(labels);
-    EXPECT_EQ(currentScene().atomLabels, nullptr);
+    EXPECT_EQ(currentScene(appState.session).atomLabels, nullptr);
     // On screen, without the (blue) labels: the white hydrogens turn blue with the switch, and
     // back without it.
     auto bluish = [](float r, float g, float b) { return b - r > 0.3f && b - g > 0.3f; };
@@ -473,14 +475,14 @@ TEST_F(VibrationsWindowTest, ForceArrowsShowEachFramesForce) {
         SCOPED_TRACE(c.file);
         REQUIRE_FILE(c.file);
         open(c.file);
-        const Molecule& m = *appState.molecule;
+        const Molecule& m = *appState.session.molecule;
         ASSERT_EQ(m.forces.size(), m.atoms.size());
-        vibrationPanel().forces->value(1);
-        vibrationPanel().forceScale->value(1000.0);
+        vibrationPanel(appState.session).forces->value(1);
+        vibrationPanel(appState.session).forceScale->value(1000.0);
         int framesWithArrows = 0;
         for (std::size_t k = 0; k < m.frames.size(); ++k) {
-            showFrame(k);
-            const Scene scene = currentScene();
+            showFrame(appState.session, k);
+            const Scene scene = currentScene(appState.session);
             const auto& forces = m.frames[k].forces;
             if (forces.empty()) {
                 EXPECT_EQ(scene.forceArrows.vectors, nullptr) << "frame " << k;
@@ -493,8 +495,8 @@ TEST_F(VibrationsWindowTest, ForceArrowsShowEachFramesForce) {
                 EXPECT_NEAR((*scene.forceArrows.vectors)[i].x, c.sign * 1000.0 * forces[i].x, 1e-9);
         }
         EXPECT_GT(framesWithArrows, 0);
-        vibrationPanel().forces->value(0);
-        EXPECT_EQ(currentScene().forceArrows.vectors, nullptr);
+        vibrationPanel(appState.session).forces->value(0);
+        EXPECT_EQ(currentScene(appState.session).forceArrows.vectors, nullptr);
     }
 }
 
@@ -512,7 +514,8 @@ int runProgram(std::vector<std::string> words) {
 void whenShown(void (*action)()) {
     struct Poll {
         static void check(void* data) {
-            if (appState.view && appState.view->shown() && appState.view->valid())
+            if (appState.session.view && appState.session.view->shown() &&
+                appState.session.view->valid())
                 reinterpret_cast<void (*)()>(data)();
             else
                 Fl::repeat_timeout(0.02, check, data);
@@ -538,12 +541,13 @@ TEST_F(ModeOptionDeathTest, ModeOptionOpensTheFileWithThatModeAnimating) {
     EXPECT_EXIT(
         {
             whenShown([] {
-                const Molecule* m = appState.molecule;
-                const long k = selectedMode();
+                const Molecule* m = appState.session.molecule;
+                const long k = selectedMode(appState.session);
                 const bool right =
                     m && k >= 0 && m->modes[static_cast<std::size_t>(k)].number == 7 &&
-                    isAnimatingMode() &&
-                    std::string(appState.mainWindow->label()).find("mode 7: ") != std::string::npos;
+                    isAnimatingMode(appState.session) &&
+                    std::string(appState.session.mainWindow->label()).find("mode 7: ") !=
+                        std::string::npos;
                 std::exit(right ? 42 : 43);
             });
             runProgram({"--mode", "7", gaussianFile});

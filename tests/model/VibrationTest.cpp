@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "model/Molecule.h"
-#include "model/Vibration.h"
+#include "model/Vibrations.h"
 #include "support/TempFile.h"
 
 namespace {
@@ -115,7 +115,11 @@ TEST(Vibration, AnimationFileHoldsTwentyFramesOfOnePeriodAndReadsBack) {
         (std::filesystem::path(dir.path()).parent_path() / "mode.xyz").string();
     std::string error;
     ASSERT_TRUE(writeModeAnimationXyz(path, m, 0, 0.25, error)) << error;
-    EXPECT_FALSE(std::filesystem::exists(path + ".part")) << "the temporary file is renamed";
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        ++files;
+    EXPECT_EQ(files, 2u) << "keep and mode.xyz: the temporary file was renamed";
 
     std::ifstream in(path);
     std::string line;
@@ -144,7 +148,7 @@ TEST(Vibration, AnimationFileHoldsTwentyFramesOfOnePeriodAndReadsBack) {
 
     EXPECT_FALSE(writeModeAnimationXyz(path, m, 3, 0.25, error));
     EXPECT_FALSE(writeModeAnimationXyz(path + "/no/such/folder/x.xyz", m, 0, 0.25, error));
-    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("Could not write '" + path + "/no/such/folder/x.xyz': ", 0), 0u) << error;
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "OutputTestSupport.h"
-#include "model/Vibration.h"
+#include "model/Vibrations.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ protected:
         if (IsSkipped())
             return;
         view->sceneSource = [this] {
-            Scene scene = currentScene();
+            Scene scene = currentScene(appState.session);
             scene.immediate = immediate;
             scene.cullHidden = cullHidden;
             scene.coarse = coarse;
@@ -137,11 +137,11 @@ TEST_F(MeshPath, CaffeineLooksAsInImmediateModeInEveryStyle) {
                           {"atoms off", 0, 1, 0, 0, 0},
                           {"thin lines", 0, 0, 1, 0, 0}};
     for (const Case& c : cases) {
-        appState.cpkAtoms = c.cpk;
-        appState.atomsOff = c.atomsOff;
-        appState.bondsOff = c.bondsOff;
-        appState.colourBonds = c.colourBonds;
-        appState.showMarked = c.showMarked;
+        appState.session.display.cpkAtoms = c.cpk;
+        appState.session.display.atomsOff = c.atomsOff;
+        appState.session.display.bondsOff = c.bondsOff;
+        appState.session.display.colourBonds = c.colourBonds;
+        appState.session.display.showMarked = c.showMarked;
         const Difference d = compare();
         std::printf("%-17s largest %.3f mean %.5f over 0.1: %.4f%% of %lld drawn\n", c.name,
                     d.largest, d.mean, 100.0 * d.overTenth, d.drawn);
@@ -154,8 +154,8 @@ TEST_F(MeshPath, CaffeineLooksAsInImmediateModeInEveryStyle) {
 TEST_F(MeshPath, TiltedTwoColourBondAsInImmediateMode) {
     showMolecule(
         makeMolecule({{6, 2, 0.5, 0.3}, {8, -2, -0.5, -0.3}, {1, 4, 4, 0}}, {{1, 2, 0.2}}));
-    appState.atomsOff = 1;
-    appState.colourBonds = 1;
+    appState.session.display.atomsOff = 1;
+    appState.session.display.colourBonds = 1;
     const Difference d = compare();
     std::printf("tilted bond largest %.3f mean %.5f over 0.1: %.4f%% of %lld drawn\n", d.largest,
                 d.mean, 100.0 * d.overTenth, d.drawn);
@@ -192,10 +192,10 @@ TEST_F(MeshPath, LargeMoleculeAtTheCoarserLevelLooksAsInImmediateMode) {
                           {"dragging, spheres as points", 0, 0, 1, 0, 8.0, true, 0.04, 0.15}};
     for (const Case& c : cases) {
         coarse = c.dragging;
-        appState.cpkAtoms = c.cpk;
-        appState.atomsOff = c.atomsOff;
-        appState.colourBonds = c.colourBonds;
-        appState.perspective = c.perspective;
+        appState.session.display.cpkAtoms = c.cpk;
+        appState.session.display.atomsOff = c.atomsOff;
+        appState.session.display.colourBonds = c.colourBonds;
+        appState.session.display.perspective = c.perspective;
         view->scale = c.zoom * fitted;
         view->make_current();
         view->setupGL(); // the projection follows the scale and the perspective
@@ -206,7 +206,7 @@ TEST_F(MeshPath, LargeMoleculeAtTheCoarserLevelLooksAsInImmediateMode) {
         EXPECT_LT(d.uncovered, c.uncoveredAtMost) << c.name;
         EXPECT_LT(d.largestBlock, c.blockAtMost) << c.name;
     }
-    appState.perspective = 0;
+    appState.session.display.perspective = 0;
     coarse = false;
     view->scale = fitted;
     view->setupGL();
@@ -241,8 +241,8 @@ TEST_F(MeshPath, HiddenShapesLeftOutLeaveThePictureAsItWas) {
             view->turn('x', -20.0); // back to looking along z, the block's rows
             view->turn('y', 35.0);
         }
-        appState.cpkAtoms = c.cpk;
-        appState.atomsOff = c.atomsOff;
+        appState.session.display.cpkAtoms = c.cpk;
+        appState.session.display.atomsOff = c.atomsOff;
         coarse = c.dragging;
         view->scale = c.zoom * fitted;
         view->make_current();

@@ -26,13 +26,13 @@ protected:
 TEST_F(Picking, AtomClicksShiftThroughTheSlots) {
     showCaffeine();
     clickAtomNumber(7);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{6, 0, 1, 2}));
+    EXPECT_EQ(appState.session.marks, (Slots{6, 0, 1, 2}));
     clickAtomNumber(3);
     clickAtomNumber(9);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{8, 2, 6, 0}));
+    EXPECT_EQ(appState.session.marks, (Slots{8, 2, 6, 0}));
     // The same atom twice fills two slots.
     clickAtomNumber(9);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{8, 8, 2, 6}));
+    EXPECT_EQ(appState.session.marks, (Slots{8, 8, 2, 6}));
     EXPECT_EQ(renderMode, static_cast<GLenum>(GL_RENDER));
 }
 
@@ -44,7 +44,7 @@ TEST_F(Picking, BondClickMarksItsAtomsInStoredOrderAndReportsTheLength) {
     const std::string before = panelText();
     click(clickPoint((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2));
 
-    EXPECT_EQ(appState.pickedAtoms, (Slots{7, 2, 2, 3}));
+    EXPECT_EQ(appState.session.marks, (Slots{7, 2, 2, 3}));
     char expected[64];
     std::snprintf(expected, sizeof expected, "Bond  (  8,  3) = %12.6f\n",
                   std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
@@ -54,42 +54,42 @@ TEST_F(Picking, BondClickMarksItsAtomsInStoredOrderAndReportsTheLength) {
 
 TEST_F(Picking, BackgroundClicksChangeNothing) {
     showCaffeine({{8, 3, 0.1}});
-    appState.pickedAtoms = {5, 6, 7, 8};
+    appState.session.marks = {5, 6, 7, 8};
     const std::string before = panelText();
     for (WindowPoint at : {WindowPoint{2, 2}, WindowPoint{527, 3}, WindowPoint{4, 520}}) {
         click(at);
-        EXPECT_EQ(appState.pickedAtoms, (Slots{5, 6, 7, 8}));
+        EXPECT_EQ(appState.session.marks, (Slots{5, 6, 7, 8}));
     }
     EXPECT_EQ(panelText(), before);
 
     // Nor does a pick with no molecule at all.
-    appState.molecule = nullptr;
+    appState.session.molecule = nullptr;
     click(clickPoint(0, 0, 0));
-    EXPECT_EQ(appState.pickedAtoms, (Slots{5, 6, 7, 8}));
+    EXPECT_EQ(appState.session.marks, (Slots{5, 6, 7, 8}));
 }
 
 TEST_F(Picking, AnyButtonPicksAtTheLastLeftButtonPosition) {
     showCaffeine();
     clickAtomNumber(5);
-    ASSERT_EQ(appState.pickedAtoms[0], 4);
+    ASSERT_EQ(appState.session.marks[0], 4);
     // A right click on atom 12 picks at atom 5 again, and does not turn the molecule.
     const float before = view->rotation[0];
     clickAtomNumber(12, FL_RIGHT_MOUSE);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{4, 4, 0, 1}));
+    EXPECT_EQ(appState.session.marks, (Slots{4, 4, 0, 1}));
     EXPECT_EQ(view->rotation[0], before);
     clickAtomNumber(12, FL_MIDDLE_MOUSE);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{4, 4, 4, 0}));
+    EXPECT_EQ(appState.session.marks, (Slots{4, 4, 4, 0}));
 }
 
 TEST_F(Picking, PicksThroughThePerspectiveProjection) {
     showCaffeine();
-    appState.perspective = 1;
+    appState.session.display.perspective = 1;
     view->make_current();
     view->setupProjection();
     renderFrame();
     clickAtomNumber(7);
     clickAtomNumber(3);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{2, 6, 0, 1}));
+    EXPECT_EQ(appState.session.marks, (Slots{2, 6, 0, 1}));
     // The pick leaves the perspective camera as it found it.
     GLdouble modelView[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
@@ -106,7 +106,7 @@ TEST_F(Picking, ADragEndsWithAPickWhereThePointerRests) {
     press({target.x - 90, target.y});
     dragTo(target);
     release(target);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{1, 0, 1, 2}));
+    EXPECT_EQ(appState.session.marks, (Slots{1, 0, 1, 2}));
 }
 
 TEST_F(Picking, TheNearestSurfaceWins) {
@@ -114,17 +114,17 @@ TEST_F(Picking, TheNearestSurfaceWins) {
     for (bool frontFirst : {true, false}) {
         auto molecule = frontFirst ? makeMolecule({{6, 0, 0, 1.0}, {6, 0, 0, -1.0}, {1, 3, 3, 0}})
                                    : makeMolecule({{6, 0, 0, -1.0}, {6, 0, 0, 1.0}, {1, 3, 3, 0}});
-        appState.pickedAtoms = {0, 1, 2, 3};
+        appState.session.marks = {0, 1, 2, 3};
         showMolecule(std::move(molecule));
         click(clickPoint(0, 0, 0));
-        EXPECT_EQ(appState.pickedAtoms[0], frontFirst ? 0 : 1);
+        EXPECT_EQ(appState.session.marks[0], frontFirst ? 0 : 1);
     }
 
     // A bond running into a sphere: the sphere's front is nearer than the cylinder inside it.
     showMolecule(makeMolecule({{6, 0, 0, 0}, {8, 3, 0, 0}, {1, -3, 3, 0}}, {{2, 1, 0.2}}));
-    appState.pickedAtoms = {0, 1, 2, 3};
+    appState.session.marks = {0, 1, 2, 3};
     click(clickPoint(0.2, 0, 0));
-    EXPECT_EQ(appState.pickedAtoms, (Slots{0, 0, 1, 2}));
+    EXPECT_EQ(appState.session.marks, (Slots{0, 0, 1, 2}));
 }
 
 TEST_F(Picking, WhatIsPickableFollowsTheStyle) {
@@ -132,36 +132,36 @@ TEST_F(Picking, WhatIsPickableFollowsTheStyle) {
     const WindowPoint middle = clickPoint(0, 0, 0);
 
     // Space-filling: no bonds to pick.
-    appState.cpkAtoms = 1;
+    appState.session.display.cpkAtoms = 1;
     const std::string before = panelText();
     click(middle);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{0, 1, 2, 3}));
+    EXPECT_EQ(appState.session.marks, (Slots{0, 1, 2, 3}));
     EXPECT_EQ(panelText(), before);
 
     // Thin lines are picked where the pixel meets the line.
-    appState.cpkAtoms = 0;
-    appState.bondsOff = 1;
-    appState.pickedAtoms = {2, 2, 2, 2};
+    appState.session.display.cpkAtoms = 0;
+    appState.session.display.bondsOff = 1;
+    appState.session.marks = {2, 2, 2, 2};
     click(middle);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{0, 1, 2, 2}));
+    EXPECT_EQ(appState.session.marks, (Slots{0, 1, 2, 2}));
     EXPECT_NE(panelText().find("Bond  (  1,  2) =     4.000000\n"), std::string::npos);
 
     // Atoms off: the junction spheres are what an atom can be picked by.
-    appState.bondsOff = 0;
-    appState.atomsOff = 1;
-    appState.pickedAtoms = {2, 2, 2, 2};
+    appState.session.display.bondsOff = 0;
+    appState.session.display.atomsOff = 1;
+    appState.session.marks = {2, 2, 2, 2};
     click(clickPoint(-2.0, 0.15, 0)); // inside the junction, beside the bond's end
-    EXPECT_EQ(appState.pickedAtoms, (Slots{0, 2, 2, 2}));
+    EXPECT_EQ(appState.session.marks, (Slots{0, 2, 2, 2}));
 }
 
 TEST_F(Picking, StaleMarksAreCarriedButNeverUsed) {
     showMolecule(makeMolecule({{6, -1.5, 0, 0}, {8, 1.5, 0, 0}, {1, 3, 3, 0}}));
-    appState.pickedAtoms = {40, 41, 42, -7}; // left over from a larger molecule
-    appState.showMarked = 1;
-    appState.showNumbers = 1;
+    appState.session.marks = {40, 41, 42, -7}; // left over from a larger molecule
+    appState.session.display.showMarked = 1;
+    appState.session.display.showNumbers = 1;
     renderFrame();
     clickAtomNumber(2);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{1, 40, 41, 42}));
+    EXPECT_EQ(appState.session.marks, (Slots{1, 40, 41, 42}));
     renderFrame();
 }
 
@@ -192,15 +192,15 @@ TEST_F(Picking, AtomsAndBondsOfAnyIndexArePicked) {
     renderFrame();
 
     clickAtomNumber(2600);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{2599, 0, 1, 2}));
+    EXPECT_EQ(appState.session.marks, (Slots{2599, 0, 1, 2}));
     clickAtomNumber(2101);
     clickAtomNumber(2599);
-    EXPECT_EQ(appState.pickedAtoms, (Slots{2598, 2100, 2599, 0}));
+    EXPECT_EQ(appState.session.marks, (Slots{2598, 2100, 2599, 0}));
 
     // The last bond, 2599-2600, through the middle of the view.
     const std::string before = panelText();
     click(clickPoint(0.0, 0.0, 0.0));
-    EXPECT_EQ(appState.pickedAtoms, (Slots{2598, 2599, 2599, 0}));
+    EXPECT_EQ(appState.session.marks, (Slots{2598, 2599, 2599, 0}));
     EXPECT_NE(panelText().find("Bond  (2599,2600) =     4.242641\n"), std::string::npos)
         << panelText();
 }
@@ -227,18 +227,18 @@ TEST_F(Picking, LabelsStandForTheirOwnAtomAndAxesForNothing) {
     // Centred on the origin, where the axes start.
     showMolecule(makeMolecule({{6, -1.5, 0, 0}, {8, 1.5, 0, 0}, {1, 3, 3, 0}, {1, -3, -3, 0}},
                               {{1, 2, 0.1}}));
-    appState.showNumbers = 1;
-    appState.showAxes = 1;
+    appState.session.display.showNumbers = 1;
+    appState.session.display.showAxes = 1;
     renderFrame();
     for (int number : {1, 2}) {
         clickAtomNumber(number);
-        EXPECT_EQ(appState.pickedAtoms[0], number - 1);
+        EXPECT_EQ(appState.session.marks[0], number - 1);
     }
     // Beyond the oxygen only the x axis is drawn; it follows the last bond.
-    appState.pickedAtoms = {0, 1, 2, 3};
+    appState.session.marks = {0, 1, 2, 3};
     const std::string before = panelText();
     click(clickPoint(0.5 * 0.75 * view->scale, 0, 0));
-    EXPECT_EQ(appState.pickedAtoms, (Slots{0, 1, 2, 3}));
+    EXPECT_EQ(appState.session.marks, (Slots{0, 1, 2, 3}));
     EXPECT_EQ(panelText(), before);
 }
 
@@ -258,7 +258,7 @@ TEST_F(Picking, TooManyHitsCountAsNone) {
     molecule->atoms.push_back(corner);
     showMolecule(std::move(molecule));
     click(clickPoint(0, 0, 0));
-    EXPECT_EQ(appState.pickedAtoms, (Slots{0, 1, 2, 3}));
+    EXPECT_EQ(appState.session.marks, (Slots{0, 1, 2, 3}));
 }
 
 TEST_F(Picking, TheNormalProjectionIsBackAfterwards) {

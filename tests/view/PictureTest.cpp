@@ -74,7 +74,7 @@ protected:
 TEST_F(Pictures, ExportDrawsTheWindowsPicture) {
     showCaffeineAsOpened();
     view->turn('x', 25.0);
-    appState.showMarked = 1;
+    appState.session.display.showMarked = 1;
     const RgbaImage shown = windowFrame();
     ASSERT_GT(drawnPixels(shown), 5000);
 
@@ -101,7 +101,7 @@ TEST_F(Pictures, ExportDrawsTheWindowsPicture) {
 TEST_F(Pictures, TheCommandWithoutADisplayDrawsTheWindowsPicture) {
     // Atom numbers too: one font, one text path, the same pixels.
     showCaffeineAsOpened();
-    appState.showNumbers = 1;
+    appState.session.display.showNumbers = 1;
     const RgbaImage shown = windowFrame();
     const fs::path png = fs::temp_directory_path() / "quilleron-window-vs-render.png";
     const std::string command = std::string("env -u DISPLAY '") + RENDER_EXE + "' '" + SOURCE_DIR +

@@ -106,6 +106,48 @@ TEST_F(RenderTool, CaffeineWithoutADisplay) {
     EXPECT_NEAR(static_cast<double>(sumY) / static_cast<double>(count), 400.0, 60.0);
 }
 
+// A periodic Gaussian output with one lattice vector: the pixels the cell adds are all in the
+// cell's colour and lie on one straight line; --no-cell leaves them out and moves nothing else.
+TEST_F(RenderTool, APeriodicGaussianOutputDrawsItsCell) {
+    const fs::path excerpt = fs::path(SHARED_DATA_DIR) / "excerpts" / "gaussian03-periodic-tv.txt";
+    if (!fs::exists(excerpt))
+        GTEST_SKIP() << "the periodic Gaussian excerpt is not in " << SHARED_DATA_DIR;
+    // The tool chooses its reader by the name's ending.
+    const std::string file = out("periodic.log");
+    fs::copy_file(excerpt, file);
+    ASSERT_EQ(render("'" + file + "' -o '" + out("cell.png") + "'").status, 0);
+    ASSERT_EQ(render("'" + file + "' -o '" + out("plain.png") + "' --no-cell").status, 0);
+    const RgbaImage cell = load(out("cell.png")), plain = load(out("plain.png"));
+    ASSERT_EQ(cell.width, plain.width);
+    std::vector<std::pair<int, int>> added;
+    for (int y = 0; y < cell.height; ++y)
+        for (int x = 0; x < cell.width; ++x)
+            if (!std::equal(at(cell, x, y), at(cell, x, y) + 4, at(plain, x, y))) {
+                added.emplace_back(x, y);
+                const std::uint8_t* p = at(cell, x, y);
+                EXPECT_EQ(p[0], 255) << x << "," << y;
+                EXPECT_NEAR(p[1], 140, 1) << x << "," << y;
+                EXPECT_EQ(p[2], 0) << x << "," << y;
+            }
+    // The vector is 8 angstrom long in a picture about 15 angstrom across; the default view
+    // sees it partly end-on and partly behind atoms, and still over a hundred pixels long.
+    ASSERT_GT(added.size(), 100u);
+    EXPECT_GT(drawnCount(plain), 800 * 800 / 100) << "the molecule is there too";
+    // One straight line: every added pixel within a pixel and a half of the line through the
+    // two farthest apart along the longer extent.
+    const auto [lowX, highX] = std::minmax_element(added.begin(), added.end());
+    const auto [lowY, highY] = std::minmax_element(
+        added.begin(), added.end(), [](auto a, auto b) { return a.second < b.second; });
+    const bool across = highX->first - lowX->first >= highY->second - lowY->second;
+    const auto a = across ? *lowX : *lowY, b = across ? *highX : *highY;
+    const double length = std::hypot(b.first - a.first, b.second - a.second);
+    for (const auto& p : added) {
+        const double cross = (b.first - a.first) * (p.second - a.second) -
+                             (b.second - a.second) * (p.first - a.first);
+        EXPECT_LE(std::abs(cross) / length, 1.5) << p.first << "," << p.second;
+    }
+}
+
 TEST_F(RenderTool, SizeTransparencyStylesAndTurns) {
     ASSERT_EQ(render(caffeine() + " -o '" + out("a.png") + "' --size 300x200 --transparent").status,
               0);

@@ -25,7 +25,7 @@ TEST_F(SceneDrawing, AtomCentresCarryTheirElementsLitColour) {
                                {17, 0.0, -2.0, 0.0},
                                {79, 3.0, 3.0, 0.0}}));
     for (int cpk : {0, 1}) {
-        appState.cpkAtoms = cpk;
+        appState.session.display.cpkAtoms = cpk;
         renderFrame();
         for (int i = 0; i < 6; ++i) {
             const int z = current->atoms[static_cast<std::size_t>(i)].atomicNumber;
@@ -35,8 +35,8 @@ TEST_F(SceneDrawing, AtomCentresCarryTheirElementsLitColour) {
     }
 
     // Atoms off and no bonds: nothing where the atoms were.
-    appState.cpkAtoms = 0;
-    appState.atomsOff = 1;
+    appState.session.display.cpkAtoms = 0;
+    appState.session.display.atomsOff = 1;
     renderFrame();
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(isBlack(pixel(projectAtom(i)))) << i;
@@ -48,7 +48,7 @@ TEST_F(SceneDrawing, SpaceFillingSpheresUseTheVanDerWaalsRadius) {
     const WindowPoint between = project(0.0, 1.2, 0.0);
     const WindowPoint outside = project(0.0, 1.9, 0.0);
     EXPECT_TRUE(isBlack(pixel(between)));
-    appState.cpkAtoms = 1;
+    appState.session.display.cpkAtoms = 1;
     renderFrame();
     EXPECT_FALSE(isBlack(pixel(between)));
     EXPECT_TRUE(isBlack(pixel(outside)));
@@ -101,9 +101,9 @@ TEST_F(SceneDrawing, BondCylindersRunFromAToB) {
             const auto p = along(t);
             return pixel(project(p[0], p[1], p[2]));
         };
-        appState.atomsOff = 1; // only junctions, so the bond's own pixels show
+        appState.session.display.atomsOff = 1; // only junctions, so the bond's own pixels show
         for (int colour : {0, 1}) {
-            appState.colourBonds = colour;
+            appState.session.display.colourBonds = colour;
             renderFrame();
             if (colour) {
                 // Grey carbon half first, red oxygen half second.
@@ -117,15 +117,15 @@ TEST_F(SceneDrawing, BondCylindersRunFromAToB) {
             EXPECT_TRUE(isBlack(at(-0.3)));
             EXPECT_TRUE(isBlack(at(1.3)));
         }
-        appState.atomsOff = 0;
-        appState.colourBonds = 0;
+        appState.session.display.atomsOff = 0;
+        appState.session.display.colourBonds = 0;
     }
 }
 
 TEST_F(SceneDrawing, BondColoursFaceTheViewer) {
     showMolecule(makeMolecule({{6, -2, 0, 0}, {8, 2, 0, 0}, {1, 4, 4, 0}}, {{1, 2, 0.2}}));
     expectColour(pixel(project(0, 0, 0)), litFacingViewer(plainBondColour), "plain bond");
-    appState.colourBonds = 1;
+    appState.session.display.colourBonds = 1;
     renderFrame();
     expectColour(pixel(project(-1, 0, 0)), litElement(6), "carbon half");
     expectColour(pixel(project(1, 0, 0)), litElement(8), "oxygen half");
@@ -137,7 +137,7 @@ TEST_F(SceneDrawing, BondStylesAndSpaceFilling) {
     const WindowPoint nearAxis = project(0, 0.15, 0); // inside the cylinder, off the line
     EXPECT_FALSE(isBlack(pixel(nearAxis)));
 
-    appState.bondsOff = 1; // thin lines
+    appState.session.display.bondsOff = 1; // thin lines
     renderFrame();
     EXPECT_TRUE(anyDrawnNear(middle, 1));
     EXPECT_TRUE(isBlack(pixel(nearAxis)));
@@ -150,11 +150,11 @@ TEST_F(SceneDrawing, BondStylesAndSpaceFilling) {
     EXPECT_FLOAT_EQ(shininess, 40.0f);
 
     // Space-filling spheres hide the bonds, whatever the bond switches say.
-    appState.cpkAtoms = 1;
+    appState.session.display.cpkAtoms = 1;
     for (int off : {0, 1})
         for (int colour : {0, 1}) {
-            appState.bondsOff = off;
-            appState.colourBonds = colour;
+            appState.session.display.bondsOff = off;
+            appState.session.display.colourBonds = colour;
             renderFrame();
             EXPECT_TRUE(isBlack(pixel(middle))) << off << colour;
         }
@@ -163,7 +163,7 @@ TEST_F(SceneDrawing, BondStylesAndSpaceFilling) {
 TEST_F(SceneDrawing, JunctionSpheresTakeTheWidestBond) {
     showMolecule(
         makeMolecule({{8, 0, 0, 0}, {6, 3, 0, 0}, {6, 0, 3, 0}}, {{1, 2, 0.1}, {3, 1, 0.2}}));
-    appState.atomsOff = 1;
+    appState.session.display.atomsOff = 1;
     renderFrame();
     const WindowPoint inside = project(-0.12, -0.12, 0); // 0.17 from the centre
     const WindowPoint outside = project(-0.2, -0.2, 0);  // 0.28
@@ -172,25 +172,25 @@ TEST_F(SceneDrawing, JunctionSpheresTakeTheWidestBond) {
     EXPECT_GT(plain.b, plain.r);
     EXPECT_TRUE(isBlack(pixel(outside)));
 
-    appState.colourBonds = 1;
+    appState.session.display.colourBonds = 1;
     renderFrame();
     const Rgb oxygen = pixel(inside);
     EXPECT_GT(oxygen.r, oxygen.b) << "junction in the atom's element colour";
 
     // Thin-line bonds leave the junctions at radius 0.
-    appState.bondsOff = 1;
+    appState.session.display.bondsOff = 1;
     renderFrame();
     EXPECT_TRUE(isBlack(pixel(inside)));
 }
 
 TEST_F(SceneDrawing, CoarsestQualityStillShowsAtomsBondsAndJunctions) {
     showMolecule(makeMolecule({{6, -2, 0, 0}, {8, 2, 0, 0}, {1, 4, 4, 0}}, {{1, 2, 0.2}}));
-    appState.atomDetail = 3; // quality 1
-    appState.bondDetail = 1;
+    appState.session.display.atomDetail = 3; // quality 1
+    appState.session.display.bondDetail = 1;
     renderFrame();
     EXPECT_FALSE(isBlack(pixel(projectAtom(0))));
     EXPECT_FALSE(isBlack(pixel(project(0, 0, 0))));
-    appState.atomsOff = 1;
+    appState.session.display.atomsOff = 1;
     renderFrame();
     EXPECT_FALSE(isBlack(pixel(project(-2.0, 0.1, 0))));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -199,7 +199,7 @@ TEST_F(SceneDrawing, CoarsestQualityStillShowsAtomsBondsAndJunctions) {
 TEST_F(SceneDrawing, CoincidentBondAtomsDrawWithoutErrors) {
     showMolecule(makeMolecule({{6, 0, 0, 0}, {8, 0, 0, 0}, {1, 3, 3, 0}}, {{2, 1, 0.2}}));
     for (int colour : {0, 1}) {
-        appState.colourBonds = colour;
+        appState.session.display.colourBonds = colour;
         renderFrame();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         EXPECT_FALSE(isBlack(pixel(projectAtom(0))));
@@ -208,9 +208,9 @@ TEST_F(SceneDrawing, CoincidentBondAtomsDrawWithoutErrors) {
 
 TEST_F(SceneDrawing, SlotOneRingIsWhiteAndStaleMarksAreIgnored) {
     showMolecule(makeMolecule({{6, -1.5, 0, 0}, {6, 1.5, 0, 0}, {1, 3, 3, 0}}));
-    appState.pickedAtoms = {0, 57, -3, 1000000}; // all but slot 1 name no atom
-    appState.showMarked = 1;
-    appState.showNumbers = 1;
+    appState.session.marks = {0, 57, -3, 1000000}; // all but slot 1 name no atom
+    appState.session.display.showMarked = 1;
+    appState.session.display.showNumbers = 1;
     renderFrame();
     // The toolkit's first gl_font may leave an error of its own; the frame after it is ours.
     glGetError();
@@ -278,7 +278,7 @@ TEST_F(Labels, NumbersAndMarkLabelsStackBelowEachOther) {
     showMolecule(makeMolecule({{6, -1.5, 0, 0}, {8, 1.5, 0, 0}, {1, 0, -2.5, 0}}));
     EXPECT_TRUE(drawnBitmaps().empty());
 
-    appState.showNumbers = 1;
+    appState.session.display.showNumbers = 1;
     // Plain numbers: "1", "2", "3", one character each, at the atom centres.
     auto plain = drawnBitmaps();
     ASSERT_EQ(plain.size(), 3u);
@@ -287,8 +287,8 @@ TEST_F(Labels, NumbersAndMarkLabelsStackBelowEachOther) {
     EXPECT_NEAR(plain[0].y, view->h() - 1 - first.y, 1.0);
 
     // Atom 1 in slots 1 and 3: "1[1]" and "1[3]" and no plain number; atom 2 in slot 2.
-    appState.showMarked = 1;
-    appState.pickedAtoms = {0, 1, 0, 99};
+    appState.session.display.showMarked = 1;
+    appState.session.marks = {0, 1, 0, 99};
     auto marked = drawnBitmaps();
     ASSERT_EQ(marked.size(), 4u + 4u + 4u + 1u);
     // The second label of atom 1 sits 0.25 below the first, on the same column.
@@ -315,9 +315,9 @@ void recordSize(const char*, int, int size) {
 
 TEST_F(Labels, FontSizeFollowsTheZoom) {
     showMolecule(makeMolecule({{6, 1, 0, 0}}));
-    appState.showNumbers = 1;
+    appState.session.display.showNumbers = 1;
     view->sceneSource = [] {
-        Scene scene = currentScene();
+        Scene scene = currentScene(appState.session);
         scene.paintText = recordSize;
         return scene;
     };
@@ -339,7 +339,7 @@ TEST_F(SceneDrawing, AxesTurnWithTheMolecule) {
     const WindowPoint onX = project(0.5 * len, 0, 0);
     const WindowPoint onY = project(0, -0.5 * len, 0);
     EXPECT_TRUE(isBlack(pixel(onX)));
-    appState.showAxes = 1;
+    appState.session.display.showAxes = 1;
     renderFrame();
     const Rgb red = pixel(onX);
     EXPECT_GT(red.r, 0.9f);
@@ -359,8 +359,8 @@ TEST_F(SceneDrawing, AxesTurnWithTheMolecule) {
 
 TEST_F(SceneDrawing, NoMoleculeOnlyClears) {
     showMolecule(makeMolecule({{6, 0, 0, 0}}));
-    appState.molecule = nullptr;
-    appState.showAxes = 1;
+    appState.session.molecule = nullptr;
+    appState.session.display.showAxes = 1;
     renderFrame();
     EXPECT_TRUE(isBlack(pixel({265, 265})));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -15,26 +15,26 @@ void create(int x, int y, int w, int h) {
     auto* buffer = new Fl_Text_Buffer;
     auto* display = new Fl_Text_Display(x, y, w, h, "Information:");
     display->buffer(buffer);
-    appState.infoBuffer = buffer;
-    appState.infoDisplay = display;
+    appState.session.info.buffer = buffer;
+    appState.session.info.display = display;
 }
 
 void destroyBuffer() {
-    if (appState.infoDisplay)
-        appState.infoDisplay->buffer(nullptr);
-    delete appState.infoBuffer;
-    appState.infoBuffer = nullptr;
+    if (appState.session.info.display)
+        appState.session.info.display->buffer(nullptr);
+    delete appState.session.info.buffer;
+    appState.session.info.buffer = nullptr;
 }
 
 std::string text() {
-    char* raw = appState.infoBuffer->text();
+    char* raw = appState.session.info.buffer->text();
     std::string copy = raw;
     std::free(raw);
     return copy;
 }
 
 void setText(const std::string& text) {
-    appState.infoBuffer->text(text.c_str());
+    appState.session.info.buffer->text(text.c_str());
 }
 
 } // namespace TestPanel

@@ -125,14 +125,14 @@ protected:
         window = new Fl_Window(1000, 600);
         view = new MoleculeView(35, 35, viewSize, viewSize);
         view->mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
-        connectView(*view);
+        connectView(*view, appState.session);
         roller = new Fl_Roller(940, 0, 60, 35, "Zoom:");
         roller->range(0, 100);
         roller->step(0.1);
         TestPanel::create(605, 80, 395, 515);
         window->end();
-        appState.view = view;
-        appState.zoomControl = roller;
+        appState.session.view = view;
+        appState.session.zoomControl = roller;
     }
 
     void TearDown() override {
@@ -148,7 +148,7 @@ protected:
     // Makes `molecule` current and shows the window; the first paint fits the camera.
     void showMolecule(std::unique_ptr<Molecule> molecule) {
         current = std::move(molecule);
-        appState.molecule = current.get();
+        appState.session.molecule = current.get();
         view->fitToMolecule();
         if (view->shown()) {
             // As opening a file does: the new fit takes effect in the projection.

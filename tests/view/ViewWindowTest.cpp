@@ -1,10 +1,13 @@
-// The view window: camera fit, first paint, square resize, wheel zoom, drag rotation,
+// The view window: camera fit, first paint, resize, wheel zoom, drag rotation,
 // perspective and the rotation block.
 #include "ViewFixture.h"
 
 #include "readers/FormatDispatch.h"
+#include "view/Scene.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -34,7 +37,7 @@ TEST_F(ViewWindow, FitsScaleAndCentreToTheBoundingBox) {
     };
     for (const Case& c : cases) {
         current = makeMolecule(c.atoms);
-        appState.molecule = current.get();
+        appState.session.molecule = current.get();
         view->scale = 123.0;
         view->fitToMolecule();
         EXPECT_DOUBLE_EQ(view->scale, c.expectedScale) << c.what;
@@ -53,11 +56,11 @@ TEST_F(ViewWindow, FitsScaleAndCentreToTheBoundingBox) {
 
     // Nothing to fit: the scale stays as it was, and a fresh view starts positive.
     current = makeMolecule({});
-    appState.molecule = current.get();
+    appState.session.molecule = current.get();
     view->scale = 4.5;
     view->fitToMolecule();
     EXPECT_DOUBLE_EQ(view->scale, 4.5);
-    appState.molecule = nullptr;
+    appState.session.molecule = nullptr;
     view->fitToMolecule();
     EXPECT_DOUBLE_EQ(view->scale, 4.5);
     MoleculeView fresh(0, 0, 10, 10);
@@ -100,29 +103,102 @@ TEST_F(ViewWindow, FirstPaintReportsOpenGLAndFitsCaffeine) {
     EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
 }
 
-TEST_F(ViewWindow, ResizeKeepsTheViewSquare) {
+// The cell's corners and edges: a line, a parallelogram, a box.
+TEST(UnitCell, OneTwoOrThreeVectorsGiveALineAParallelogramOrABox) {
+    const std::vector<std::array<double, 3>> vectors = {{2, 0, 0}, {1, 3, 0}, {0, 0.5, 4}};
+    const struct {
+        std::size_t vectors, corners, edges;
+    } cases[] = {{0, 0, 0}, {1, 2, 1}, {2, 4, 4}, {3, 8, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vectors);
+        const std::vector<std::array<double, 3>> given(vectors.begin(),
+                                                       vectors.begin() + c.vectors);
+        Scene scene;
+        scene.cellVectors = &given;
+        const std::vector<Position> corners = Renderer::cellCorners(scene);
+        const auto edges = Renderer::cellEdges(scene);
+        ASSERT_EQ(corners.size(), c.corners);
+        ASSERT_EQ(edges.size(), c.edges);
+        if (c.vectors == 0)
+            continue;
+        EXPECT_EQ(corners[0].x, 0.0) << "from the file's origin";
+        EXPECT_EQ(corners[0].y, 0.0);
+        EXPECT_EQ(corners[0].z, 0.0);
+        // Every edge is one of the vectors, and each vector gives as many edges.
+        std::vector<int> perVector(c.vectors, 0);
+        for (const auto& e : edges) {
+            const Position a = corners[e[0]], b = corners[e[1]];
+            const std::array<double, 3> d = {b.x - a.x, b.y - a.y, b.z - a.z};
+            const auto v = std::find(given.begin(), given.end(), d);
+            ASSERT_NE(v, given.end());
+            ++perVector[static_cast<std::size_t>(v - given.begin())];
+        }
+        for (const int n : perVector)
+            EXPECT_EQ(n, static_cast<int>(c.edges / c.vectors));
+    }
+}
+
+// A periodic Gaussian output draws its cell (one vector: a line from the file's origin) in the
+// cell's colour, inside the view, and Render/Unit Cell's switch takes it away.
+TEST_F(ViewWindow, APeriodicGaussianOutputDrawsItsCell) {
+    const std::string path = std::string(SHARED_DATA_DIR) + "/excerpts/gaussian03-periodic-tv.txt";
+    if (!std::ifstream(path))
+        GTEST_SKIP() << "the periodic Gaussian excerpt is not in " << SHARED_DATA_DIR;
+    auto molecule = std::make_unique<Molecule>();
+    ASSERT_EQ(molecule->readOutputFile(path), 0);
+    ASSERT_EQ(molecule->latticeVectors.size(), 1u);
+    const std::array<double, 3> v = molecule->latticeVectors[0];
+    EXPECT_NEAR(v[0], 7.995106, 1e-6);
+    // Neither spheres nor bonds: what is drawn is the cell.
+    appState.session.display.cpkAtoms = 1;
+    appState.session.display.atomsOff = 1;
+    showMolecule(std::move(molecule));
+    for (const double t : {0.02, 0.5, 0.98}) {
+        SCOPED_TRACE(t);
+        const WindowPoint p = project(t * v[0], t * v[1], t * v[2]);
+        ASSERT_GE(p.x, 1);
+        ASSERT_LT(p.x, view->w() - 1) << "the fit takes the whole cell in";
+        ASSERT_GE(p.y, 1);
+        ASSERT_LT(p.y, view->h() - 1);
+        bool cellColoured = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const Rgb c = pixel({p.x + dx, p.y + dy});
+                cellColoured =
+                    cellColoured || (c.r > 0.99f && std::abs(c.g - 0.55f) < 0.01f && c.b < 0.01f);
+            }
+        EXPECT_TRUE(cellColoured);
+    }
+    EXPECT_FALSE(anyDrawnNear(project(-0.5 * v[0], -0.5 * v[1], -0.5 * v[2]), 1))
+        << "nothing on the other side of the origin";
+    appState.session.display.showCell = 0;
+    renderFrame();
+    EXPECT_FALSE(anyDrawnNear(project(0.5 * v[0], 0.5 * v[1], 0.5 * v[2]), 1));
+}
+
+TEST_F(ViewWindow, ResizeTakesTheSizeGivenWithoutStretchingThePicture) {
     showMolecule(makeMolecule({{6, 1.0, 1.0, 0.0}}));
     struct Case {
-        int w, h, side;
+        int w, h;
     };
     const double fitted = view->scale;
     TestPanel::setText("Length(  1,  2) =     1.000000\n");
-    for (const Case& c : {Case{600, 400, 400}, Case{300, 450, 300}, Case{500, 500, 500}}) {
+    for (const Case& c : {Case{600, 400}, Case{300, 450}, Case{500, 500}}) {
         view->scale = fitted / 3; // zoomed in
         view->resize(40, 50, c.w, c.h);
         EXPECT_EQ(view->x(), 40);
         EXPECT_EQ(view->y(), 50);
-        EXPECT_EQ(view->w(), c.side);
-        EXPECT_EQ(view->h(), c.side);
+        EXPECT_EQ(view->w(), c.w);
+        EXPECT_EQ(view->h(), c.h);
         renderFrame();
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
-        EXPECT_EQ(viewport[2], c.side);
-        EXPECT_EQ(viewport[3], c.side);
-        // Not stretched: the orthographic volume is as wide as it is high.
+        EXPECT_EQ(viewport[2], c.w);
+        EXPECT_EQ(viewport[3], c.h);
+        // Not stretched: one unit spans as many pixels across as up.
         GLdouble projection[16];
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        EXPECT_DOUBLE_EQ(projection[0], projection[5]);
+        EXPECT_NEAR(projection[0] * c.w, projection[5] * c.h, 1e-3); // single precision
         // A new size keeps the zoom and what the panel says (the one-time set-up and its
         // report belong to the first paint only).
         EXPECT_DOUBLE_EQ(view->scale, fitted / 3);
@@ -222,7 +298,7 @@ TEST_F(ViewWindow, PerspectiveLeavesNoCameraTranslationBehind) {
     // Centred on the first atom, which therefore stays put under every zoom.
     showMolecule(makeMolecule({{8, 0.0, 0.0, 0.0}, {6, 3.0, 3.0, 0.0}, {6, -3.0, -3.0, 0.0}}));
     const WindowPoint centre = projectAtom(0);
-    appState.perspective = 1;
+    appState.session.display.perspective = 1;
     view->make_current();
     view->setupProjection();
     GLdouble modelView[16];
@@ -233,7 +309,7 @@ TEST_F(ViewWindow, PerspectiveLeavesNoCameraTranslationBehind) {
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
     EXPECT_NEAR(modelView[14], -2.0 * view->scale, 1e-5);
 
-    appState.perspective = 0;
+    appState.session.display.perspective = 0;
     view->make_current();
     view->setupProjection();
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);

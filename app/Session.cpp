@@ -1,0 +1,53 @@
+// The session's document: one way in for every document, one notification out, and the one
+// instance of the shell's process-wide entry.
+#include "app/Session.h"
+
+#include "app/AppState.h"
+#include "model/Molecule.h"
+#include "view/MoleculeView.h"
+
+AppState appState;
+
+void Session::replaceDocument(std::unique_ptr<Molecule> document, CameraFit camera) {
+    if (!document)
+        document = std::make_unique<Molecule>();
+    // A running job sees that its document went and stops.
+    if (job.document && job.document == molecule)
+        job.document = nullptr;
+    delete molecule;
+    molecule = document.release();
+    if (view && camera != CameraFit::keep) {
+        view->fitToMolecule();
+        if (camera == CameraFit::fitAndOrient)
+            view->orientToMolecule();
+        // GL calls need the view's context; before the view is shown its first paint sets
+        // the GL state up anyway.
+        if (view->shown()) {
+            view->make_current();
+            view->setupGL();
+        }
+    }
+    documentChanged(DocumentChange::replaced);
+    redraw();
+}
+
+void Session::releaseDocument() {
+    if (job.document && job.document == molecule)
+        job.document = nullptr;
+    delete molecule;
+    molecule = nullptr;
+}
+
+void Session::documentChanged(DocumentChange change) {
+    // A listener may add another; the ones there now are told.
+    const std::size_t count = documentListeners.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto listener = documentListeners[i];
+        listener(*this, change);
+    }
+}
+
+void Session::redraw() {
+    if (view)
+        view->redraw();
+}
