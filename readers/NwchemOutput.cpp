@@ -89,6 +89,8 @@ void readInputModule(OutputScan& scan) {
 // centres without charge (ghosts, dummies) take no place. A geometry printed again
 // unchanged (the optimiser's final geometry after its last step) keeps that step's energy.
 void readNwchemGeometry(OutputScan& scan) {
+    // "Output coordinates in a.u." when the input asked for atomic units.
+    const double scale = contains(scan.line(), "in a.u.") ? angstromPerBohr : 1.0;
     std::vector<Atom> atoms;
     bool rows = false, closed = false;
     for (int k = 0; scan.next(tableLineLimit); ++k) {
@@ -107,9 +109,9 @@ void readNwchemGeometry(OutputScan& scan) {
         atom.atomicNumber = elementFromCharge(std::round(*charge));
         if (atom.atomicNumber <= 0)
             continue;
-        atom.x = *x;
-        atom.y = *y;
-        atom.z = *z;
+        atom.x = *x * scale;
+        atom.y = *y * scale;
+        atom.z = *z * scale;
         atoms.push_back(atom);
     }
     // Only a whole table (a line after its rows was read) is a geometry.
@@ -603,10 +605,11 @@ void readBasisSummary(OutputScan& scan) {
 }
 
 // clang-format off
-constexpr std::array<Marker, 24> markers{{
+constexpr std::array<Marker, 25> markers{{
     {"Computational Chemistry Package (NWChem)", readNwchemVersion},
     {"NWChem Input Module", readInputModule},
     {"Output coordinates in angstroms", readNwchemGeometry},
+    {"Output coordinates in a.u.", readNwchemGeometry},
     {"Total DFT energy =", readScfTotal},
     {"Total SCF energy =", readScfTotal},
     {"Total MP2 energy", readMp2Total},
