@@ -142,13 +142,15 @@ TEST(FormatDispatch, ChoosesTheReaderByTheLastThreeCharacters) {
         int result;
         std::size_t atoms;
         int bondsOffAfter;
-    } const cases[] =
-        {
-            {"water.xyz", water, 1, 3, 0}, {"water.mol", mol, 1, 1, 0},
-            {"water.XYZ", water, 0, 0, 1}, {"water.txt", water, 0, 0, 1},
-            {"water.out", water, 0, 0, 1}, // an output file without any geometry block
-            {"xy", water, 0, 0, 1},
-        };
+    } const cases[] = {
+        {"water.xyz", water, 1, 3, 0},
+        {"water.mol", mol, 1, 1, 0},
+        {"water.XYZ", water, 0, 0, 1},
+        {"water.txt", water, 0, 0, 1},
+        // An XYZ file behind an output ending (xtb's "xtbopt.log") is read as XYZ.
+        {"water.out", water, 1, 3, 0},
+        {"xy", water, 0, 0, 1},
+    };
     for (const Case& c : cases) {
         const TempFile file(c.name, c.contents);
         auto m = std::make_unique<Molecule>();
