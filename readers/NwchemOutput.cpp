@@ -89,6 +89,8 @@ void readInputModule(OutputScan& scan) {
 // centres without charge (ghosts, dummies) take no place. A geometry printed again
 // unchanged (the optimiser's final geometry after its last step) keeps that step's energy.
 void readNwchemGeometry(OutputScan& scan) {
+    // "Output coordinates in a.u." when the input asked for atomic units.
+    const double scale = contains(scan.line(), "in a.u.") ? angstromPerBohr : 1.0;
     std::vector<Atom> atoms;
     bool rows = false, closed = false;
     for (int k = 0; scan.next(tableLineLimit); ++k) {
@@ -107,9 +109,9 @@ void readNwchemGeometry(OutputScan& scan) {
         atom.atomicNumber = elementFromCharge(std::round(*charge));
         if (atom.atomicNumber <= 0)
             continue;
-        atom.x = *x;
-        atom.y = *y;
-        atom.z = *z;
+        atom.x = *x * scale;
+        atom.y = *y * scale;
+        atom.z = *z * scale;
         atoms.push_back(atom);
     }
     // Only a whole table (a line after its rows was read) is a geometry.
@@ -540,40 +542,72 @@ void readThermochemistry(OutputScan& scan) {
     }
 }
 
-//           Charge           :     1
-//           Spin multiplicity:     2
-//   charge          =   0.00
-//   wavefunction    = RHF
-//                          B3LYP Method XC Potential
-//  O                           sto-3g                  3        5   2s1p
-void readChargeLine(OutputScan& scan) {
-    if (!lineIsWhole(scan))
-        return;
-    const std::string_view line = scan.line();
+// The value after the ':' or '=' of a "label : value" line.
+std::optional<double> labelledValue(std::string_view line) {
     const std::size_t sign = line.find_first_of(":=");
     if (sign == std::string_view::npos)
-        return;
-    if (const auto charge = fortranNumber(line.substr(sign + 1)))
-        scan.molecule.summary.charge = static_cast<int>(std::lround(*charge));
+        return std::nullopt;
+    return fortranNumber(text::Fields(line.substr(sign + 1))[0]);
 }
 
-void readMultiplicity(OutputScan& scan) {
-    if (!lineIsWhole(scan))
-        return;
-    if (const auto multiplicity = text::parseInt(after(scan.line(), ":")))
-        scan.molecule.summary.multiplicity = *multiplicity;
-}
-
-void readWavefunction(OutputScan& scan) {
+//             General Information
+//             -------------------
+//           SCF calculation type: DFT
+//           Charge           :     1
+//           Spin multiplicity:     2
+//  (blank line)
+// The DFT module's settings, up to the blank line that ends them. (The labels are padded with
+// blanks, so the block's heading is the marker: a padded marker would be tried at every run
+// of blanks of the file.)
+void readGeneralInformation(OutputScan& scan) {
     FileSummary& summary = scan.molecule.summary;
-    const std::string name(text::Fields(after(scan.line(), "="))[0]);
-    if (!name.empty() && (summary.method.empty() || summary.method == "RHF" ||
-                          summary.method == "UHF" || summary.method == "ROHF"))
-        summary.method = name;
-    if (!summary.multiplicity && name == "RHF")
-        summary.multiplicity = 1;
+    for (int k = 0; k < 40 && scan.next(tableLineLimit) && text::Fields(scan.line()).size() > 0;
+         ++k) {
+        const std::string_view line = scan.line();
+        if (!lineIsWhole(scan))
+            return;
+        const auto value = labelledValue(line);
+        if (!value)
+            continue;
+        if (contains(line, "Charge"))
+            summary.charge = static_cast<int>(std::lround(*value));
+        else if (contains(line, "Spin multiplicity"))
+            summary.multiplicity = static_cast<int>(std::lround(*value));
+    }
 }
 
+//   closed shells   =     5
+//   open shells     =     0
+//   charge          =   0.00
+//   wavefunction    = RHF
+// The SCF module's settings: the charge, the wave function (the method, unless a functional
+// or a correlated method named it) and, for a high-spin open shell, the multiplicity.
+void readScfSettings(OutputScan& scan) {
+    FileSummary& summary = scan.molecule.summary;
+    int openShells = -1;
+    for (int k = 0; k < 4 && scan.next(tableLineLimit); ++k) {
+        const std::string_view line = scan.line();
+        if (!lineIsWhole(scan))
+            return;
+        const text::Fields f(line);
+        if (f[0] == "open" && f[1] == "shells")
+            openShells = static_cast<int>(labelledValue(line).value_or(-1.0));
+        else if (f[0] == "charge") {
+            if (const auto charge = labelledValue(line))
+                summary.charge = static_cast<int>(std::lround(*charge));
+        } else if (f[0] == "wavefunction") {
+            const std::string name(text::Fields(after(line, "="))[0]);
+            if (!name.empty() && (summary.method.empty() || summary.method == "RHF" ||
+                                  summary.method == "UHF" || summary.method == "ROHF"))
+                summary.method = name;
+            if (openShells >= 0)
+                summary.multiplicity = openShells + 1;
+            return;
+        }
+    }
+}
+
+//                          B3LYP Method XC Potential
 void readFunctional(OutputScan& scan) {
     const text::Fields f(scan.line());
     if (f[1] == "Method" && f[2] == "XC")
@@ -603,10 +637,11 @@ void readBasisSummary(OutputScan& scan) {
 }
 
 // clang-format off
-constexpr std::array<Marker, 24> markers{{
+constexpr std::array<Marker, 23> markers{{
     {"Computational Chemistry Package (NWChem)", readNwchemVersion},
     {"NWChem Input Module", readInputModule},
     {"Output coordinates in angstroms", readNwchemGeometry},
+    {"Output coordinates in a.u.", readNwchemGeometry},
     {"Total DFT energy =", readScfTotal},
     {"Total SCF energy =", readScfTotal},
     {"Total MP2 energy", readMp2Total},
@@ -622,10 +657,8 @@ constexpr std::array<Marker, 24> markers{{
     {"Projected Infra Red Intensities", readProjectedIntensities},
     {"Temperature", readThermochemistry},
     {"correction to", readThermochemistry},
-    {"Charge           :", readChargeLine},
-    {"charge          =", readChargeLine},
-    {"Spin multiplicity:", readMultiplicity},
-    {"wavefunction    =", readWavefunction},
+    {"General Information", readGeneralInformation},
+    {"closed shells", readScfSettings},
     {"Method XC Potential", readFunctional},
     {"Summary of \"ao basis\"", readBasisSummary},
 }};

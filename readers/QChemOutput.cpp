@@ -241,10 +241,9 @@ void readCorrelatedTotal(OutputScan& scan) {
 
 //  MP2 energy                 = -75.00237871
 //  MP3 energy                 = -75.01287923
-//  EMP4SDQ                =   -75.016089019
-//  EMP4                   =   -75.016143404
 // The coupled-cluster module's totals of the perturbation series: the line holds a label and
-// '=' and nothing else but the number.
+// '=' and nothing else but the number. (Its MP4 lines, "EMP4SDQ                =", are not
+// read: a marker padded with blanks would be tried at every run of blanks of the file.)
 void readPerturbationTotal(OutputScan& scan) {
     if (!lineIsWhole(scan))
         return;
@@ -253,17 +252,13 @@ void readPerturbationTotal(OutputScan& scan) {
     if (equals == std::string_view::npos)
         return;
     const std::string label = trimmed(line.substr(0, equals));
-    if (label != "MP2 energy" && label != "MP3 energy" && label != "EMP4SDQ" && label != "EMP4")
+    if (label != "MP2 energy" && label != "MP3 energy")
         return;
     const text::Fields f(line.substr(equals + 1));
     if (f.size() != 1)
         return;
     if (const auto energy = text::parseDouble(f[0]))
-        noteTotalEnergy(scan, *energy,
-                        label == "EMP4SDQ" ? "MP4(SDQ)"
-                        : label == "EMP4"  ? "MP4"
-                                           : label.substr(0, 3),
-                        true);
+        noteTotalEnergy(scan, *energy, label.substr(0, 3), true);
 }
 
 //                              Maximum     Tolerance    Cnvgd?
@@ -561,7 +556,7 @@ void readQChemDipole(OutputScan& scan) {
 }
 
 // clang-format off
-constexpr std::array<Marker, 19> markers{{
+constexpr std::array<Marker, 17> markers{{
     {"for Intel", readQChemVersion},
     {"User input:", readQChemInput},
     {"Standard Nuclear Orientation", readStandardNuclearOrientation},
@@ -572,8 +567,6 @@ constexpr std::array<Marker, 19> markers{{
     {"MP2 energy", readPerturbationTotal},
     {"MP3 energy", readPerturbationTotal},
     // Padded as printed: a marker ending in blanks would be tried at every run of blanks.
-    {"EMP4SDQ                =", readPerturbationTotal},
-    {"EMP4                   =", readPerturbationTotal},
     {"Tolerance    Cnvgd?", readQChemConvergence},
     {"Mulliken Net Atomic Charges", readQChemMulliken},
     {"Gradient of", readQChemGradient},

@@ -184,4 +184,24 @@ TEST(NwchemOutput, ProjectedModesWithIntensities) {
     EXPECT_DOUBLE_EQ(m.modes[7].displacements[1].x, 0.41);
 }
 
+// Coordinates printed in atomic units (an input in bohr) are turned into angstrom; a table
+// cut inside its rows is no geometry.
+TEST(NwchemOutput, CoordinatesInAtomicUnitsAndACutTable) {
+    const std::string head =
+        " Northwest Computational Chemistry Package (NWChem) 7.0.0\n"
+        " Output coordinates in a.u. (scale by  1.000000000 to convert to a.u.)\n"
+        "\n"
+        "  No.       Tag          Charge          X              Y              Z\n"
+        " ---- ---------------- ---------- -------------- -------------- --------------\n"
+        "    1 H                    1.0000     0.00000000     0.00000000     0.00000000\n"
+        "    2 H                    1.0000     0.00000000     0.00000000     1.40000000\n";
+    const auto whole = readText(head + " \n      Atomic Mass \n");
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_EQ(whole.molecule->atoms.size(), 2u);
+    EXPECT_NEAR(whole.molecule->atoms[1].z, 1.4 * 0.529177249, 1e-12);
+    const auto cut = readText(head.substr(0, head.size() - 20));
+    EXPECT_EQ(cut.status, -1);
+    EXPECT_TRUE(cut.molecule->frames.empty());
+}
+
 } // namespace

@@ -17,8 +17,6 @@ namespace {
 const std::map<std::string, double> correlatedTotals = {
     {"QChem5.4__water_mp2.out",      -75.00228214}, // "MP2         total energy ="
     {"QChem5.4__water_mp3.out",      -75.01287923}, // "MP3 energy                 ="
-    {"QChem5.4__water_mp4.out",      -75.016143404}, // "EMP4                   ="
-    {"QChem5.4__water_mp4sdq.out",   -75.016089019}, // "EMP4SDQ                ="
     {"QChem5.4__water_ccd.out",      -75.01737790}, // "CCD total energy          ="
     {"QChem5.4__water_ccsd.out",     -75.01768352}, // "CCSD total energy          ="
     {"QChem5.4__water_ccsd(t).out",  -75.01776030}, // "CCSD(T) total energy       ="
