@@ -26,7 +26,7 @@ protected:
         const std::string path = orcaDir + "/" + name;
         if (!std::filesystem::exists(path))
             GTEST_SKIP() << "no ORCA outputs in " << orcaDir;
-        ASSERT_TRUE(openFile(path)) << path;
+        ASSERT_TRUE(openFile(appState.session, path)) << path;
         settle();
     }
 };
@@ -36,8 +36,8 @@ TEST_F(OrcaWindowTest, OptimisationEnergiesAndConvergenceOnTheEnergyTab) {
     ASSERT_FALSE(HasFatalFailure());
     if (IsSkipped())
         return;
-    EXPECT_EQ(appState.molecule->program, "ORCA");
-    Plot& plot = *framePanel().energyPlot;
+    EXPECT_EQ(appState.session.molecule->program, "ORCA");
+    Plot& plot = *framePanel(appState.session).energyPlot;
     ASSERT_EQ(plot.series.size(), 1u);
     const auto& points = plot.series[0].points;
     ASSERT_EQ(points.size(), 4u);
@@ -45,8 +45,8 @@ TEST_F(OrcaWindowTest, OptimisationEnergiesAndConvergenceOnTheEnergyTab) {
     EXPECT_NEAR(points[0].y, (-382.055108639488 + 382.055133372796) * kcalPerHartree, 1e-6);
     EXPECT_EQ(points[3].y, 0.0);
     EXPECT_EQ(plot.title, "frame 4: E = -382.05513 hartree");
-    showFrame(0);
-    const std::string table = framePanel().convergence->label();
+    showFrame(appState.session, 0);
+    const std::string table = framePanel(appState.session).convergence->label();
     EXPECT_NE(table.find("RMS gradient"), std::string::npos) << table;
     EXPECT_NE(table.find("MAX step"), std::string::npos) << table;
     EXPECT_NE(table.find("NO"), std::string::npos) << table;
@@ -57,8 +57,8 @@ TEST_F(OrcaWindowTest, FrequencyRunFillsTheVibrationsAndSpectrumTabs) {
     ASSERT_FALSE(HasFatalFailure());
     if (IsSkipped())
         return;
-    const Molecule& m = *appState.molecule;
-    Fl_Hold_Browser& table = *vibrationPanel().table;
+    const Molecule& m = *appState.session.molecule;
+    Fl_Hold_Browser& table = *vibrationPanel(appState.session).table;
     ASSERT_EQ(table.size(), 61); // a heading and the 60 modes ORCA prints
     EXPECT_NE(std::string(table.text(1)).find("(km/mol)"), std::string::npos) << table.text(1);
     // The six zero modes are greyed as translations and rotations; mode 6 is the first
@@ -67,8 +67,8 @@ TEST_F(OrcaWindowTest, FrequencyRunFillsTheVibrationsAndSpectrumTabs) {
         EXPECT_EQ(std::string(table.text(line)).rfind("@C" + std::to_string(FL_DARK3), 0), 0u)
             << table.text(line);
     EXPECT_NE(std::string(table.text(8)).find("45.7"), std::string::npos) << table.text(8);
-    EXPECT_EQ(vibrationPanel().spectrum->yLabel, "A (km/mol/cm-1)");
-    const Plot& spectrum = *vibrationPanel().spectrum;
+    EXPECT_EQ(vibrationPanel(appState.session).spectrum->yLabel, "A (km/mol/cm-1)");
+    const Plot& spectrum = *vibrationPanel(appState.session).spectrum;
     ASSERT_FALSE(spectrum.series.empty());
     // A stick for each vibration; the strongest is the C-H stretch ORCA prints at 3447.31.
     const auto& sticks = spectrum.series[0].points;
@@ -92,7 +92,7 @@ TEST_F(OrcaWindowTest, ScanOfFixedGeometriesOnTheScanTab) {
     ASSERT_FALSE(HasFatalFailure());
     if (IsSkipped())
         return;
-    Plot& plot = *framePanel().scanPlot;
+    Plot& plot = *framePanel(appState.session).scanPlot;
     ASSERT_EQ(plot.series.size(), 1u);
     const auto& points = plot.series[0].points;
     ASSERT_EQ(points.size(), 12u);
