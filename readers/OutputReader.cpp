@@ -23,6 +23,7 @@ Frame& OutputScan::openFrame() {
             state_.framesInStep = 0;
         }
         state_.jobStarted = false;
+        state_.fragmentTablePending = false;
         ++state_.framesInStep;
         frames.emplace_back();
         frames.back().jobStep = state_.jobStep;
@@ -130,7 +131,9 @@ void OutputScan::finish(bool settle) {
         state_.heatPending = false;
     }
     molecule.frameCount = state_.frames;
-    molecule.shownFrame = frames.empty() ? 0 : frames.size() - 1;
+    molecule.shownFrame = 0;
+    if (!frames.empty())
+        molecule.showFrame(frames.size() - 1);
 }
 
 void OutputScan::storeCharge(std::size_t index, double printedCharge) {
@@ -139,9 +142,14 @@ void OutputScan::storeCharge(std::size_t index, double printedCharge) {
 }
 
 void OutputScan::noteChargeTable(std::string_view kind, std::vector<double> printed) {
+    const bool mulliken = kind == "mulliken";
+    if (mulliken && state_.fragmentTablePending) {
+        // A fragment's table lists every atom, those outside the fragment with zeros.
+        state_.fragmentTablePending = false;
+        return;
+    }
     if (printed.size() != molecule.atoms.size())
         return;
-    const bool mulliken = kind == "mulliken";
     if (mulliken) {
         for (std::size_t i = 0; i < printed.size(); ++i)
             molecule.atoms[i].charge = printed[i] / 2.0;
@@ -164,7 +172,7 @@ using MarkerSet = std::uint64_t;
 
 // Gaussian, GAMESS and MOPAC, and every file that names no newer program.
 // clang-format off
-constexpr std::array<Marker, 53> classicMarkers{{
+constexpr std::array<Marker, 55> classicMarkers{{
     // The run as a whole (OutputSummary.cpp): handlers that read ahead over lines of their
     // own layout come first, so that every other marker is tested on the line they stop at.
     {"Gaussian(R)", readGaussianBanner},
@@ -188,6 +196,7 @@ constexpr std::array<Marker, 53> classicMarkers{{
     {" Parameters ", readParameterTable},
     {"Item               Value     Threshold", readConvergence},
     {"R6    R(3,8)", readScanPoint},
+    {"Summary of the potential surface scan", readScanSummary},
     {"Input orientation:", readInputOrientation},
     // Read only when the file prints no "Input orientation:" table.
     {"Standard orientation:", readStandardOrientation},
@@ -226,6 +235,7 @@ constexpr std::array<Marker, 53> classicMarkers{{
     {"** Site#:", readMopacBanner},
     {"ZERO POINT ENERGY", readMopacZeroPoint},
     {"DIPOLE           X         Y         Z       TOTAL", readMopacDipole},
+    {"calculation for fragment", readFragmentCalculation},
 }};
 // clang-format on
 static_assert(classicMarkers.size() <= 64, "marker sets are kept in one 64-bit mask");
