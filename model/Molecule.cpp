@@ -109,4 +109,15 @@ void Molecule::showFrame(std::size_t k) {
         atoms[i].y = positions[i].y;
         atoms[i].z = positions[i].z;
     }
+    // The charges printed for this frame, else the last table printed before it; none when
+    // every table comes later. A file that keeps no table with its frames keeps its charges.
+    const auto withCharges = [](const Frame& f) { return !f.charges.empty(); };
+    if (std::none_of(frames.begin(), frames.end(), withCharges))
+        return;
+    const auto shown =
+        std::find_if(frames.rbegin() + static_cast<std::ptrdiff_t>(frames.size() - 1 - k),
+                     frames.rend(), withCharges);
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        atoms[i].charge =
+            shown != frames.rend() && i < shown->charges.size() ? shown->charges[i] / 2.0 : 0.0;
 }

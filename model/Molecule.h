@@ -153,7 +153,8 @@ public:
     // seen; the Mulliken table also gives the atoms' `charge`.
     std::vector<ChargeTable> chargeTables;
 
-    // Puts frame k's positions into `atoms` (k past the end: the last frame). Atoms that a
+    // Puts frame k's positions into `atoms` (k past the end: the last frame), and its
+    // Mulliken charges, or those of the last frame before it that has a table. Atoms that a
     // shorter frame does not cover keep their positions.
     void showFrame(std::size_t k);
 

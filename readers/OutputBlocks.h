@@ -89,6 +89,10 @@ struct ScanState {
     // A convergence table printed before the geometry it belongs to (xtb prints its final
     // structure after the optimiser's last cycle): given to the next frame.
     std::vector<ConvergenceCriterion> pendingConvergence;
+    // A Gaussian calculation on one fragment began ("Fragment guess: doing MCBS calculation
+    // for fragment 1"): the next Mulliken table is the fragment's, not the molecule's. The
+    // next geometry ends the wait.
+    bool fragmentTablePending = false;
 };
 
 class OutputScan {
@@ -139,6 +143,8 @@ public:
     void noteFinalHeat(double kcalPerMol);
     // The file starts a new job (or ends one); the next frame opens a new job step.
     void noteJobStart() { state_.jobStarted = true; }
+    // A calculation on a fragment of the molecule began; its charge table is passed over.
+    void noteFragmentCalculation() { state_.fragmentTablePending = true; }
     // The scan's own state, and the orientation kind of each frame (Orientation::none for
     // other geometry blocks): what the follower saves and restores beside the document.
     ScanState& state() { return state_; }
@@ -303,6 +309,7 @@ void readGamessFinalEnergy(OutputScan& scan);
 void readMopacHeat(OutputScan& scan);
 void readJobEnd(OutputScan& scan);
 void readParameterTable(OutputScan& scan);
+void readScanSummary(OutputScan& scan);
 
 // Energies, convergence, scan points, graph rows, charges (OutputResults.cpp)
 void readScfEnergy(OutputScan& scan);
@@ -319,6 +326,7 @@ void readGaussianBanner(OutputScan& scan);
 void readGaussianNextStep(OutputScan& scan);
 void readGaussianChargeMultiplicity(OutputScan& scan);
 void readGaussianBasisName(OutputScan& scan);
+void readGaussianStandardBasis(OutputScan& scan);
 void readGaussianThermochemistry(OutputScan& scan);
 void readGaussianTemperature(OutputScan& scan);
 void readGaussianDipole(OutputScan& scan);
@@ -334,6 +342,7 @@ void readMopacBanner(OutputScan& scan);
 void readMopacKeywords(OutputScan& scan);
 void readMopacZeroPoint(OutputScan& scan);
 void readMopacDipole(OutputScan& scan);
+void readFragmentCalculation(OutputScan& scan);
 // The energy handlers' share of the summary: the last total energy printed with its label,
 // the method a Gaussian SCF energy names ("E(RB3LYP)") when the route named none, and a
 // relaxed scan told by its parameter table.

@@ -170,4 +170,53 @@ void readParameterTable(OutputScan& scan) {
     }
 }
 
+//  Summary of the potential surface scan:
+//    N      HOX         SCF
+//  ----  ---------  -----------
+//     1   135.0000    -76.20838
+//     2   134.0000    -76.21705
+// A scan that does not optimise (keyword "scan") steps its variables as the input wrote
+// them and lists every point at the end; the first variable gives each point its value.
+// (The name of the scanned coordinate stays a relaxed scan's.)
+// The points are the frames of the current job step in order, whose energies are printed
+// with more digits than the table's.
+void readScanSummary(OutputScan& scan) {
+    Molecule& m = scan.molecule;
+    if (!scan.next(tableLineLimit))
+        return;
+    const text::Fields heading(scan.line());
+    if (heading[0] != "N" || heading.size() < 3)
+        return;
+    scan.next(tableLineLimit); // the rule
+    std::vector<ScanPoint> points;
+    while (scan.next(tableLineLimit)) {
+        const text::Fields f(scan.line());
+        if (!isInteger(f[0]) || f.size() < 3)
+            break;
+        const auto value = text::parseDouble(f[1]);
+        const auto energy = text::parseDouble(f[f.size() - 1]);
+        if (!value || !energy)
+            break;
+        points.push_back({*value, *energy});
+    }
+    if (points.empty())
+        return;
+    // The frames of this job step, if there is one per point.
+    std::vector<Frame*> step;
+    if (!m.frames.empty())
+        for (Frame& frame : m.frames)
+            if (frame.jobStep == m.frames.back().jobStep)
+                step.push_back(&frame);
+    const bool matched = step.size() == points.size();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (matched) {
+            step[i]->scanValue = points[i].value;
+            if (!std::isnan(step[i]->energy))
+                points[i].energy = step[i]->energy;
+        }
+        if (m.scanPointCount < Molecule::maxScanPoints)
+            m.scanPoints[static_cast<std::size_t>(m.scanPointCount++)] = points[i];
+    }
+}
+
 } // namespace output

@@ -23,6 +23,7 @@ Frame& OutputScan::openFrame() {
             state_.framesInStep = 0;
         }
         state_.jobStarted = false;
+        state_.fragmentTablePending = false;
         ++state_.framesInStep;
         frames.emplace_back();
         frames.back().jobStep = state_.jobStep;
@@ -142,7 +143,9 @@ void OutputScan::finish(bool settle) {
         state_.heatPending = false;
     }
     molecule.frameCount = state_.frames;
-    molecule.shownFrame = frames.empty() ? 0 : frames.size() - 1;
+    molecule.shownFrame = 0;
+    if (!frames.empty())
+        molecule.showFrame(frames.size() - 1);
 }
 
 void OutputScan::storeCharge(std::size_t index, double printedCharge) {
@@ -151,9 +154,14 @@ void OutputScan::storeCharge(std::size_t index, double printedCharge) {
 }
 
 void OutputScan::noteChargeTable(std::string_view kind, std::vector<double> printed) {
+    const bool mulliken = kind == "mulliken";
+    if (mulliken && state_.fragmentTablePending) {
+        // A fragment's table lists every atom, those outside the fragment with zeros.
+        state_.fragmentTablePending = false;
+        return;
+    }
     if (printed.size() != molecule.atoms.size())
         return;
-    const bool mulliken = kind == "mulliken";
     if (mulliken) {
         for (std::size_t i = 0; i < printed.size(); ++i)
             molecule.atoms[i].charge = printed[i] / 2.0;
@@ -176,7 +184,7 @@ using MarkerSet = std::uint64_t;
 
 // Gaussian, GAMESS and MOPAC, and every file that names no newer program.
 // clang-format off
-constexpr std::array<Marker, 63> classicMarkers{{
+constexpr std::array<Marker, 64> classicMarkers{{
     // The run as a whole (OutputSummary.cpp): handlers that read ahead over lines of their
     // own layout come first, so that every other marker is tested on the line they stop at.
     {"Gaussian(R)", readGaussianBanner},
@@ -200,6 +208,7 @@ constexpr std::array<Marker, 63> classicMarkers{{
     {" Parameters ", readParameterTable},
     {"Item               Value     Threshold", readConvergence},
     {"R6    R(3,8)", readScanPoint},
+    {"Summary of the potential surface scan", readScanSummary},
     {"Input orientation:", readInputOrientation},
     // Read only when the file prints no "Input orientation:" table.
     {"Standard orientation:", readStandardOrientation},
@@ -230,7 +239,7 @@ constexpr std::array<Marker, 63> classicMarkers{{
     {"----- ALPHA SET -----", readGamessSpinSet},
     {"----- BETA SET -----", readGamessSpinSet},
     {"EIGENVECTORS", readGamessEigenvectors},
-    {"Standard basis:", readGaussianBasisKind},
+    {"Standard basis:", readGaussianStandardBasis},
     {"General basis read from cards:", readGaussianBasisKind},
     {"AO basis set in the form of general basis input", readGaussianBasis},
     {"Molecular Orbital Coefficients:", readGaussianOrbitals},
@@ -238,7 +247,6 @@ constexpr std::array<Marker, 63> classicMarkers{{
     // The rest of the run as a whole; the MOPAC dipole after the charge table that ends on
     // its heading.
     {"Multiplicity =", readGaussianChargeMultiplicity},
-    {"Standard basis:", readGaussianBasisName},
     {"Kelvin.  Pressure", readGaussianTemperature},
     {"Dipole moment (", readGaussianDipole},
     {" EUMP2 = ", readGaussianMp2},
@@ -249,6 +257,7 @@ constexpr std::array<Marker, 63> classicMarkers{{
     {"** Site#:", readMopacBanner},
     {"ZERO POINT ENERGY", readMopacZeroPoint},
     {"DIPOLE           X         Y         Z       TOTAL", readMopacDipole},
+    {"calculation for fragment", readFragmentCalculation},
 }};
 // clang-format on
 static_assert(classicMarkers.size() <= 64, "marker sets are kept in one 64-bit mask");

@@ -9,21 +9,35 @@ namespace {
 
 // Charge tables: rows from the line after `headerLines`, up to a blank line or `endText`;
 // the field `chargeField` of row i is the charge of atom i. Rows with fewer than
-// `fieldsInRow` fields hold no charge and are passed over.
+// `fieldsInRow` fields hold no charge and are passed over. The whole table is handed over
+// at its end, so that a table with fewer rows than the molecule (a fragment's) is known as
+// such. Some tables carry a second kind in `otherField`.
 void readChargeRows(OutputScan& scan, int headerLines, std::size_t fieldsInRow,
-                    std::size_t chargeField, std::string_view endText = {}) {
+                    std::size_t chargeField, std::string_view endText = {},
+                    std::size_t otherField = 0, std::string_view otherKind = {}) {
     scan.skip(headerLines, tableLineLimit);
-    std::size_t index = 0;
+    std::vector<double> charges, others;
     while (scan.next(tableLineLimit) && !scan.blank() &&
            (endText.empty() || !contains(scan.line(), endText))) {
         const text::Fields f(scan.line());
         if (f.size() < fieldsInRow)
             continue;
-        scan.storeCharge(index++, realField(f[chargeField]));
+        charges.push_back(realField(f[chargeField]));
+        if (!otherKind.empty())
+            others.push_back(realField(f[otherField]));
     }
+    scan.noteChargeTable("mulliken", std::move(charges));
+    if (!otherKind.empty())
+        scan.noteChargeTable(otherKind, std::move(others));
 }
 
 } // namespace
+
+//  Fragment guess: doing MCBS calculation for fragment   1
+//  Counterpoise: doing DCBS calculation for fragment   1 NewBq=T
+void readFragmentCalculation(OutputScan& scan) {
+    scan.noteFragmentCalculation();
+}
 
 //  SCF Done:  E(RHF) =  -224.889304570     A.U. after   13 cycles
 void readScfEnergy(OutputScan& scan) {
@@ -95,7 +109,7 @@ void readGraphRow(OutputScan& scan) {
 //  (blank line)
 // Some versions put a population-only row (no charge columns) before each charge row.
 void readMullikenCharges(OutputScan& scan) {
-    readChargeRows(scan, 1, 6, 3);
+    readChargeRows(scan, 1, 6, 3, {}, 5, "loewdin");
 }
 
 //  MOPAC CHARGES
@@ -126,11 +140,13 @@ void readMopacNetCharges(OutputScan& scan) {
     bool haveRow = false;
     for (int k = 0; k < 3 && !haveRow && scan.next(tableLineLimit); ++k)
         haveRow = isInteger(text::Fields(scan.line())[0]);
-    for (std::size_t index = 0; haveRow; ++index) {
+    std::vector<double> charges;
+    while (haveRow) {
         const text::Fields f(scan.line());
-        scan.storeCharge(index, realField(f[2]));
+        charges.push_back(realField(f[2]));
         haveRow = scan.next(tableLineLimit) && isInteger(text::Fields(scan.line())[0]);
     }
+    scan.noteChargeTable("mulliken", std::move(charges));
 }
 
 } // namespace output

@@ -326,6 +326,13 @@ void readGaussianBasisName(OutputScan& scan) {
         scan.molecule.summary.basis = std::string(f[0]);
 }
 
+// The line names the basis and whether its d and f shells are pure: one marker for both
+// readings, the classic table being full.
+void readGaussianStandardBasis(OutputScan& scan) {
+    readGaussianBasisKind(scan);
+    readGaussianBasisName(scan);
+}
+
 //  Zero-point correction=                           0.097560 (Hartree/Particle)
 //  Thermal correction to Energy=                    0.104088
 //  Thermal correction to Enthalpy=                  0.105032

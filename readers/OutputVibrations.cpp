@@ -96,8 +96,8 @@ bool isSayvetzLabel(std::string_view field) {
 bool isGamessFiller(std::string_view line) {
     const text::Fields f(line);
     return f.size() == 0 || f[0][0] == '*' || contains(line, "REDUCED MASSES") ||
-           contains(line, "RAMAN INTENSITIES") || contains(line, "SAYVETZ") ||
-           isSayvetzLabel(f[0]) || allIntegers(f);
+           contains(line, "RAMAN INTENSITIES") || contains(line, "RAMAN ACTIVITIES") ||
+           contains(line, "SAYVETZ") || isSayvetzLabel(f[0]) || allIntegers(f);
 }
 
 // The IR intensity row of a GAMESS block: "IR INTENSITY:", or "INTENSITY:" alone in older

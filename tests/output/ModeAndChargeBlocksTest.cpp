@@ -73,6 +73,15 @@ TEST(GamessModes, RamanRunsKeepTheInfraredIntensity) {
     EXPECT_FALSE(m.modes[0].translationOrRotation); // no "TAKEN AS" line before this table
     expectDisplacement(m.modes[2], 1, 0.55, 0.0, 0.43);
 
+    // Firefly names the Raman rows "RAMAN ACTIVITY:" under a heading of its own.
+    const auto firefly = readOutput(fixturePath("firefly_raman.gms"));
+    const Molecule& f = *firefly.molecule;
+    ASSERT_EQ(f.modes.size(), 3u);
+    EXPECT_EQ(f.modes[0].number, 7);
+    EXPECT_NEAR(f.modes[1].frequency, 3800.45, 1e-3);
+    EXPECT_NEAR(f.modes[2].intensity, 0.9, tolerance);
+    expectDisplacement(f.modes[2], 1, 0.55, 0.0, 0.43);
+
     // The intensity rows of a block in every order the programs print them.
     struct Case {
         const char* rows;
@@ -161,8 +170,10 @@ TEST(GaussianCharges, MullikenHeadingsOfEveryVersionLastTableWins) {
                                 "     2  H    0.250000\n"
                                 " Sum of Mulliken charges =   0.00000\n"
                                 "     3  H    9.000000\n");
-        // Ends at the sum line: the row after it is not atom 3's.
-        expectCharges(*t.molecule, {-0.5, 0.25, 0.0});
+        // Ends at the sum line: the row after it is not atom 3's, and a table of two rows
+        // does not stand for a molecule of three atoms.
+        expectCharges(*t.molecule, {0.0, 0.0, 0.0});
+        EXPECT_TRUE(t.molecule->chargeTables.empty());
     }
 }
 
@@ -345,9 +356,13 @@ TEST_F(RealModesAndCharges, MopacNetAtomicCharges) {
         for (std::size_t i = 0; i < c.printed.size(); ++i)
             EXPECT_NEAR(charges[i], c.printed[i], 1e-6) << "atom " << i;
     }
-    // co-.out prints its table before its last geometry, which resets the charges.
-    for (double q : printedCharges(*read("MOPAC/co-.out").molecule))
-        EXPECT_EQ(q, 0.0);
+    // co-.out prints its table before its last geometry, which shows it:
+    //     1          C          -0.276613        4.2766     1.72996     2.54666
+    //     2          O          -0.723387        6.7234     1.85059     4.87280
+    const std::vector<double> co = printedCharges(*read("MOPAC/co-.out").molecule);
+    ASSERT_EQ(co.size(), 2u);
+    EXPECT_NEAR(co[0], -0.276613, 1e-6);
+    EXPECT_NEAR(co[1], -0.723387, 1e-6);
 }
 
 TEST_F(RealModesAndCharges, GamessRigidModesAndNumbers) {

@@ -48,9 +48,13 @@ TEST(OutputScan, GaussianOptimisationKeepsLastInputOrientationAndLastResults) {
     expectAtom(m.atoms[0], 8, 0.0, 0.0, 0.1173);
     expectAtom(m.atoms[1], 1, 0.0, 0.7572, -0.4692);
     expectAtom(m.atoms[2], 1, 0.0, -0.7572, -0.4692);
-    // The third frame came after the last charge table and reset the charges.
-    for (const Atom& a : m.atoms)
-        EXPECT_EQ(a.charge, 0.0);
+    // The third frame came after the last charge table: it shows that table's charges (half
+    // of -0.5, 0.25, 0.25), the second frame's own.
+    EXPECT_DOUBLE_EQ(m.atoms[0].charge, -0.25);
+    EXPECT_DOUBLE_EQ(m.atoms[1].charge, 0.125);
+    EXPECT_DOUBLE_EQ(m.atoms[2].charge, 0.125);
+    ASSERT_EQ(m.frames.size(), 3u);
+    EXPECT_TRUE(m.frames[2].charges.empty());
     EXPECT_DOUBLE_EQ(m.lastEnergy, -76.01);
     EXPECT_EQ(m.convergenceFlags, (std::array<int, 4>{1, 1, 0, 1}));
     // Forces: the second table overwrote the first.
@@ -344,7 +348,9 @@ TEST(ResultBlocks, ChargeAndForceRowsBeyondTheAtomsAreDropped) {
                          "    1          6           0.1    0.2    0.3\n"
                          "    2          1           0.4    0.5    0.6\n");
     ASSERT_EQ(r.molecule->atoms.size(), 1u);
-    EXPECT_NEAR(r.molecule->atoms[0].charge, -0.1, tolerance);
+    // A table of more rows than the molecule has atoms is not the molecule's: no charge.
+    EXPECT_EQ(r.molecule->atoms[0].charge, 0.0);
+    EXPECT_TRUE(r.molecule->chargeTables.empty());
     ASSERT_EQ(r.molecule->forces.size(), 1u);
     EXPECT_NEAR(r.molecule->forces[0].z, 0.3, tolerance);
 }

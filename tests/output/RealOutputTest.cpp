@@ -28,7 +28,9 @@ struct RealFile {
     int frames;
     std::size_t atoms;
     std::size_t modes;
-    bool chargesInFile; // a charge table this reader reads comes after the last frame
+    // A charge table this reader reads comes with the last frame or before it (a frame
+    // without a table shows the last one before it).
+    bool chargesInFile;
 };
 
 // clang-format off
@@ -44,7 +46,7 @@ const RealFile realFiles[] = {
     {"Gaussian/relaxed_PES_testCO2.log",        37,  3,  0, true},
     {"Gaussian/co_pbe1pbe_631ppGss.log",         5,  2,  1, true},
     {"Gaussian/dvb_ir.out",                      1, 20, 54, true},
-    {"Gaussian/issue851.log",                   46,  4,  0, false},
+    {"Gaussian/issue851.log",                   46,  4,  0, true},
     // GAMESS: one bohr table plus every angstrom table.
     {"GAMESS/h2o.log",                          10,  3,  0, true},
     {"GAMESS/benzene_am1.log",                   1, 12,  0, true},
@@ -55,7 +57,7 @@ const RealFile realFiles[] = {
     {"GAMESS/trithiolane_polar_freq.out",        1,  9, 27, true},
     {"GAMESS/CN_ir.out",                         1,  2,  6, true},
     // MOPAC: charges are checked against the printed values in MopacNetCharges below.
-    {"MOPAC/co-.out",                            2,  2,  0, false},
+    {"MOPAC/co-.out",                            2,  2,  0, true},
     {"MOPAC/h2o.out",                            2,  3,  0, true},
     {"MOPAC/dvb_gopt.out",                       2, 20,  0, true},
     {"MOPAC/h2o-force.out",                      1,  3,  3, false},
@@ -190,8 +192,11 @@ TEST_P(RealOutput, ReadsWhatTheFilePrints) {
     const json cclibMulliken = member(ref["cclib"], "atomcharges_mulliken");
     if (program == "Gaussian" && cclibMulliken.is_array() && !cclibMulliken.empty())
         charges = cclibMulliken;
+    // A counterpoise job's last tables are its fragments' (ghost atoms print zeros), which
+    // never stand for the molecule: the complex's table does (ChargeTablesTest).
+    const bool counterpoise = std::string(file.path) == "Gaussian/H2FAs--AsH2F.opt-mp2-cp.log";
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {
-        if (program == "MOPAC" && file.chargesInFile)
+        if ((program == "MOPAC" && file.chargesInFile) || counterpoise)
             break;
         double expected = 0.0;
         if (file.chargesInFile && charges.is_array())
