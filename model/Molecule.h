@@ -12,7 +12,7 @@
 
 #include "model/Summary.h"
 
-struct Orbitals; // model/Orbitals.h
+struct Orbitals;   // model/Orbitals.h
 struct ScalarGrid; // model/Grid.h
 
 struct Atom {
