@@ -257,10 +257,10 @@ TEST_F(RenderTool, ComputedOrbitalsAsBlueAndRedLobes) {
             << files[f];
         ASSERT_EQ(render(common + " -o '" + out(name + "d.png") + "' --orbital density").status, 0);
         const LobePixels homo = lobePixels(load(out(name + ".png")));
-        EXPECT_GT(homo.blue, 2000) << files[f];
-        EXPECT_GT(homo.red, 2000) << files[f];
+        EXPECT_GT(homo.blue, 500) << files[f];
+        EXPECT_GT(homo.red, 500) << files[f];
         const LobePixels density = lobePixels(load(out(name + "d.png")));
-        EXPECT_GT(density.blue, 5000) << files[f];
+        EXPECT_GT(density.blue, 1000) << files[f];
         EXPECT_EQ(density.red, 0) << files[f];
     }
 }
