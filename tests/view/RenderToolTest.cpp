@@ -253,13 +253,16 @@ TEST_F(RenderTool, ComputedOrbitalsAsBlueAndRedLobes) {
     for (std::size_t f = 0; f < files.size(); ++f) {
         const std::string name = "computed" + std::to_string(f);
         const std::string common = files[f] + " --size 300x300";
-        ASSERT_EQ(render(common + " -o '" + out(name + ".png") + "' --orbital homo").status, 0)
+        ASSERT_EQ(
+            render(common + " -o '" + out((name + ".png").c_str()) + "' --orbital homo").status, 0)
             << files[f];
-        ASSERT_EQ(render(common + " -o '" + out(name + "d.png") + "' --orbital density").status, 0);
-        const LobePixels homo = lobePixels(load(out(name + ".png")));
+        ASSERT_EQ(
+            render(common + " -o '" + out((name + "d.png").c_str()) + "' --orbital density").status,
+            0);
+        const LobePixels homo = lobePixels(load(out((name + ".png").c_str())));
         EXPECT_GT(homo.blue, 500) << files[f];
         EXPECT_GT(homo.red, 500) << files[f];
-        const LobePixels density = lobePixels(load(out(name + "d.png")));
+        const LobePixels density = lobePixels(load(out((name + "d.png").c_str())));
         EXPECT_GT(density.blue, 1000) << files[f];
         EXPECT_EQ(density.red, 0) << files[f];
     }
