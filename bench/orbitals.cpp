@@ -2,12 +2,14 @@
 // runs and prints the median and the process's peak memory, so that cases can be added
 // beside the others and run alone by name.
 //
-// Usage: bench_orbitals [case...]   (default: every case)
+// Usage: bench_orbitals [case...]   (default: every case: surface, homo, homo-reference,
+// density)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,33 +19,39 @@
 #include "model/ElementTable.h"
 #include "model/Grid.h"
 #include "model/Isosurface.h"
+#include "model/OrbitalGrid.h"
+#include "model/Orbitals.h"
+#include "readers/FormatDispatch.h"
 
 namespace {
 
 constexpr int runs = 15;
 
-double threadCpuMilliseconds() {
+double cpuMilliseconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
 }
 
-// Medians of the wall time and of this thread's processor time, in ms: on a busy machine
-// the second tells what the work itself takes.
+// Medians of the wall time and of the processor time, in ms: on a busy machine the second
+// tells what the work itself takes. The processor time is this thread's, or with
+// `allThreads` the whole process's (work spread over worker threads).
 struct Timing {
     double wall = 0.0;
     double cpu = 0.0;
 };
 
-// Runs `work` `runs` times after one run to warm up.
-Timing medianMilliseconds(const std::function<void()>& work) {
+// Runs `work` `count` times after one run to warm up.
+Timing medianMilliseconds(const std::function<void()>& work, bool allThreads = false,
+                          int count = runs) {
+    const clockid_t clock = allThreads ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID;
     work();
     std::vector<double> wall, cpu;
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < count; ++r) {
         const auto start = Clock::now();
-        const double cpuStart = threadCpuMilliseconds();
+        const double cpuStart = cpuMilliseconds(clock);
         work();
-        cpu.push_back(threadCpuMilliseconds() - cpuStart);
+        cpu.push_back(cpuMilliseconds(clock) - cpuStart);
         wall.push_back(millisecondsSince(start));
     }
     std::sort(wall.begin(), wall.end());
@@ -51,9 +59,9 @@ Timing medianMilliseconds(const std::function<void()>& work) {
     return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
 
-void report(const char* name, Timing t, const std::string& detail) {
+void report(const char* name, Timing t, const std::string& detail, int count = runs) {
     std::printf("%-16s %8.2f ms wall %8.2f ms cpu (medians of %d)  peak %7.1f MB  %s\n", name,
-                t.wall, t.cpu, runs, peakResidentMB(), detail.c_str());
+                t.wall, t.cpu, count, peakResidentMB(), detail.c_str());
 }
 
 // An orbital-like field on a cubic box of `points`^3: p-type lobes of alternating sign on a
@@ -105,12 +113,116 @@ void surfaceExtraction() {
     report("surface 80^3", ms, detail);
 }
 
+std::string shapeText(const ScalarGrid& grid) {
+    return std::to_string(grid.counts[0]) + "x" + std::to_string(grid.counts[1]) + "x" +
+           std::to_string(grid.counts[2]);
+}
+
+// A file of the shared orbital data, read as the viewer reads it; null when it is absent.
+std::unique_ptr<Molecule> orbitalFile(const char* name) {
+    OpenedFile opened = openMoleculeFile(std::string(SHARED_DATA_DIR) + "/orbitals/" + name);
+    if (opened.dispatch == 0 || !opened.molecule->orbitals) {
+        std::printf("%s: cannot be read (%s); case skipped\n", name, opened.error.c_str());
+        return nullptr;
+    }
+    return std::move(opened.molecule);
+}
+
+// The grid of the viewer's default fineness around the molecule (80 points on its longest
+// side, 4 A margin).
+ScalarGrid defaultGrid(const Molecule& molecule) {
+    return Grids::boxAround(molecule.atoms, Grids::Fineness{});
+}
+
+// The HOMO of divinylbenzene (B3LYP/STO-3G, 60 functions) on the default grid, as the window
+// computes it: screened, on every core. Processor time is the whole process's.
+void dvbHomo() {
+    const auto molecule = orbitalFile("Gaussian16_dvb_sp.fchk");
+    if (!molecule)
+        return;
+    const Orbitals& orbitals = *molecule->orbitals;
+    const GridField homo{GridField::Kind::orbital, 0, orbitals.sets[0].homo};
+    ScalarGrid grid = defaultGrid(*molecule);
+    const Timing ms = medianMilliseconds([&] { OrbitalGrids::fill(orbitals, homo, grid); }, true);
+    report("dvb HOMO", ms,
+           shapeText(grid) + " grid, " + std::to_string(grid.pointCount()) + " points, " +
+               std::to_string(orbitals.basis.functionCount) + " functions, all cores");
+}
+
+// The same HOMO on one thread without screening (every shell at every point), and by the
+// plain evaluation: every basis function at every point (basisFunctionValues), then the sum.
+void dvbHomoReference() {
+    const auto molecule = orbitalFile("Gaussian16_dvb_sp.fchk");
+    if (!molecule)
+        return;
+    const Orbitals& orbitals = *molecule->orbitals;
+    const OrbitalSet& set = orbitals.sets[0];
+    const GridField homo{GridField::Kind::orbital, 0, set.homo};
+    ScalarGrid fast = defaultGrid(*molecule);
+    OrbitalGrids::fill(orbitals, homo, fast);
+    ScalarGrid grid = fast;
+    OrbitalGrids::Control oneThread;
+    oneThread.threads = 1;
+    oneThread.screening = false;
+    const Timing unscreened =
+        medianMilliseconds([&] { OrbitalGrids::fill(orbitals, homo, grid, oneThread); }, true, 5);
+    report("dvb HOMO 1 thr", unscreened, "one thread, no screening", 5);
+
+    std::vector<double> values;
+    double worst = 0.0;
+    const Timing plain = medianMilliseconds(
+        [&] {
+            worst = 0.0;
+            for (int i = 0; i < grid.counts[0]; ++i)
+                for (int j = 0; j < grid.counts[1]; ++j)
+                    for (int k = 0; k < grid.counts[2]; ++k) {
+                        basisFunctionValues(orbitals.basis, grid.point(i, j, k), values);
+                        double sum = 0.0;
+                        for (std::size_t f = 0; f < values.size(); ++f)
+                            sum += set.coefficients(static_cast<Eigen::Index>(f), set.homo) *
+                                   values[f];
+                        worst = std::max(worst, std::fabs(sum - fast.at(i, j, k)));
+                    }
+        },
+        true, 3);
+    char detail[160];
+    std::snprintf(detail, sizeof detail,
+                  "one thread, per point basisFunctionValues; largest |difference| from the "
+                  "fast grid %.2g",
+                  worst);
+    report("dvb HOMO plain", plain, detail, 3);
+}
+
+// The total density of the largest orbital file of the data (Li2, 110 functions).
+void largestDensity() {
+    const auto molecule = orbitalFile("li2.molden.input");
+    if (!molecule)
+        return;
+    const Orbitals& orbitals = *molecule->orbitals;
+    ScalarGrid grid = defaultGrid(*molecule);
+    const Timing ms = medianMilliseconds(
+        [&] {
+            OrbitalGrids::fill(orbitals, {GridField::Kind::density, 0, 0}, grid);
+        },
+        true);
+    int occupied = 0;
+    for (const OrbitalSet& set : orbitals.sets)
+        for (double o : set.occupations)
+            occupied += o > 0.0 ? 1 : 0;
+    report("li2 density", ms,
+           shapeText(grid) + " grid, " + std::to_string(orbitals.basis.functionCount) +
+               " functions, " + std::to_string(occupied) + " occupied orbitals, all cores");
+}
+
 struct Case {
     const char* name;
     void (*run)();
 };
 const Case cases[] = {
     {"surface", surfaceExtraction},
+    {"homo", dvbHomo},
+    {"homo-reference", dvbHomoReference},
+    {"density", largestDensity},
 };
 
 } // namespace

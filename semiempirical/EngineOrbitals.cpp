@@ -130,3 +130,37 @@ Orbitals engineOrbitals(const Molecule& molecule, Engine engine, int charge, std
     return canonicalOrbitals(atoms, solver.eigenvectors(), solver.eigenvalues(),
                              calculator.ElectronCount(charge), error);
 }
+
+std::shared_ptr<const Orbitals> orbitalsToDraw(const Molecule& molecule,
+                                               std::optional<Engine> engine, std::string* error) {
+    if (molecule.orbitals)
+        for (const OrbitalSet& set : molecule.orbitals->sets)
+            if (set.hasCoefficients())
+                return molecule.orbitals;
+    std::string why;
+    if (engine) {
+        auto orbitals = std::make_shared<Orbitals>(engineOrbitals(molecule, *engine, 0, &why));
+        if (!orbitals->sets.empty())
+            return orbitals;
+        if (error)
+            *error = std::string(EngineOrbitals::engineName(*engine)) + ": " + why;
+        return nullptr;
+    }
+    auto mindo3 = std::make_shared<Orbitals>(engineOrbitals(molecule, Engine::mindo3, 0, &why));
+    if (!mindo3->sets.empty())
+        return mindo3;
+    std::string huckelWhy;
+    auto huckel =
+        std::make_shared<Orbitals>(engineOrbitals(molecule, Engine::huckel, 0, &huckelWhy));
+    if (!huckel->sets.empty())
+        return huckel;
+    if (error) {
+        // A file whose own orbitals could not be read says so first.
+        *error = molecule.orbitals && !molecule.orbitals->error.empty()
+                     ? molecule.orbitals->error
+                     : "the file has no orbitals, and neither engine takes the molecule "
+                       "(MINDO/3: " +
+                           why + "; extended Hueckel: " + huckelWhy + ")";
+    }
+    return nullptr;
+}

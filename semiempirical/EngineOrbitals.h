@@ -2,6 +2,8 @@
 // of model/Orbitals.h, so that they are drawn, written and measured like a file's orbitals.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "model/Molecule.h"
@@ -32,3 +34,9 @@ Basis engineBasis(const std::vector<Atom>& atoms);
 // atoms of hydrogen to neon, without helium, lithium and beryllium). On refusal or failure
 // the result has no sets and `error` (when given) says why in one line.
 Orbitals engineOrbitals(const Molecule& molecule, Engine engine, int charge, std::string* error);
+
+// The orbitals a tool draws for a file: its own when it gives coefficients; otherwise the
+// engine's, of `engine` only when one is given, else MINDO/3 where it takes the molecule and
+// extended Hueckel where not. Null, with one line in `error`, when there are none.
+std::shared_ptr<const Orbitals> orbitalsToDraw(const Molecule& molecule,
+                                               std::optional<Engine> engine, std::string* error);

@@ -13,8 +13,11 @@
 #include "model/Grid.h"
 #include "model/Isosurface.h"
 #include "model/Molecule.h"
+#include "model/OrbitalChoice.h"
+#include "model/OrbitalGrid.h"
 #include "model/Vibrations.h"
 #include "readers/FormatDispatch.h"
+#include "semiempirical/EngineOrbitals.h"
 #include "view/CameraFit.h"
 #include "view/Picture.h"
 #include "view/PngImage.h"
@@ -44,9 +47,14 @@ opened, with the viewer's renderer, and writes the picture as a PNG. Needs no di
                     order, after the default view (which looks along the molecule's axis of
                     least spread, its longest axis across)
   --transparent     a see-through background instead of black
-  --orbital WHAT    with the surface of one of the file's grids: for a cube file the
-                    orbital number the file gives, else the grid's place in the file (from
-                    1); the positive lobe blue, the negative red
+  --orbital WHAT    with an orbital or density as blue (positive) and red (negative)
+                    lobes. For a cube file, one of its grids: the orbital number the file
+                    gives, else the grid's place in the file (from 1). For any other file,
+                    computed on the viewer's grid (80 points on the longest side, 4 A beyond
+                    the atoms) from the file's own orbitals, or the engine's for a file
+                    without them (MINDO/3 where it takes the molecule, else extended
+                    Hueckel): WHAT is N (from 1), homo, lumo, homo-K or lumo+K, optionally
+                    after alpha: or beta:, or density or spin (as quilleron-cube takes it)
   --iso V           the surfaces at +V and -V (default 0.05 for an orbital, 0.002 for a
                     grid that is not one, such as a density)
   --no-cell         leave out the unit cell a periodic file gives (drawn by default)
@@ -153,7 +161,7 @@ std::string parse(int argc, char** argv, Options& o) {
             o.transparent = true;
         } else if (arg == "--orbital") {
             if (!value(v) || !*v)
-                return "--orbital needs an orbital number";
+                return "--orbital needs an orbital (see --help)";
             o.orbital = v;
         } else if (arg == "--iso") {
             if (!value(v) || !parseDouble(v, o.iso) || o.iso <= 0)
@@ -206,6 +214,35 @@ const ScalarGrid* chosenGrid(const Molecule& molecule, const Options& o, const s
     return nullptr;
 }
 
+// The field --orbital names, computed from the file's orbitals (or the engine's) on the
+// window's default grid into `grid`. False, with the message in `error`, when there is none.
+bool computedGrid(const Molecule& molecule, const Options& o, ScalarGrid& grid,
+                  std::string& error) {
+    const auto choice = parseOrbitalChoice(o.orbital);
+    if (!choice) {
+        error = "bad --orbital '" + o.orbital +
+                "': give an orbital number, homo, lumo, homo-K, lumo+K (optionally after "
+                "alpha: or beta:), density or spin";
+        return false;
+    }
+    const auto orbitals = orbitalsToDraw(molecule, std::nullopt, &error);
+    if (!orbitals) {
+        error = o.file + ": " + error;
+        return false;
+    }
+    const auto field = resolveOrbitalChoice(*orbitals, *choice, error);
+    if (!field) {
+        error = o.file + ": " + error;
+        return false;
+    }
+    grid = Grids::boxAround(molecule.atoms);
+    if (OrbitalGrids::fill(*orbitals, *field, grid, {}, &error) != OrbitalGrids::Status::done) {
+        error = o.file + ": " + o.orbital + ": " + error;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -250,7 +287,13 @@ int main(int argc, char** argv) {
     Lobes lobes;
     if (!o.orbital.empty()) {
         std::string gridError;
-        const ScalarGrid* grid = chosenGrid(molecule, o, opened.warning, gridError);
+        ScalarGrid computed;
+        const ScalarGrid* grid = nullptr;
+        // A cube file's grids, or the line saying why they could not be read.
+        if (!molecule.grids.empty() || (!opened.warning.empty() && !molecule.orbitals))
+            grid = chosenGrid(molecule, o, opened.warning, gridError);
+        else if (computedGrid(molecule, o, computed, gridError))
+            grid = &computed;
         if (!grid)
             return fail(gridError);
         // Orbitals are drawn where |psi| = 0.05, densities much further out.

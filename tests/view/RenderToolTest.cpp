@@ -282,6 +282,34 @@ TEST_F(RenderTool, RealDensityCubeDrawsItsSurface) {
     EXPECT_EQ(density.red, 0); // a density has no negative lobe
 }
 
+// Orbitals of a file with a basis, and the engine's of a plain geometry, computed on the
+// window's grid and drawn as lobes of both signs.
+TEST_F(RenderTool, ComputedOrbitalsAsBlueAndRedLobes) {
+    const fs::path fchk = fs::path(SHARED_DATA_DIR) / "orbitals/Gaussian16_dvb_sp.fchk";
+    std::vector<std::string> files = {caffeine()};
+    if (fs::exists(fchk))
+        files.push_back("'" + fchk.string() + "'");
+    else
+        std::printf("real orbital files not present: %s; only the engine's drawn\n",
+                    fchk.string().c_str());
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const std::string name = "computed" + std::to_string(f);
+        const std::string common = files[f] + " --size 300x300";
+        ASSERT_EQ(
+            render(common + " -o '" + out((name + ".png").c_str()) + "' --orbital homo").status, 0)
+            << files[f];
+        ASSERT_EQ(
+            render(common + " -o '" + out((name + "d.png").c_str()) + "' --orbital density").status,
+            0);
+        const LobePixels homo = lobePixels(load(out((name + ".png").c_str())));
+        EXPECT_GT(homo.blue, 500) << files[f];
+        EXPECT_GT(homo.red, 500) << files[f];
+        const LobePixels density = lobePixels(load(out((name + "d.png").c_str())));
+        EXPECT_GT(density.blue, 1000) << files[f];
+        EXPECT_EQ(density.red, 0) << files[f];
+    }
+}
+
 TEST_F(RenderTool, BadOptionsAndFilesGiveOneLineAndStatusOne) {
     const std::string png = " -o '" + out("x.png") + "'";
     const std::vector<std::string> cases = {
@@ -300,8 +328,10 @@ TEST_F(RenderTool, BadOptionsAndFilesGiveOneLineAndStatusOne) {
         caffeine() + png + " --bogus",                            // unknown option
         caffeine() + " -o '" + out("no/such/folder/x.png") + "'", // cannot write
         caffeine() + png + " --iso 0.05",                         // isovalue without a surface
-        caffeine() + png + " --orbital 1",                        // caffeine has no grids
-        caffeine() + png + " --orbital homo",                     // not a number here
+        caffeine() + png + " --orbital 67",                       // 66 engine orbitals
+        caffeine() + png + " --orbital homo-40",                  // below the lowest
+        caffeine() + png + " --orbital sideways",                 // no orbital name
+        caffeine() + png + " --orbital spin",                     // closed shell
         caffeine() + png + " --orbital 1 --iso -1",               // isovalues are positive
     };
     for (const std::string& arguments : cases) {
