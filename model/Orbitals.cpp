@@ -321,6 +321,61 @@ double orthonormalityDeviation(const Eigen::MatrixXd& overlap, const OrbitalSet&
     return deviation.cwiseAbs().maxCoeff();
 }
 
+void rotateOrbitals(Orbitals& orbitals, const Eigen::Matrix3d& rotation,
+                    const Eigen::Vector3d& shiftBohr) {
+    Basis& basis = orbitals.basis;
+    // Functions of one shell span a space that rotations keep: phi_i(R^T u) = sum_j D_ji
+    // phi_j(u). D is found from the angular parts at a few fixed points by least squares
+    // (exact, the system being consistent).
+    std::array<Eigen::MatrixXd, maxL + 1> turnPure, turnCartesian;
+    auto angular = [](const Eigen::MatrixXd& transform, int l, const Eigen::Vector3d& u) {
+        const auto& powers = cartesianPowers(l);
+        Eigen::VectorXd monomials(static_cast<Eigen::Index>(powers.size()));
+        for (std::size_t j = 0; j < powers.size(); ++j)
+            monomials(static_cast<Eigen::Index>(j)) = std::pow(u.x(), powers[j][0]) *
+                                                      std::pow(u.y(), powers[j][1]) *
+                                                      std::pow(u.z(), powers[j][2]);
+        return Eigen::VectorXd(transform * monomials);
+    };
+    auto turn = [&](int l, bool pure) -> const Eigen::MatrixXd& {
+        auto& cache = pure && l >= 2 ? turnPure : turnCartesian;
+        Eigen::MatrixXd& d = cache[static_cast<std::size_t>(l)];
+        if (d.size() > 0)
+            return d;
+        const Eigen::MatrixXd& transform = shellTransform(l, pure);
+        const Eigen::Index n = transform.rows();
+        const Eigen::Index points = 3 * n + 6;
+        Eigen::MatrixXd f(points, n), g(points, n);
+        for (Eigen::Index k = 0; k < points; ++k) {
+            // Points spread over a sphere shell, fixed so the result is reproducible.
+            const double a = 0.7 * static_cast<double>(k) + 0.3,
+                         b = 1.3 * static_cast<double>(k) + 0.1;
+            const Eigen::Vector3d u(std::sin(a) * std::cos(b), std::sin(a) * std::sin(b),
+                                    std::cos(a) + 0.01 * static_cast<double>(k % 5));
+            f.row(k) = angular(transform, l, u).transpose();
+            g.row(k) = angular(transform, l, rotation.transpose() * u).transpose();
+        }
+        d = f.colPivHouseholderQr().solve(g); // f * d = g: column i holds D_ji
+        return d;
+    };
+    std::vector<Eigen::MatrixXd> perShell;
+    for (Shell& shell : basis.shells) {
+        const Eigen::Vector3d c(shell.centreBohr[0], shell.centreBohr[1], shell.centreBohr[2]);
+        const Eigen::Vector3d moved = rotation * c + shiftBohr;
+        shell.centreBohr = {moved.x(), moved.y(), moved.z()};
+        perShell.push_back(turn(std::clamp(shell.l, 0, maxL), shell.pure));
+    }
+    for (OrbitalSet& set : orbitals.sets) {
+        if (!set.hasCoefficients() || set.coefficients.rows() != basis.functionCount)
+            continue;
+        for (std::size_t s = 0; s < basis.shells.size(); ++s) {
+            const Eigen::Index n = perShell[s].rows();
+            const Eigen::MatrixXd block = set.coefficients.middleRows(basis.offsets[s], n);
+            set.coefficients.middleRows(basis.offsets[s], n) = perShell[s] * block;
+        }
+    }
+}
+
 void measureOrbitals(Orbitals& orbitals) {
     orbitals.functions = functionsKind(orbitals.basis);
     bool any = false;

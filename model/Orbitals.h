@@ -143,5 +143,11 @@ Eigen::MatrixXd overlapMatrix(const Basis& basis);
 // Largest |C^T S C - 1| of one set's coefficients; 0 for a set without coefficients.
 double orthonormalityDeviation(const Eigen::MatrixXd& overlap, const OrbitalSet& set);
 
+// Carries the orbitals into other axes: every centre c becomes rotation * c + shiftBohr and
+// each shell's coefficients are turned with it, so that the new orbital at rotation * p +
+// shift has the old one's value at p. `rotation` must be a proper rotation.
+void rotateOrbitals(Orbitals& orbitals, const Eigen::Matrix3d& rotation,
+                    const Eigen::Vector3d& shiftBohr);
+
 // Fills `orthonormalityDeviation` and `functions` of the orbitals from their basis and sets.
 void measureOrbitals(Orbitals& orbitals);

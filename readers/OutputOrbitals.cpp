@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/Orbitals.h"
+#include "model/RotationFit.h"
 #include "readers/OutputBlocks.h"
 
 namespace output {
@@ -80,11 +81,32 @@ int functionCount(const std::vector<RawShell>& shells) {
 }
 
 // Orbitals from the basis and the sets read so far; energies alone when no basis was read.
-void publish(OutputScan& scan, const std::vector<ProgramConvention>& candidates) {
+// Gaussian prints orbitals in its standard orientation; where the document shows the input
+// orientation, they are turned into it, as the normal modes are.
+void publish(OutputScan& scan, const std::vector<ProgramConvention>& candidates,
+             bool standardOrientation) {
     OrbitalNotes& notes = scan.orbitalNotes;
     auto orbitals = std::make_shared<Orbitals>(
         notes.shells.empty() ? buildOrbitals({}, notes.sets, candidates.front())
                              : chooseConvention(notes.shells, notes.sets, candidates, 1e-3));
+    const ScanState& state = scan.state();
+    if (standardOrientation && !notes.shells.empty() && state.orientation == Orientation::input &&
+        !state.standardTable.empty() && state.standardTable.size() == state.inputTable.size()) {
+        std::vector<Eigen::Vector3d> from, to;
+        Eigen::Vector3d fromCentre = Eigen::Vector3d::Zero(), toCentre = Eigen::Vector3d::Zero();
+        for (std::size_t i = 0; i < state.inputTable.size(); ++i) {
+            const Position& a = state.standardTable[i];
+            const Position& b = state.inputTable[i];
+            from.emplace_back(a.x, a.y, a.z);
+            to.emplace_back(b.x, b.y, b.z);
+            fromCentre += from.back();
+            toCentre += to.back();
+        }
+        fromCentre /= static_cast<double>(from.size());
+        toCentre /= static_cast<double>(to.size());
+        const Eigen::Matrix3d rotation = rotationFitting(from, to);
+        rotateOrbitals(*orbitals, rotation, (toCentre - rotation * fromCentre) * angstromToBohr);
+    }
     scan.molecule.orbitals = orbitals;
 }
 
@@ -337,7 +359,7 @@ void readGamessEigenvectors(OutputScan& scan) {
     } else {
         notes.sets.assign(1, std::move(set));
     }
-    publish(scan, gamessConventions());
+    publish(scan, gamessConventions(), false);
 }
 
 //  Standard basis: STO-3G (5D, 7F)
@@ -519,7 +541,7 @@ void readGaussianOrbitals(OutputScan& scan) {
     } else {
         notes.sets.assign(1, std::move(set));
     }
-    publish(scan, gaussianConventions());
+    publish(scan, gaussianConventions(), true);
 }
 
 //  Alpha  occ. eigenvalues --  -10.02021 -10.02016 -10.00812 -10.00811 -10.00679

@@ -144,3 +144,28 @@ TEST(Basis, OrthonormalityOfOrbitalsBuiltFromTheOverlap) {
     EXPECT_NEAR(orbitalValue(basis, set, 0, {0, 0, 0.7}), plus * (v[0] + v[1]), 1e-15);
     EXPECT_EQ(orbitalValue(basis, set, 2, {0, 0, 0.7}), 0.0);
 }
+
+TEST(Basis, RotatedOrbitalsKeepTheirValuesAtTheRotatedPoints) {
+    Orbitals o;
+    o.basis = basisOf({shellAt(1, false, {0.1, 0.2, 0.3}, {0.9}, {1.0}),
+                       shellAt(2, true, {-0.4, 0.5, 0.2}, {0.7}, {1.0}),
+                       shellAt(3, false, {0.6, -0.3, 0.8}, {0.8}, {1.0}),
+                       shellAt(5, true, {0.0, 0.4, -0.6}, {1.2}, {1.0})});
+    OrbitalSet set;
+    set.energies = {-0.3, 0.1};
+    set.coefficients = Eigen::MatrixXd::Random(o.basis.functionCount, 2);
+    o.sets.push_back(set);
+    const Orbitals before = o;
+    const Eigen::Matrix3d r =
+        Eigen::AngleAxisd(0.7, Eigen::Vector3d(0.3, -0.5, 0.8).normalized()).toRotationMatrix();
+    const Eigen::Vector3d shift(1.0, -2.0, 0.5);
+    rotateOrbitals(o, r, shift);
+    for (const auto& p :
+         {std::array<double, 3>{0.3, 0.1, -0.2}, {1.0, -0.7, 0.4}, {-0.5, 0.9, 1.1}}) {
+        const Eigen::Vector3d q = r * Eigen::Vector3d(p[0], p[1], p[2]) + shift;
+        for (int k = 0; k < 2; ++k)
+            EXPECT_NEAR(orbitalValue(o.basis, o.sets[0], k, {q.x(), q.y(), q.z()}),
+                        orbitalValue(before.basis, before.sets[0], k, p), 1e-12);
+    }
+    EXPECT_NE(o.sets[0].coefficients, before.sets[0].coefficients);
+}

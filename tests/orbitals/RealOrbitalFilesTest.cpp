@@ -83,15 +83,26 @@ TEST(RealOrbitalFiles, EnergiesOccupationsOrthonormalityAndPointValuesAgreeWithT
         EXPECT_EQ(o.error, "");
         EXPECT_EQ(o.warning, "");
         ASSERT_FALSE(o.sets.empty());
+        // The basis sits on the atoms the document shows (Gaussian prints its orbitals in
+        // another orientation than the geometry it shows).
+        for (const Shell& shell : o.basis.shells) {
+            ASSERT_LT(static_cast<std::size_t>(shell.atom), m.atoms.size());
+            const Atom& a = m.atoms[static_cast<std::size_t>(shell.atom)];
+            EXPECT_NEAR(shell.centreBohr[0] * 0.52917721067, a.x, 2e-5);
+            EXPECT_NEAR(shell.centreBohr[1] * 0.52917721067, a.y, 2e-5);
+            EXPECT_NEAR(shell.centreBohr[2] * 0.52917721067, a.z, 2e-5);
+        }
 
         std::ifstream refIn(path.string() + ".ref.json");
         if (!refIn)
             continue;
         const auto ref = nlohmann::json::parse(refIn);
         if (!ref.contains("orbitals")) {
-            // The independent readers read no orbitals from these outputs: ours must.
+            // The independent readers read no orbitals from these outputs: ours must (their
+            // coefficients are printed to five or six decimals).
             EXPECT_TRUE(o.sets[0].hasCoefficients());
-            EXPECT_LE(o.orthonormalityDeviation, 1e-5);
+            EXPECT_LE(o.orthonormalityDeviation, 1e-4);
+            EXPECT_EQ(o.sets[0].homo, 34); // divinylbenzene: 35 doubly occupied orbitals
             continue;
         }
         const auto& r = ref["orbitals"];
