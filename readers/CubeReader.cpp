@@ -87,8 +87,13 @@ std::string readHeader(CubeLines& lines, Header& header) {
             !readVector(fields, 1, header.origin))
             return "expected the atom count and the origin";
         header.atomCount = *count;
-        if (const auto values = text::parseInt(fields[4]); values && *values > 1)
+        // Gaussian's NVal: several values per point (a density with its gradient).
+        constexpr int mostValuesPerPoint = 64;
+        if (const auto values = text::parseInt(fields[4]); values && *values > 1) {
+            if (*values > mostValuesPerPoint)
+                return "values per point " + std::to_string(*values) + " out of range";
             header.valuesPerPoint = *values;
+        }
     }
     for (std::size_t a = 0; a < 3; ++a) {
         if (!lines.next())

@@ -123,6 +123,20 @@ TEST(CubeFile, OrbitalCubeSplitsInterleavedValuesAndTakesAngstrom) {
     }
     // The third index runs fastest: point (1, 0, 2) is number 1*6 + 0*3 + 2.
     EXPECT_EQ(m.grids[0]->at(1, 0, 2), 708.0f);
+
+    // Gaussian's several values per point (the fifth field of the origin line) interleave
+    // the same way, in a cube that is not an orbital cube.
+    const TempFile pairs("pairs.cube", " two values\n density and gradient\n"
+                                       "    1    0.0 0.0 0.0    2\n    1 1.0 0.0 0.0\n"
+                                       "    1 0.0 1.0 0.0\n    2 0.0 0.0 1.0\n"
+                                       "    6 6.0 0.0 0.0 0.0\n  0.5 -1.5 0.25 -2.5\n");
+    Molecule two;
+    ASSERT_EQ(readCubeFile(two, pairs.path(), &problem), 0) << problem;
+    ASSERT_EQ(two.grids.size(), 2u);
+    EXPECT_EQ(two.grids[0]->values, (std::vector<float>{0.5f, 0.25f}));
+    EXPECT_EQ(two.grids[1]->values, (std::vector<float>{-1.5f, -2.5f}));
+    EXPECT_EQ(two.grids[1]->name, "density and gradient (value 2)");
+    EXPECT_EQ(two.grids[1]->orbitalNumber, 0);
 }
 
 // A plain cube of 2x2x2 points after the header below, with `values` for its values.
@@ -159,6 +173,7 @@ TEST(CubeFile, BrokenFilesKeepTheirAtomsAndNameFileAndLine) {
         {"header cut short", " a\n b\n 2 0.0 0.0 0.0\n 2 1.0 0.0 0.0\n", -1, 0, "line 4: the file ends in its header"},
         {"zero voxels", " a\n b\n 2 0 0 0\n 0 1 0 0\n", -1, 0, "line 4: expected a voxel count"},
         {"a count with a point", " a\n b\n 2.5 0 0 0\n", -1, 0, "line 3: expected the atom count"},
+        {"values per point out of range", " a\n b\n 2 0 0 0 100000\n", -1, 0, "line 3: values per point 100000"},
         {"empty", "", -1, 0, "line 0: the file ends in its header"},
         {"orbital numbers missing", plainCube(twoAtoms, "", "-2"), 0, 2, "line 8: the file ends in its list"},
         {"orbital count zero", plainCube(twoAtoms, "  0\n", "-2"), 0, 2, "line 9: the number of orbitals 0"},
