@@ -146,6 +146,7 @@ void readFinalEnergy(OutputScan& scan) {
         return;
     scan.molecule.summary.method = std::string(line.substr(1, end - 1));
     scan.replaceEnergy(*energy, EnergyUnit::hartree);
+    scan.molecule.lastEnergy = *energy;
     scan.molecule.summary.finalEnergy = PrintedEnergy{*energy, "hartree", "SCF"};
 }
 
@@ -154,6 +155,7 @@ void noteTotalEnergy(OutputScan& scan, double energy, std::string label) {
     if (scan.state().displacedGeometries || scan.atEnd())
         return;
     scan.replaceEnergy(energy, EnergyUnit::hartree);
+    scan.molecule.lastEnergy = energy;
     scan.molecule.summary.finalEnergy = PrintedEnergy{energy, "hartree", std::move(label)};
 }
 

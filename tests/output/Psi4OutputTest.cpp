@@ -193,6 +193,7 @@ TEST(Psi4Fixture, CorrelatedEnergyDisplacementsAndModes) {
     const Molecule& m = *r.molecule;
     ASSERT_EQ(m.frames.size(), 1u);
     EXPECT_DOUBLE_EQ(m.frames[0].energy, -75.017834880707767);
+    EXPECT_DOUBLE_EQ(m.lastEnergy, -75.017834880707767);
     EXPECT_DOUBLE_EQ(m.atoms[0].z, -0.065775570547);
     ASSERT_TRUE(m.summary.finalEnergy.has_value());
     EXPECT_EQ(m.summary.finalEnergy->label, "CCSD(T)");
