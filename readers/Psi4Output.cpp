@@ -135,6 +135,12 @@ void readDisplacement(OutputScan& scan) {
     scan.state().displacedGeometries = true;
 }
 
+// "  74 gradients passed in, including the reference geometry." (or energies): the finite
+// differences are over; an optimisation that takes its gradients from energies goes on.
+void readDisplacementsEnd(OutputScan& scan) {
+    scan.state().displacedGeometries = false;
+}
+
 // "  @DF-RHF Final Energy:  -379.77011151701305": the SCF energy, and the method's name.
 void readFinalEnergy(OutputScan& scan) {
     const std::string_view line = text::trimLeft(scan.line());
@@ -208,6 +214,7 @@ struct CheckColumn {
 };
 
 void readConvergenceCheck(OutputScan& scan) {
+    scan.state().displacedGeometries = false;
     auto& jobs = scan.molecule.summary.jobTypes;
     if (std::find(jobs.begin(), jobs.end(), "optimisation") == jobs.end())
         jobs.insert(jobs.begin(), "optimisation");
@@ -530,11 +537,12 @@ void readPsi4Version(OutputScan& scan) {
 }
 
 // clang-format off
-constexpr std::array<Marker, 19> markers{{
+constexpr std::array<Marker, 20> markers{{
     {"Psi4: An Open-Source Ab Initio", readPsi4Version},
     {"Geometry (in Angstrom), charge", readGeometry},
     {"Geometry (in Bohr), charge", readGeometry},
     {"Loading displacement", readDisplacement},
+    {"passed in, including the reference geometry", readDisplacementsEnd},
     {" Final Energy:", readFinalEnergy},
     {"Total Energy", readTotalEnergy},
     {" total energy", readMethodTotalEnergy},
