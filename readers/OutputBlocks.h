@@ -51,10 +51,13 @@ struct ScanState {
     // A MOPAC final heat waits for the geometry printed after it.
     bool heatPending = false;
     double pendingHeat = 0.0;
-    // The atoms (no dummies) of the last Gaussian "Input orientation:" table and of the
-    // "Standard orientation:" table printed after it for the same geometry: Gaussian prints
-    // normal modes in the standard axes, and the pair turns them into the input axes.
-    std::vector<Position> inputTable, standardTable;
+    // The atoms (no dummies) of the last Gaussian "Input orientation:" table, and the rows of
+    // the "Standard orientation:" table printed after it for the same geometry: Gaussian
+    // prints normal modes in the standard axes, and the pair turns them into the input axes.
+    // The standard rows are kept as text and read only when a frequency table needs them:
+    // an optimisation prints one such table per step.
+    std::vector<Position> inputTable;
+    std::string standardRows;
     // Told once, from the banners before the first geometry.
     Program program = Program::undecided;
     // The geometries printed now are displaced copies of the last frame (the finite
@@ -254,6 +257,8 @@ bool scanLines(OutputScan& scan, LineSource& source, std::size_t firstMarker,
                BlockCheckpoint* checkpoint);
 
 // Geometry (OutputGeometry.cpp)
+// The atoms (no dummies) of the standard orientation table kept in `state.standardRows`.
+std::vector<Position> standardTablePositions(const ScanState& state);
 void readBohrGeometry(OutputScan& scan);
 void readAngstromGeometry(OutputScan& scan);
 void readInputOrientation(OutputScan& scan);

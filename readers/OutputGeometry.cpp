@@ -28,9 +28,10 @@ constexpr int translationVectorNumber = -2;
 // The rows of a Gaussian orientation table, up to its closing rule; with `store` they give a
 // frame. Rows whose atomic number is below 1 are dummy atoms; `skipDummies` leaves them out.
 // Translation-vector rows are never atoms: they give the document's lattice vectors. The
-// atoms' positions are returned either way.
-std::vector<Position> readOrientationRows(OutputScan& scan, bool skipDummies, bool store) {
-    std::vector<Position> table;
+// atoms' positions go to `table` either way (its room kept from one table to the next).
+void readOrientationRows(OutputScan& scan, bool skipDummies, bool store,
+                         std::vector<Position>& table) {
+    table.clear();
     std::size_t index = 0;
     if (store)
         scan.molecule.latticeVectors.clear();
@@ -52,23 +53,37 @@ std::vector<Position> readOrientationRows(OutputScan& scan, bool skipDummies, bo
     }
     if (store)
         scan.endFrame();
-    return table;
+}
+
+// The rows of a standard table that does not give the frames, kept as they are: their axes
+// are the ones the normal modes are printed in.
+void keepStandardRows(OutputScan& scan) {
+    std::string& rows = scan.state().standardRows;
+    rows.clear();
+    while (scan.next(tableLineLimit) && !scan.blank() &&
+           !contains(scan.line(), "------------------")) {
+        rows.append(scan.line());
+        rows.push_back('\n');
+    }
 }
 
 void readOrientation(OutputScan& scan, Orientation kind) {
     const bool store = scan.acceptOrientation(kind);
-    // A standard table is read also when input tables give the frames: its axes are the
-    // ones the normal modes are printed in.
     if (!store && kind != Orientation::standard)
         return;
     scan.skip(4, tableLineLimit);
-    std::vector<Position> table = readOrientationRows(scan, kind != Orientation::input, store);
     ScanState& state = scan.state();
+    if (!store) {
+        keepStandardRows(scan);
+        return;
+    }
+    // Modes are turned only when input tables give the frames.
+    state.standardRows.clear();
     if (kind == Orientation::input) {
-        state.inputTable = std::move(table);
-        state.standardTable.clear(); // the standard table of an earlier geometry
-    } else if (kind == Orientation::standard) {
-        state.standardTable = std::move(table);
+        readOrientationRows(scan, false, store, state.inputTable);
+    } else {
+        std::vector<Position> unused;
+        readOrientationRows(scan, true, store, unused);
     }
 }
 
@@ -80,6 +95,22 @@ bool isCartesianRow(const text::Fields& f) {
 }
 
 } // namespace
+
+std::vector<Position> standardTablePositions(const ScanState& state) {
+    std::vector<Position> table;
+    std::string_view rows = state.standardRows;
+    while (!rows.empty()) {
+        const std::size_t end = rows.find('\n');
+        const text::Fields f(rows.substr(0, end));
+        rows = end == std::string_view::npos ? std::string_view{} : rows.substr(end + 1);
+        const int atomicNumber = intField(f[1]);
+        if (atomicNumber < 1)
+            continue;
+        const Atom atom = atomAt(atomicNumber, f, 3, 1.0);
+        table.push_back({atom.x, atom.y, atom.z});
+    }
+    return table;
+}
 
 //  ATOM      ATOMIC                      COORDINATES (BOHR)
 //            CHARGE         X                   Y                   Z

@@ -264,8 +264,17 @@ public:
     }
 
     MarkerSet find(std::string_view line) const {
+        // The classic table's window as a constant: its scan is the one large files take.
+        return window_ == classicWindow ? findIn<classicWindow>(line) : findIn<0>(line);
+    }
+
+private:
+    static constexpr std::size_t classicWindow = 9;
+
+    // `fixedWindow` is the window when not 0, else window_.
+    template <std::size_t fixedWindow> MarkerSet findIn(std::string_view line) const {
         MarkerSet found = 0;
-        const std::size_t window = window_;
+        const std::size_t window = fixedWindow ? fixedWindow : window_;
         const std::size_t size = line.size();
         const char* data = line.data();
         for (std::size_t end = window - 1; end < size;) {
@@ -290,7 +299,6 @@ public:
         return found;
     }
 
-private:
     // How often a window's pairs of characters can be expected in the lines of an output,
     // weighted towards the window's end, where a pair allows only short jumps: blanks and
     // small letters make up most text, punctuation little.

@@ -185,7 +185,7 @@ void turnModes(const Eigen::Matrix3d& rotation, Molecule& m, std::size_t first) 
 // the standard table of the frequency step onto its input table.
 void turnIntoInputAxes(OutputScan& scan, std::size_t first) {
     const ScanState& state = scan.state();
-    const auto& from = state.standardTable;
+    const std::vector<Position> from = standardTablePositions(state);
     const auto& to = state.inputTable;
     if (state.orientation != Orientation::input || from.size() != to.size() || from.size() < 2)
         return;
