@@ -135,6 +135,12 @@ void readDisplacement(OutputScan& scan) {
     scan.state().displacedGeometries = true;
 }
 
+// "  74 gradients passed in, including the reference geometry." (or energies): the finite
+// differences are over; an optimisation that takes its gradients from energies goes on.
+void readDisplacementsEnd(OutputScan& scan) {
+    scan.state().displacedGeometries = false;
+}
+
 // "  @DF-RHF Final Energy:  -379.77011151701305": the SCF energy, and the method's name.
 void readFinalEnergy(OutputScan& scan) {
     const std::string_view line = text::trimLeft(scan.line());
@@ -146,6 +152,7 @@ void readFinalEnergy(OutputScan& scan) {
         return;
     scan.molecule.summary.method = std::string(line.substr(1, end - 1));
     scan.replaceEnergy(*energy, EnergyUnit::hartree);
+    scan.molecule.lastEnergy = *energy;
     scan.molecule.summary.finalEnergy = PrintedEnergy{*energy, "hartree", "SCF"};
 }
 
@@ -154,6 +161,7 @@ void noteTotalEnergy(OutputScan& scan, double energy, std::string label) {
     if (scan.state().displacedGeometries || scan.atEnd())
         return;
     scan.replaceEnergy(energy, EnergyUnit::hartree);
+    scan.molecule.lastEnergy = energy;
     scan.molecule.summary.finalEnergy = PrintedEnergy{energy, "hartree", std::move(label)};
 }
 
@@ -206,6 +214,7 @@ struct CheckColumn {
 };
 
 void readConvergenceCheck(OutputScan& scan) {
+    scan.state().displacedGeometries = false;
     auto& jobs = scan.molecule.summary.jobTypes;
     if (std::find(jobs.begin(), jobs.end(), "optimisation") == jobs.end())
         jobs.insert(jobs.begin(), "optimisation");
@@ -528,11 +537,12 @@ void readPsi4Version(OutputScan& scan) {
 }
 
 // clang-format off
-constexpr std::array<Marker, 19> markers{{
+constexpr std::array<Marker, 20> markers{{
     {"Psi4: An Open-Source Ab Initio", readPsi4Version},
     {"Geometry (in Angstrom), charge", readGeometry},
     {"Geometry (in Bohr), charge", readGeometry},
     {"Loading displacement", readDisplacement},
+    {"passed in, including the reference geometry", readDisplacementsEnd},
     {" Final Energy:", readFinalEnergy},
     {"Total Energy", readTotalEnergy},
     {" total energy", readMethodTotalEnergy},

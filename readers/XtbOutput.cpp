@@ -174,6 +174,7 @@ void readTotalBox(OutputScan& scan) {
     FileSummary& summary = scan.molecule.summary;
     if (const auto energy = number(after(line, "TOTAL ENERGY"))) {
         scan.replaceEnergy(*energy, EnergyUnit::hartree);
+        scan.molecule.lastEnergy = *energy;
         summary.finalEnergy = PrintedEnergy{*energy, "hartree", "TOTAL ENERGY"};
     }
 }

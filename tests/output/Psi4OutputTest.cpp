@@ -193,6 +193,7 @@ TEST(Psi4Fixture, CorrelatedEnergyDisplacementsAndModes) {
     const Molecule& m = *r.molecule;
     ASSERT_EQ(m.frames.size(), 1u);
     EXPECT_DOUBLE_EQ(m.frames[0].energy, -75.017834880707767);
+    EXPECT_DOUBLE_EQ(m.lastEnergy, -75.017834880707767);
     EXPECT_DOUBLE_EQ(m.atoms[0].z, -0.065775570547);
     ASSERT_TRUE(m.summary.finalEnergy.has_value());
     EXPECT_EQ(m.summary.finalEnergy->label, "CCSD(T)");
@@ -245,6 +246,28 @@ TEST(Psi4Fixture, FrequencyListOfOlderVersions) {
     EXPECT_DOUBLE_EQ(m.modes[2].frequency, 4113.3804);
     EXPECT_EQ(m.modes[2].imaginary, 0);
     EXPECT_TRUE(m.modes[1].displacements.empty());
+}
+
+// An optimisation whose gradients come from energies: the displaced geometries of each step
+// end where the finite differences take in their energies, and the next step is a frame.
+TEST(Psi4Fixture, DisplacementsEndWhenTheirEnergiesAreTakenIn) {
+    const std::string geometry = "    Geometry (in Angstrom), charge = 0, multiplicity = 1:\n\n";
+    const auto table = [&](const char* z) {
+        return geometry + "           H          0.0     0.0    " + z +
+               "\n           H          0.0     0.0     0.7\n\n";
+    };
+    const ReadResult r = readText(
+        "          Psi4: An Open-Source Ab Initio Electronic Structure Package\n" + table("0.0") +
+        "    Total Energy =    -1.10\n" + "  //    Loading displacement 1 of 2   //\n" +
+        table("0.01") + "    Total Energy =    -1.09\n" +
+        "  2 energies passed in, including the reference geometry.\n" + table("-0.1") +
+        "    Total Energy =    -1.12\n\n");
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(m.frames.size(), 2u);
+    EXPECT_DOUBLE_EQ(m.frames[0].energy, -1.10);
+    EXPECT_DOUBLE_EQ(m.frames[1].energy, -1.12);
+    EXPECT_DOUBLE_EQ(m.frames[1].positions[0].z, -0.1);
 }
 
 // Cut anywhere, the fixtures still give only what was whole.
