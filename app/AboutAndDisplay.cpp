@@ -2,6 +2,8 @@
 // `Atom` type would clash with the document's, so they live apart from the molecule.
 #include <cstdio>
 
+#include <string>
+
 #include <FL/Fl_Help_Dialog.H>
 #include <FL/x.H>
 
@@ -41,12 +43,35 @@ quantum-chemistry programs.</font></p>
 
 } // namespace
 
+namespace {
+
+// The page with the view's OpenGL report below the description, as plain text.
+std::string aboutPageWithReport(const std::string& report) {
+    std::string escaped;
+    for (char c : report) {
+        if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else if (c == '&')
+            escaped += "&amp;";
+        else
+            escaped += c;
+    }
+    std::string page = aboutPage;
+    const std::size_t end = page.rfind("</body>");
+    if (report.empty() || end == std::string::npos)
+        return page;
+    return page.insert(end, "<h3>OpenGL</h3>\n<pre>" + escaped + "</pre>\n");
+}
+
+} // namespace
+
 void aboutCallback(Fl_Widget*, void* data) {
     Session& session = sessionOf(data);
-    if (!session.aboutDialog) {
+    if (!session.aboutDialog)
         session.aboutDialog = new Fl_Help_Dialog;
-        session.aboutDialog->value(aboutPage);
-    }
+    session.aboutDialog->value(aboutPageWithReport(session.openGlReport).c_str());
     session.aboutDialog->show();
 }
 

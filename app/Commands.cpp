@@ -22,6 +22,7 @@
 #include "app/Session.h"
 #include "model/Measurements.h"
 #include "model/Molecule.h"
+#include "model/SummaryLines.h"
 #include "readers/FormatDispatch.h"
 #include "readers/XyzWriter.h"
 #include "view/MoleculeView.h"
@@ -313,6 +314,16 @@ void showCellOfNewDocument(Session& session, DocumentChange change) {
     if (session.menuBar)
         if (auto* item = const_cast<Fl_Menu_Item*>(session.menuBar->find_item(unitCellEntry)))
             item->set();
+}
+
+void showSummaryOfDocument(Session& session, DocumentChange) {
+    std::string text;
+    if (session.molecule && (session.molecule->hasGeometry || !session.molecule->atoms.empty()))
+        for (const std::string& line : summaryLines(*session.molecule, session.fileName))
+            text += line + "\n";
+    if (!text.empty())
+        text += "\n"; // a blank line between the summary and the panel's own lines
+    session.info.setSummary(text);
 }
 
 void standardOrientationCallback(Fl_Widget*, void* data) {

@@ -48,6 +48,8 @@ void colourBondsCallback(Fl_Widget*, void* session);
 void unitCellCallback(Fl_Widget*, void* session);
 // A document with a cell shows it: the Unit Cell switch and its check mark are set.
 void showCellOfNewDocument(Session& session, DocumentChange change);
+// Puts the shown document's summary at the top of the information panel.
+void showSummaryOfDocument(Session& session, DocumentChange change);
 void standardOrientationCallback(Fl_Widget*, void* session);
 void zMatrixOrientationCallback(Fl_Widget*, void* session);
 void aboutCallback(Fl_Widget*, void* session);

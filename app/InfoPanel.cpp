@@ -21,7 +21,7 @@ void InfoPanel::showEnd() {
 void InfoPanel::setText(const std::string& text) {
     if (!buffer)
         return;
-    buffer->text((text + pendingNotes).c_str());
+    buffer->text((summary + text + pendingNotes).c_str());
     pendingNotes.clear();
     reported = true;
 }
@@ -31,4 +31,10 @@ void InfoPanel::note(const std::string& text) {
         append(text);
     else
         pendingNotes += text;
+}
+
+void InfoPanel::setSummary(const std::string& text) {
+    if (buffer)
+        buffer->replace(0, static_cast<int>(summary.size()), text.c_str());
+    summary = text;
 }

@@ -306,6 +306,9 @@ MainWindow createMainWindow(Session& session, WindowSize size) {
     main.window->end();
     frame->placements = placementsOf(main, framePanel(session).tabs);
     session.documentListeners.push_back(showCellOfNewDocument);
+    session.documentListeners.push_back(showSummaryOfDocument);
+    showSummaryOfDocument(session, DocumentChange::replaced); // the document read before
+
     if (size.width != W || size.height != H)
         main.window->size(std::max(size.width, W), std::max(size.height, H));
     return main;

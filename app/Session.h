@@ -105,6 +105,8 @@ struct Session {
     Fl_Window* mainWindow = nullptr; // its title names the file and the shown frame
     Fl_Window* qualityDialog = nullptr;
     Fl_Help_Dialog* aboutDialog = nullptr;
+    // The OpenGL report of the view's first paint, which the About page shows too.
+    std::string openGlReport;
     std::string title; // the window keeps a pointer to its label
 
     std::unique_ptr<FollowedFile> followed; // File > Follow; null while off

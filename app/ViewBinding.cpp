@@ -64,6 +64,7 @@ void connectView(MoleculeView& view, Session& session) {
             session.zoomControl->value(scale);
     };
     view.onReport = [&session](const std::string& report) {
+        session.openGlReport = report;
         session.info.setText(report);
         // The report comes while the view paints, after the panel may have been drawn in the
         // same pass; the event loop would then sleep until the next event with the panel

@@ -36,13 +36,22 @@ inline void settle() {
         Fl::wait(0.01);
 }
 
+// The panel's text below the file's summary (the summary changes with every file opened).
 inline std::string panelText() {
     if (!appState.session.info.buffer)
         return {};
     char* text = appState.session.info.buffer->text();
     std::string copy = text;
     std::free(text);
+    const std::string& summary = appState.session.info.summary;
+    if (copy.compare(0, summary.size(), summary) == 0)
+        copy.erase(0, summary.size());
     return copy;
+}
+
+// The summary at the top of the panel.
+inline std::string panelSummary() {
+    return appState.session.info.summary;
 }
 
 // A fresh folder for the recent-files list, so that no test reads or writes the user's own.

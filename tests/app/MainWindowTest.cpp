@@ -302,7 +302,7 @@ TEST_F(MainWindowTest, AboutTwiceShowsOneHelpDialog) {
 
     const std::string page = first->value();
     for (const char* text : {"<title>Quilleron</title>", "<h1>Quilleron</h1>", "Possibilities",
-                             "File Formats Supported", "Tripos Alchemy MOL"})
+                             "File Formats Supported", "Tripos Alchemy MOL", "<h3>OpenGL</h3>"})
         EXPECT_NE(page.find(text), std::string::npos) << text;
     EXPECT_EQ(page.find("<a "), std::string::npos) << "the page holds no links";
 }
@@ -447,3 +447,32 @@ TEST_F(MainWindowTest, MissingDefaultFileGivesAnEmptyViewWithAPositiveScale) {
 }
 
 } // namespace
+
+// The panel starts with the shown file's summary; opening another file replaces the summary
+// and keeps the lines below it, and an empty document shows none.
+TEST_F(MainWindowTest, ThePanelStartsWithTheSummaryOfTheShownFile) {
+    EXPECT_EQ(panelSummary().rfind("File: " SOURCE_DIR "/caffeine.mindo3.xyz\n", 0), 0u)
+        << panelSummary();
+    EXPECT_NE(panelSummary().find("Formula: C8H10N4O2, 24 atoms\n"), std::string::npos);
+
+    const std::string gaussian = SHARED_DATA_DIR "/realdata/Gaussian/BSL_opt_freq_DFT.out";
+    if (!std::ifstream(gaussian))
+        GTEST_SKIP() << "no shared data at " SHARED_DATA_DIR;
+    const std::string below = panelText();
+    ASSERT_TRUE(openFile(appState.session, gaussian));
+    const std::string summary = panelSummary();
+    for (const char* line : {"Program: Gaussian", "Job: optimisation, frequencies",
+                             "Final energy:", "Imaginary frequencies: none"})
+        EXPECT_NE(summary.find(line), std::string::npos) << line << " in\n" << summary;
+    EXPECT_EQ(summary.find("caffeine"), std::string::npos);
+    char* whole = appState.session.info.buffer->text();
+    const std::string text = whole;
+    std::free(whole);
+    EXPECT_EQ(text.rfind(summary, 0), 0u) << "the summary comes first";
+    EXPECT_EQ(panelText().rfind(below, 0), 0u) << "the lines below it stay";
+
+    const TempFile noGeometry("empty.log", "Entering Link 1\n Normal termination\n");
+    EXPECT_FALSE(openFile(appState.session, noGeometry.path()));
+    EXPECT_EQ(panelSummary(), "");
+    settle();
+}
