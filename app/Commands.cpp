@@ -319,7 +319,9 @@ void showCellOfNewDocument(Session& session, DocumentChange change) {
 void showSummaryOfDocument(Session& session, DocumentChange) {
     std::string text;
     if (session.molecule && (session.molecule->hasGeometry || !session.molecule->atoms.empty()))
-        for (const std::string& line : summaryLines(*session.molecule, session.fileName))
+        for (const std::string& line :
+             summaryLines(*session.molecule,
+                          session.fileName.substr(session.fileName.find_last_of('/') + 1)))
             text += line + "\n";
     if (!text.empty())
         text += "\n"; // a blank line between the summary and the panel's own lines

@@ -451,8 +451,7 @@ TEST_F(MainWindowTest, MissingDefaultFileGivesAnEmptyViewWithAPositiveScale) {
 // The panel starts with the shown file's summary; opening another file replaces the summary
 // and keeps the lines below it, and an empty document shows none.
 TEST_F(MainWindowTest, ThePanelStartsWithTheSummaryOfTheShownFile) {
-    EXPECT_EQ(panelSummary().rfind("File: " SOURCE_DIR "/caffeine.mindo3.xyz\n", 0), 0u)
-        << panelSummary();
+    EXPECT_EQ(panelSummary().rfind("File: caffeine.mindo3.xyz\n", 0), 0u) << panelSummary();
     EXPECT_NE(panelSummary().find("Formula: C8H10N4O2, 24 atoms\n"), std::string::npos);
 
     const std::string gaussian = SHARED_DATA_DIR "/realdata/Gaussian/BSL_opt_freq_DFT.out";
