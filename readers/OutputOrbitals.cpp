@@ -90,12 +90,13 @@ void publish(OutputScan& scan, const std::vector<ProgramConvention>& candidates,
         notes.shells.empty() ? buildOrbitals({}, notes.sets, candidates.front())
                              : chooseConvention(notes.shells, notes.sets, candidates, 1e-3));
     const ScanState& state = scan.state();
+    const std::vector<Position> standardTable = standardTablePositions(state);
     if (standardOrientation && !notes.shells.empty() && state.orientation == Orientation::input &&
-        !state.standardTable.empty() && state.standardTable.size() == state.inputTable.size()) {
+        !standardTable.empty() && standardTable.size() == state.inputTable.size()) {
         std::vector<Eigen::Vector3d> from, to;
         Eigen::Vector3d fromCentre = Eigen::Vector3d::Zero(), toCentre = Eigen::Vector3d::Zero();
         for (std::size_t i = 0; i < state.inputTable.size(); ++i) {
-            const Position& a = state.standardTable[i];
+            const Position& a = standardTable[i];
             const Position& b = state.inputTable[i];
             from.emplace_back(a.x, a.y, a.z);
             to.emplace_back(b.x, b.y, b.z);
