@@ -121,8 +121,9 @@ bool FchkFile::read() {
             more = next();
             continue;
         }
+        // The declared count is not trusted for memory: a damaged file may claim millions.
         if (entry.number)
-            entry.values.reserve(static_cast<std::size_t>(*count));
+            entry.values.reserve(static_cast<std::size_t>(std::min(*count, 1 << 20)));
         long read = 0;
         const long perLine = f[typeAt] == "I" ? 6 : 5;
         while (read < *count && (more = next())) {
