@@ -219,12 +219,13 @@ TEST(NwchemOutput, VectorAnalysesKeepTheLastPrintedSets) {
     EXPECT_EQ(set.homo, 1);
 
     // A vector line cut short gives no orbital: "E= 1" is not an energy of 1 hartree.
-    const auto cut = readText(text.substr(0, text.find("5.000000D-01  Symmetry=a1") - 1));
+    const auto cut = readText(text.substr(0, text.find("1.500000D-01  Symmetry=a1") + 1));
     ASSERT_TRUE(cut.molecule->orbitals);
     EXPECT_EQ(cut.molecule->orbitals->sets[0].energies, (std::vector<double>{-1.2, -0.6}));
 
     for (std::size_t at = 0; at < text.size(); at += 5) {
-        const Molecule& part = *readText(text.substr(0, at)).molecule;
+        const auto read = readText(text.substr(0, at));
+        const Molecule& part = *read.molecule;
         if (!part.orbitals)
             continue;
         for (const OrbitalSet& s : part.orbitals->sets) {
