@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/Orbitals.h"
+#include "readers/OrbitalReading.h"
 #include "readers/OutputBlocks.h"
 
 namespace output {
@@ -636,8 +638,55 @@ void readBasisSummary(OutputScan& scan) {
         scan.molecule.summary.basis = basis;
 }
 
+//  Vector    2  Occ=2.000000D+00  E=-7.255323D-01  Symmetry=bu
+//               MO Center=  4.4D-16, -1.1D-15, -3.7D-16, r^2= 8.4D-01
+// NWChem prints the vectors of a window around the HOMO (all of them on request): the set
+// keeps the printed ones in their order, so its indices count printed vectors only. A plain
+// or ROHF analysis is one restricted set; an alpha analysis opens a pair the beta one closes.
+void readVectorAnalysis(OutputScan& scan) {
+    const std::string_view heading = scan.line();
+    const bool beta = contains(heading, "Final Beta");
+    const bool alpha = contains(heading, "Final Alpha");
+    orbitalread::RawSet set;
+    set.spin = beta ? Spin::beta : alpha ? Spin::alpha : Spin::restricted;
+    while (scan.next(LineSource::noLimit)) {
+        const std::string_view line = text::trimLeft(scan.line());
+        if (line.empty() || line.front() == '-' || (line.front() >= '0' && line.front() <= '9') ||
+            line.rfind("MO Center=", 0) == 0 || line.rfind("Bfn.", 0) == 0)
+            continue;
+        if (line.rfind("Vector", 0) != 0 || !contains(line, "Occ=") || !contains(line, "E="))
+            break;
+        const auto occupation = fortranNumber(text::Fields(after(line, "Occ="))[0]);
+        const auto energy = fortranNumber(text::Fields(after(line, "E="))[0]);
+        // A vector line cut short by the end of the file is not taken.
+        if (!occupation || !energy || scan.atEnd())
+            break;
+        set.occupations.push_back(*occupation);
+        set.energies.push_back(*energy);
+        set.symmetries.emplace_back(contains(line, "Symmetry=") ? trimmed(after(line, "Symmetry="))
+                                                                : std::string());
+    }
+    std::vector<orbitalread::RawSet> sets;
+    if (beta && scan.molecule.orbitals && scan.molecule.orbitals->sets.size() == 1 &&
+        scan.molecule.orbitals->sets[0].spin == Spin::alpha) {
+        const OrbitalSet& first = scan.molecule.orbitals->sets[0];
+        orbitalread::RawSet kept;
+        kept.spin = Spin::alpha;
+        kept.energies = first.energies;
+        kept.occupations = first.occupations;
+        kept.symmetries = first.symmetries;
+        sets.push_back(std::move(kept));
+    }
+    if (set.energies.empty() && sets.empty())
+        return;
+    if (!set.energies.empty())
+        sets.push_back(std::move(set));
+    scan.molecule.orbitals = std::make_shared<Orbitals>(
+        orbitalread::buildOrbitals({}, sets, orbitalread::ProgramConvention{}));
+}
+
 // clang-format off
-constexpr std::array<Marker, 23> markers{{
+constexpr std::array<Marker, 26> markers{{
     {"Computational Chemistry Package (NWChem)", readNwchemVersion},
     {"NWChem Input Module", readInputModule},
     {"Output coordinates in angstroms", readNwchemGeometry},
@@ -661,6 +710,9 @@ constexpr std::array<Marker, 23> markers{{
     {"closed shells", readScfSettings},
     {"Method XC Potential", readFunctional},
     {"Summary of \"ao basis\"", readBasisSummary},
+    {"Final Molecular Orbital Analysis", readVectorAnalysis},
+    {"Final Alpha Molecular Orbital Analysis", readVectorAnalysis},
+    {"Final Beta Molecular Orbital Analysis", readVectorAnalysis},
 }};
 // clang-format on
 static_assert(markers.size() <= 64, "marker sets are kept in one 64-bit mask");

@@ -282,6 +282,7 @@ private:
     std::string programVersion_;
     FileSummary summary_;
     std::vector<ChargeTable> chargeTables_;
+    std::shared_ptr<const Orbitals> orbitals_;
 };
 
 // The scan loop: tells the program from its banner when that is not known yet, then tests

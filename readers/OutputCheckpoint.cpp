@@ -37,6 +37,7 @@ void BlockCheckpoint::save(OutputScan& scan, std::uint64_t lineStart, std::size_
     programVersion_ = m.programVersion;
     summary_ = m.summary;
     chargeTables_ = m.chargeTables;
+    orbitals_ = m.orbitals;
     scan.checkpoint = this;
 }
 
@@ -89,6 +90,7 @@ void BlockCheckpoint::restore(OutputScan& scan) {
     m.programVersion = programVersion_;
     m.summary = summary_;
     m.chargeTables = chargeTables_;
+    m.orbitals = orbitals_;
 }
 
 } // namespace output

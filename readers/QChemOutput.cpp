@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+#include "model/Orbitals.h"
+#include "readers/OrbitalReading.h"
 #include "readers/OutputBlocks.h"
 
 namespace output {
@@ -555,8 +557,104 @@ void readQChemDipole(OutputScan& scan) {
     }
 }
 
+//                     Orbital Energies (a.u.) and Symmetries
+//  Alpha MOs, Restricted
+//  -- Occupied --
+// -10.018 -10.018 -10.008 -10.008 -10.007 -10.007 -10.006 -10.005
+//   1 Bu    1 Ag    2 Bu    2 Ag    3 Bu    3 Ag    4 Bu    4 Ag
+//  -- Virtual --
+//   0.050   0.091 ...
+//  --------------------------------------------------------------
+// Without "and Symmetries" the label lines are left out; versions that do not say
+// "Restricted" or "Unrestricted" print the beta list of a restricted run equal to the alpha one.
+void readQChemOrbitalEnergies(OutputScan& scan) {
+    std::array<orbitalread::RawSet, 2> sets;
+    std::array<int, 2> occupied{0, 0};
+    int spin = -1;
+    bool virtuals = false, restricted = false, unrestricted = false, closed = false;
+    std::size_t lineStart = 0; // first orbital of the last line of energies
+    while (scan.next(qchemLineLimit)) {
+        const std::string_view line = text::trimLeft(scan.line());
+        if (line.empty())
+            continue;
+        if (line.rfind("----", 0) == 0) {
+            if (spin >= 0) {
+                closed = true;
+                break;
+            }
+            continue;
+        }
+        if (line.rfind("Alpha MOs", 0) == 0 || line.rfind("Beta MOs", 0) == 0) {
+            spin = line.front() == 'A' ? 0 : 1;
+            restricted = restricted || contains(line, "Restricted");
+            unrestricted = unrestricted || contains(line, "Unrestricted");
+            virtuals = false;
+            continue;
+        }
+        if (contains(line, "-- Occupied --") || contains(line, "-- Virtual --")) {
+            virtuals = contains(line, "Virtual");
+            continue;
+        }
+        if (spin < 0 || !lineIsWhole(scan))
+            break;
+        orbitalread::RawSet& set = sets[static_cast<std::size_t>(spin)];
+        const text::Fields f(line);
+        bool numbers = true;
+        for (std::size_t i = 0; i < f.size() && numbers; ++i)
+            numbers = text::parseDouble(f[i]).has_value() ||
+                      f[i].find_first_not_of('*') == std::string_view::npos;
+        if (numbers) {
+            lineStart = set.energies.size();
+            for (std::size_t i = 0; i < f.size(); ++i) {
+                // Stars fill a field too narrow for its value: the orbital is there, its
+                // energy is not known.
+                set.energies.push_back(text::parseDouble(f[i]).value_or(Orbitals::unknown));
+                set.occupations.push_back(virtuals ? 0.0 : 1.0);
+                set.symmetries.emplace_back();
+                if (!virtuals)
+                    ++occupied[static_cast<std::size_t>(spin)];
+            }
+            continue;
+        }
+        // Symmetry labels: a number and a name for each orbital of the line above.
+        if (f.size() % 2 != 0 || !isInteger(f[0]))
+            break;
+        for (std::size_t i = 1, k = lineStart; i < f.size() && k < set.symmetries.size();
+             i += 2, ++k)
+            set.symmetries[k] = std::string(f[i]);
+        lineStart = set.symmetries.size();
+    }
+    // A table cut off by the end of the file is not shown.
+    if (!closed || sets[0].energies.empty())
+        return;
+    const bool single =
+        sets[1].energies.empty() ||
+        (!unrestricted &&
+         (restricted || (sets[1].energies == sets[0].energies && occupied[1] == occupied[0])));
+    std::vector<orbitalread::RawSet> kept;
+    for (std::size_t s = 0; s < (single ? 1u : 2u); ++s) {
+        orbitalread::RawSet& set = sets[s];
+        set.spin = single ? Spin::restricted : s == 0 ? Spin::alpha : Spin::beta;
+        // Restricted open shells: the beta list says which orbitals hold one electron.
+        if (single)
+            for (std::size_t i = 0; i < set.occupations.size(); ++i)
+                set.occupations[i] =
+                    sets[1].energies.empty()
+                        ? 2.0 * set.occupations[i]
+                        : static_cast<double>(static_cast<int>(i) < occupied[0]) +
+                              static_cast<double>(static_cast<int>(i) < occupied[1]);
+        kept.push_back(std::move(set));
+    }
+    Orbitals orbitals = orbitalread::buildOrbitals({}, kept, orbitalread::ProgramConvention{});
+    // Q-Chem lists the occupied orbitals first: the last of them is the HOMO, whatever an
+    // unknown energy would make of a search by energy.
+    for (std::size_t s = 0; s < orbitals.sets.size(); ++s)
+        orbitals.sets[s].homo = (single ? std::max(occupied[0], occupied[1]) : occupied[s]) - 1;
+    scan.molecule.orbitals = std::make_shared<Orbitals>(std::move(orbitals));
+}
+
 // clang-format off
-constexpr std::array<Marker, 17> markers{{
+constexpr std::array<Marker, 18> markers{{
     {"for Intel", readQChemVersion},
     {"User input:", readQChemInput},
     {"Standard Nuclear Orientation", readStandardNuclearOrientation},
@@ -569,6 +667,7 @@ constexpr std::array<Marker, 17> markers{{
     // Padded as printed: a marker ending in blanks would be tried at every run of blanks.
     {"Tolerance    Cnvgd?", readQChemConvergence},
     {"Mulliken Net Atomic Charges", readQChemMulliken},
+    {"Orbital Energies (a.u.)", readQChemOrbitalEnergies},
     {"Gradient of", readQChemGradient},
     {"VIBRATIONAL ANALYSIS", readQChemModes},
     // Read on the line the vibrations end at.

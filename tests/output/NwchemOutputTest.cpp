@@ -5,9 +5,11 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "OutputTestSupport.h"
 #include "ProgramReference.h"
+#include "model/Orbitals.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ TEST(NwchemRealOutputs, AgreeWithTheReference) {
                                     total == correlatedTotals.end() ? Frame::none : total->second);
         reference::expectModes(m, ref);
         reference::expectMulliken(m, ref);
+        reference::expectOrbitalEnergies(m, ref);
         reference::expectGradients(m, ref);
         if (ref.contains("charge")) {
             EXPECT_EQ(m.summary.charge, ref["charge"].get<int>());
@@ -202,6 +205,55 @@ TEST(NwchemOutput, CoordinatesInAtomicUnitsAndACutTable) {
     const auto cut = readText(head.substr(0, head.size() - 20));
     EXPECT_EQ(cut.status, -1);
     EXPECT_TRUE(cut.molecule->frames.empty());
+}
+
+// The vector analyses: a restricted open shell's, then an alpha and a beta one printing a
+// window of vectors each; the last pair is kept, only the printed vectors in their order.
+TEST(NwchemOutput, VectorAnalysesKeepTheLastPrintedSets) {
+    const std::string text = fileText(fixturePath("nwchem/vectors.out"));
+    const auto r = readText(text);
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    ASSERT_TRUE(m.orbitals);
+    ASSERT_EQ(m.orbitals->sets.size(), 2u);
+    const OrbitalSet& alpha = m.orbitals->sets[0];
+    const OrbitalSet& beta = m.orbitals->sets[1];
+    EXPECT_EQ(alpha.spin, Spin::alpha);
+    EXPECT_EQ(alpha.energies, (std::vector<double>{-1.2, -0.6, 0.15}));
+    EXPECT_EQ(alpha.occupations, (std::vector<double>{1, 1, 0}));
+    EXPECT_EQ(alpha.symmetries, (std::vector<std::string>{"a1", "b2", "a1"}));
+    EXPECT_EQ(alpha.homo, 1);
+    EXPECT_EQ(beta.spin, Spin::beta);
+    EXPECT_EQ(beta.energies, (std::vector<double>{-1.1, -0.1}));
+    EXPECT_EQ(beta.occupations, (std::vector<double>{1, 0}));
+    EXPECT_EQ(beta.homo, 0);
+
+    const auto rohf = readText(text.substr(0, text.find("Total DFT energy")));
+    ASSERT_TRUE(rohf.molecule->orbitals);
+    ASSERT_EQ(rohf.molecule->orbitals->sets.size(), 1u);
+    const OrbitalSet& set = rohf.molecule->orbitals->sets[0];
+    EXPECT_EQ(set.spin, Spin::restricted);
+    EXPECT_EQ(set.energies, (std::vector<double>{-20.5, -0.5, 0.2}));
+    EXPECT_EQ(set.occupations, (std::vector<double>{2, 1, 0}));
+    EXPECT_EQ(set.symmetries, (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(set.homo, 1);
+
+    // A vector line cut short gives no orbital: "E= 1" is not an energy of 1 hartree.
+    const auto cut = readText(text.substr(0, text.find("1.500000D-01  Symmetry=a1") + 1));
+    ASSERT_TRUE(cut.molecule->orbitals);
+    EXPECT_EQ(cut.molecule->orbitals->sets[0].energies, (std::vector<double>{-1.2, -0.6}));
+
+    for (std::size_t at = 0; at < text.size(); at += 5) {
+        const auto read = readText(text.substr(0, at));
+        const Molecule& part = *read.molecule;
+        if (!part.orbitals)
+            continue;
+        for (const OrbitalSet& s : part.orbitals->sets) {
+            ASSERT_EQ(s.occupations.size(), s.energies.size()) << at;
+            ASSERT_EQ(s.symmetries.size(), s.energies.size()) << at;
+            ASSERT_LT(s.homo, s.orbitalCount()) << at;
+        }
+    }
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "OutputTestSupport.h"
 #include "ProgramReference.h"
+#include "model/Orbitals.h"
 
 namespace {
 
@@ -63,6 +65,7 @@ TEST(QChemRealOutputs, AgreeWithTheReference) {
                                     total == correlatedTotals.end() ? Frame::none : total->second);
         reference::expectModes(m, ref);
         reference::expectMulliken(m, ref);
+        reference::expectOrbitalEnergies(m, ref);
         reference::expectGradients(m, ref);
         EXPECT_EQ(m.summary.charge, ref["charge"].get<int>());
         EXPECT_EQ(m.summary.multiplicity, ref["mult"].get<int>());
@@ -161,6 +164,76 @@ TEST(QChemOutput, EveryPrefixOfAJobIsDefined) {
         ASSERT_TRUE(m.modes.empty() || m.modes.size() == 3u) << cut;
         ASSERT_TRUE(m.forces.empty() || m.forces.size() == 3u) << cut;
     }
+}
+
+// Every set a read leaves is whole: one energy, occupation and label per orbital, the HOMO
+// among them.
+void expectWholeSets(const Molecule& m, std::size_t cut) {
+    if (!m.orbitals)
+        return;
+    for (const OrbitalSet& set : m.orbitals->sets) {
+        ASSERT_EQ(set.occupations.size(), set.energies.size()) << cut;
+        ASSERT_EQ(set.symmetries.size(), set.energies.size()) << cut;
+        ASSERT_LT(set.homo, set.orbitalCount()) << cut;
+    }
+}
+
+// A restricted table printed with both spins, then an unrestricted one with symmetry labels
+// and an energy too wide for its field: the last table read is the one kept, and a table
+// cut off by the end of the file leaves the one before it.
+TEST(QChemOutput, OrbitalEnergiesOfTheLastTable) {
+    const std::string text = fileText(fixturePath("qchem/orbitals.out"));
+    const auto r = readText(text);
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    ASSERT_TRUE(m.orbitals);
+    ASSERT_EQ(m.orbitals->sets.size(), 2u);
+    const OrbitalSet& alpha = m.orbitals->sets[0];
+    const OrbitalSet& beta = m.orbitals->sets[1];
+    EXPECT_EQ(alpha.spin, Spin::alpha);
+    EXPECT_EQ(beta.spin, Spin::beta);
+    ASSERT_EQ(alpha.orbitalCount(), 5);
+    EXPECT_TRUE(std::isnan(alpha.energies[0]));
+    EXPECT_DOUBLE_EQ(alpha.energies[1], -1.301);
+    EXPECT_DOUBLE_EQ(alpha.energies[4], 0.251);
+    EXPECT_EQ(alpha.occupations, (std::vector<double>{1, 1, 1, 0, 0}));
+    EXPECT_EQ(alpha.symmetries, (std::vector<std::string>{"A1", "A1", "B2", "A1", "B2"}));
+    EXPECT_EQ(alpha.homo, 2);
+    // A virtual orbital below an occupied one's energy is still virtual.
+    EXPECT_EQ(beta.energies, (std::vector<double>{-20.498, -1.299, -0.690, 0.182, 0.252}));
+    EXPECT_EQ(beta.occupations, (std::vector<double>{1, 1, 0, 0, 0}));
+    EXPECT_EQ(beta.symmetries, (std::vector<std::string>{"A1", "A1", "B2", "A1", "B2"}));
+    EXPECT_EQ(beta.homo, 1);
+
+    const std::size_t second = text.find("Orbital Energies (a.u.) and Symmetries");
+    const auto cut = readText(text.substr(0, text.find("-1.301", second)));
+    ASSERT_TRUE(cut.molecule->orbitals);
+    ASSERT_EQ(cut.molecule->orbitals->sets.size(), 1u);
+    const OrbitalSet& restricted = cut.molecule->orbitals->sets[0];
+    EXPECT_EQ(restricted.spin, Spin::restricted);
+    EXPECT_EQ(restricted.energies,
+              (std::vector<double>{-20.5, -1.3, -0.7, -0.57, -0.5, 0.18, 0.25}));
+    EXPECT_EQ(restricted.occupations, (std::vector<double>{2, 2, 2, 2, 2, 0, 0}));
+    EXPECT_EQ(restricted.homo, 4);
+
+    const auto early = readText(text.substr(0, text.find("0.2500")));
+    EXPECT_FALSE(early.molecule->orbitals);
+
+    for (std::size_t at = 0; at < text.size(); at += 5)
+        expectWholeSets(*readText(text.substr(0, at)).molecule, at);
+}
+
+// A restricted open shell: one set, the orbitals the beta list leaves out singly occupied.
+TEST(QChemOutput, RestrictedOpenShellOrbitals) {
+    const auto r = readOutput(fixturePath("qchem/orbitals_rohf.out"));
+    ASSERT_TRUE(r.molecule->orbitals);
+    ASSERT_EQ(r.molecule->orbitals->sets.size(), 1u);
+    const OrbitalSet& set = r.molecule->orbitals->sets[0];
+    EXPECT_EQ(set.spin, Spin::restricted);
+    EXPECT_EQ(set.energies, (std::vector<double>{-20.5, -1.3, -0.7, -0.57, -0.5, 0.18}));
+    EXPECT_EQ(set.occupations, (std::vector<double>{2, 2, 2, 2, 1, 0}));
+    EXPECT_EQ(set.symmetries, (std::vector<std::string>{"A1", "A1", "B1", "A1", "B2", "A1"}));
+    EXPECT_EQ(set.homo, 4);
 }
 
 } // namespace
