@@ -126,7 +126,7 @@ void adopt(Session& session, OpenedFile opened, const std::string& path, bool at
         session.info.note(line + "\n");
     else if (!line.empty())
         session.info.append(line + "\n");
-    session.replaceDocument(std::move(opened.molecule), CameraFit::fitAndOrient);
+    session.replaceDocument(std::move(opened.molecule), DocumentCamera::fitAndOrient);
 }
 
 } // namespace
@@ -141,7 +141,7 @@ int loadInitialMolecule(Session& session, const std::string& fileName) {
 int startEmpty(Session& session, const std::string& fileName) {
     session.fileName = fileName;
     session.computedDocument = false;
-    session.replaceDocument(std::make_unique<Molecule>(), CameraFit::fitAndOrient);
+    session.replaceDocument(std::make_unique<Molecule>(), DocumentCamera::fitAndOrient);
     return 0;
 }
 

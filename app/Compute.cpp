@@ -119,7 +119,7 @@ std::unique_ptr<Molecule> computedDocument(const std::vector<Atom>& atoms) {
 Molecule* adoptComputedDocument(Session& session, std::unique_ptr<Molecule> document) {
     stopFollowing(session);
     session.computedDocument = true;
-    session.replaceDocument(std::move(document), CameraFit::fit);
+    session.replaceDocument(std::move(document), DocumentCamera::fit);
     return session.molecule;
 }
 

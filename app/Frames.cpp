@@ -518,7 +518,7 @@ void setFollowing(Session& session, bool on) {
         if (!fresh->bondsFromFile)
             fresh->perceiveBonds();
         session.computedDocument = false;
-        session.replaceDocument(std::move(fresh), CameraFit::keep);
+        session.replaceDocument(std::move(fresh), DocumentCamera::keep);
     }
     Fl::add_timeout(followInterval, followTick, &session);
 }

@@ -8,7 +8,7 @@
 
 AppState appState;
 
-void Session::replaceDocument(std::unique_ptr<Molecule> document, CameraFit camera) {
+void Session::replaceDocument(std::unique_ptr<Molecule> document, DocumentCamera camera) {
     if (!document)
         document = std::make_unique<Molecule>();
     // A running job sees that its document went and stops.
@@ -16,9 +16,9 @@ void Session::replaceDocument(std::unique_ptr<Molecule> document, CameraFit came
         job.document = nullptr;
     delete molecule;
     molecule = document.release();
-    if (view && camera != CameraFit::keep) {
+    if (view && camera != DocumentCamera::keep) {
         view->fitToMolecule();
-        if (camera == CameraFit::fitAndOrient)
+        if (camera == DocumentCamera::fitAndOrient)
             view->orientToMolecule();
         // GL calls need the view's context; before the view is shown its first paint sets
         // the GL state up anyway.

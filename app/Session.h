@@ -29,7 +29,7 @@ class Fl_Menu_Bar;
 inline constexpr const char* defaultFileName = "caffeine.mindo3.xyz";
 
 // What the camera does with a new document.
-enum class CameraFit {
+enum class DocumentCamera {
     keep,        // the followed file read again: camera, marks and display stay
     fit,         // a computed document: the view fits it, turned as it was
     fitAndOrient // an opened file: fitted and turned to its own axes
@@ -120,7 +120,7 @@ struct Session {
 
     // Makes `document` the shown one: the old one is deleted (a job that was filling it
     // stops), the view treats the camera as `camera` says, and the listeners hear of it.
-    void replaceDocument(std::unique_ptr<Molecule> document, CameraFit camera);
+    void replaceDocument(std::unique_ptr<Molecule> document, DocumentCamera camera);
     // Deletes the document without a replacement (the window is going).
     void releaseDocument();
     // Tells the listeners that the document changed as `change` says.

@@ -76,7 +76,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         appState.session.fileName = "/some/folder/water_opt.log";
-        appState.session.replaceDocument(stretchedWater(), CameraFit::keep);
+        appState.session.replaceDocument(stretchedWater(), DocumentCamera::keep);
         settle();
     }
 
@@ -392,7 +392,7 @@ TEST_F(MainWindowTest, SavedFramesReadBackAndNothingIsWrittenOverWithoutAsking) 
     const TempFile folder("keep.txt", "");
     const std::string dir = folder.path().substr(0, folder.path().rfind('/'));
     appState.session.fileName = dir + "/water_opt.log";
-    appState.session.replaceDocument(stretchedWater(), CameraFit::keep);
+    appState.session.replaceDocument(stretchedWater(), DocumentCamera::keep);
     appState.session.molecule->showFrame(1);
 
     const std::string all = dir + "/all.xyz", one = dir + "/one.xyz";
