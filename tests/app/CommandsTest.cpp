@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, AFileThatGivesNoMoleculeSaysWhyInOnePanelLine) {
              "MOPAC, ORCA, Q-Chem, Psi4, NWChem and xtb).\n"},
         {noReader.path(), "Could not open '" + noReader.path() +
                               "': its ending names no format Quilleron reads (xyz, mol, out, log, "
-                              "gms, mop, ...).\n"},
+                              "gms, mop, molden, fchk, ...).\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

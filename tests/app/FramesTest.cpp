@@ -333,7 +333,8 @@ TEST_F(MainWindowTest, FollowingAGrowingOutputShowsOnlyCompleteFrames) {
     showFrame(appState.session, 5);
     for (std::size_t i = 0; i < m.atoms.size(); ++i)
         EXPECT_EQ(m.atoms[i].z, reference.molecule->atoms[i].z);
-    EXPECT_STREQ(main.window->label(), "running.out - frame 6/6 - Quilleron");
+    EXPECT_STREQ(main.window->label(),
+                 "running.out (Gaussian 03 x86-Win32-G03RevB.04) - frame 6/6 - Quilleron");
 
     // A file written over from the start is read again: now carbon monoxide.
     {

@@ -61,13 +61,15 @@ TEST_F(ProgramOutputWindowTest, QChemOptimisationAndFrequencies) {
     open("QChem/QChem5.4__dvb_gopt.out");
     if (IsSkipped())
         return;
-    EXPECT_STREQ(main.window->label(), "QChem5.4__dvb_gopt.out - frame 5/5 - Quilleron");
+    EXPECT_STREQ(main.window->label(),
+                 "QChem5.4__dvb_gopt.out (Q-Chem 5.4.1) - frame 5/5 - Quilleron");
     EXPECT_EQ(appState.session.molecule->program, "Q-Chem");
     expectEnergyTab("Displacement");
 
     // 50 geometries of a finite-difference frequency run, then the modes.
     open("QChem/QChem5.4__water_ir_anharm.out");
-    EXPECT_STREQ(main.window->label(), "QChem5.4__water_ir_anharm.out - frame 50/50 - Quilleron");
+    EXPECT_STREQ(main.window->label(),
+                 "QChem5.4__water_ir_anharm.out (Q-Chem 5.4.1) - frame 50/50 - Quilleron");
     EXPECT_EQ(framePanel(appState.session).energyPlot->series[0].points.size(), 50u);
     expectModeTabs(3, 3);
 }
@@ -76,7 +78,8 @@ TEST_F(ProgramOutputWindowTest, NwchemOptimisationAndFrequencies) {
     open("NWChem/NWChem7.0__dvb_gopt_ks.out");
     if (IsSkipped())
         return;
-    EXPECT_STREQ(main.window->label(), "NWChem7.0__dvb_gopt_ks.out - frame 6/6 - Quilleron");
+    EXPECT_STREQ(main.window->label(),
+                 "NWChem7.0__dvb_gopt_ks.out (NWChem 7.0.0) - frame 6/6 - Quilleron");
     EXPECT_EQ(appState.session.molecule->program, "NWChem");
     expectEnergyTab("Gmax");
 
