@@ -9,6 +9,8 @@ void InfoPanel::append(const std::string& text) {
         return;
     display->insert_position(buffer->length());
     display->insert(text.c_str());
+    // What was just added is what the user asked for: keep it in sight below the summary.
+    display->show_insert_position();
 }
 
 void InfoPanel::showEnd() {

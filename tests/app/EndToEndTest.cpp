@@ -32,7 +32,9 @@ using namespace std::chrono_literals;
 // its width and 70 of its height; the window opens at 80 % of the screen, at least 1000 x 600.
 constexpr int viewLeft = 35, viewTop = 35;
 int viewWidth = 530, viewHeight = 530; // set when the window is found
-constexpr int panelLeft = 605, panelTop = 80, panelWidth = 395, panelHeight = 515;
+// The right column below its buttons, which keeps its width and takes the window's height.
+constexpr int panelTop = 80, panelWidth = 395;
+int panelLeft = 605, panelHeight = 515; // set when the window is found
 
 std::string capture(const std::string& command) {
     std::string out;
@@ -166,6 +168,8 @@ std::optional<Point> mainWindowOrigin(pid_t pid, std::string& windowId) {
                 windowId = id;
                 viewWidth = width - 470;
                 viewHeight = height - 70;
+                panelLeft = width - panelWidth;
+                panelHeight = height - panelTop - 5;
                 return Point{field(info, "Absolute upper-left X:"),
                              field(info, "Absolute upper-left Y:")};
             }
@@ -519,11 +523,21 @@ TEST_F(EndToEndTest, BuiltAndInstalledViewersStartedElsewhereShowTheDefaultMolec
         const std::optional<Point> window = mainWindowOrigin(program.pid(), windowId);
         ASSERT_TRUE(window) << "no main window appeared";
         const std::vector<ProjectedAtom> atoms = project(caffeine, *window);
+        // The centre or a pixel beside it: the window's size, and with it the view's scale,
+        // follows the screen, so a projected centre may fall a pixel off a small sphere.
+        const auto nearCentre = [](const Image& shot, const ProjectedAtom& a, auto test) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (test(shot.at(a.pixel.x + dx, a.pixel.y + dy)))
+                        return true;
+            return false;
+        };
         const auto shown = [&](const Image& shot) {
             return viewPainted(shot, *window) &&
                    std::all_of(atoms.begin(), atoms.end(), [&](const ProjectedAtom& a) {
-                       const Rgb c = shot.at(a.pixel.x, a.pixel.y);
-                       return a.hidden || std::max({c.r, c.g, c.b}) >= 60;
+                       return a.hidden || nearCentre(shot, a, [](const Rgb& c) {
+                                  return std::max({c.r, c.g, c.b}) >= 60;
+                              });
                    });
         };
         const Image image = screenWhen(shown);
@@ -531,8 +545,10 @@ TEST_F(EndToEndTest, BuiltAndInstalledViewersStartedElsewhereShowTheDefaultMolec
         EXPECT_TRUE(shown(image)) << "caffeine's atoms where the camera puts them";
         int matching = 0;
         for (const ProjectedAtom& a : atoms)
-            if (!a.hidden && looksLike(image.at(a.pixel.x, a.pixel.y),
-                                       ElementTable::elementColour(a.atomicNumber)))
+            if (!a.hidden && nearCentre(image, a, [&a](const Rgb& c) {
+                    return static_cast<bool>(
+                        looksLike(c, ElementTable::elementColour(a.atomicNumber)));
+                }))
                 ++matching;
         EXPECT_GE(matching, 20) << "most of the 24 atoms in their element colours";
     }
