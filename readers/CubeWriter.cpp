@@ -1,15 +1,10 @@
 // Cube output: one grid, or several orbitals of one calculation interleaved, with the atoms,
 // in the layout Gaussian's cubegen writes; written beside the target and renamed over it.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string_view>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "model/AtomicFile.h"
 #include "model/ElementTable.h"
 #include "model/Grid.h"
 #include "readers/CubeFile.h"
@@ -18,54 +13,6 @@ namespace {
 
 std::string failure(const std::string& path, const std::string& what) {
     return "Could not write '" + path + "': " + what + ".";
-}
-
-// The whole text to a temporary file in the target's folder, then renamed over the target,
-// so a failed write leaves no partial file and an existing one keeps its permissions.
-std::string writeWholeFile(const std::string& path, std::string_view text) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    const std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int descriptor = mkstemp(name.data());
-    if (descriptor < 0)
-        return failure(path, std::strerror(errno));
-    const std::string temporary(name.data());
-    while (!text.empty()) {
-        const ssize_t written = ::write(descriptor, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            const std::string error = failure(path, std::strerror(errno));
-            ::close(descriptor);
-            std::remove(temporary.c_str());
-            return error;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (::fsync(descriptor) != 0 || ::close(descriptor) != 0) {
-        const std::string error = failure(path, std::strerror(errno));
-        std::remove(temporary.c_str());
-        return error;
-    }
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0) {
-        ::chmod(temporary.c_str(), existing.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temporary.c_str(), 0666 & ~mask);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string error = failure(path, std::strerror(errno));
-        std::remove(temporary.c_str());
-        return error;
-    }
-    return {};
 }
 
 void appendFormatted(std::string& out, const char* format, double a, double b, double c, double d) {
@@ -151,5 +98,7 @@ std::string writeCubeFile(const std::string& path, const std::vector<Atom>& atom
                 out += '\n';
         }
     }
-    return writeWholeFile(path, out);
+    std::string error;
+    writeFileAtomically(path, out, &error);
+    return error;
 }
