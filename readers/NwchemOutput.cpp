@@ -24,6 +24,8 @@ std::optional<double> fortranNumber(std::string_view field) {
     field = text::trimLeft(field);
     char buffer[40];
     const std::size_t n = std::min(field.size(), sizeof buffer);
+    if (n == 0) // an empty field may carry no storage at all
+        return std::nullopt;
     std::memcpy(buffer, field.data(), n);
     for (std::size_t i = 0; i < n; ++i)
         if (buffer[i] == 'D' || buffer[i] == 'd')
