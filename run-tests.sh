@@ -78,7 +78,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # passing test). Drawing on the calling thread leaves only our own threads to stop.
 export LP_NUM_THREADS=0
 check_display
-ctest --test-dir build-asan -j 2 --output-on-failure --timeout 1200
+# A test that passed can still be reported as failed when LeakSanitizer's tracer crashes on a
+# thread at exit (seen again on a view test after it printed PASSED): a failure is run once
+# more, so that only a test that fails twice fails the stage.
+ctest --test-dir build-asan -j 2 --output-on-failure --timeout 1200 --repeat until-pass:2
 
 echo "== fuzz seed corpora"
 CC=clang CXX=clang++ BUILD_TARGETS=fuzzers tools/setup.sh viewer,display,tests build-fuzz \
