@@ -55,23 +55,6 @@ void addJobType(FileSummary& summary, const char* type) {
         summary.jobTypes.push_back(type);
 }
 
-// A total energy of the ground state for the last geometry: the first one printed after a
-// geometry is its energy; a correlated total printed after the SCF one for the same geometry
-// takes its place, and the summary keeps the last one with its label.
-void noteTotalEnergy(OutputScan& scan, double energy, std::string label, bool correlated) {
-    Molecule& m = scan.molecule;
-    auto& frames = m.frames;
-    if (correlated && !frames.empty() && !scan.state().frameOpen &&
-        frames.back().energy == m.lastEnergy) {
-        frames.back().energy = energy;
-        frames.back().energyUnit = EnergyUnit::hartree;
-    } else {
-        scan.noteEnergy(energy, EnergyUnit::hartree);
-    }
-    m.lastEnergy = energy;
-    m.summary.finalEnergy = PrintedEnergy{energy, "hartree", std::move(label)};
-}
-
 // "             Northwest Computational Chemistry Package (NWChem) 7.0.0"
 void readNwchemVersion(OutputScan& scan) {
     storeProgramVersion(scan, "(NWChem)");

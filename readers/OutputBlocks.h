@@ -219,6 +219,11 @@ inline void storeProgramVersion(OutputScan& scan, std::string_view label) {
     scan.molecule.programVersion = std::string(f[0]);
 }
 
+// A total energy printed for the last geometry (hartree), with the program's label: the
+// frame's energy when it has none yet; a correlated total replaces the SCF energy the frame
+// got from the same step. It is also the file's final energy so far.
+void noteTotalEnergy(OutputScan& scan, double energy, std::string label, bool correlated);
+
 // One line of a convergence table ("Maximum Force   0.000232   0.000450   YES"); nothing
 // when the line does not end in a value, a threshold and YES or NO.
 std::optional<ConvergenceCriterion> convergenceCriterion(std::string_view line);

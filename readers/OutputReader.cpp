@@ -153,6 +153,20 @@ void OutputScan::storeCharge(std::size_t index, double printedCharge) {
         molecule.atoms[index].charge = printedCharge / 2.0;
 }
 
+void noteTotalEnergy(OutputScan& scan, double energy, std::string label, bool correlated) {
+    Molecule& m = scan.molecule;
+    auto& frames = m.frames;
+    if (correlated && !frames.empty() && !scan.state().frameOpen &&
+        frames.back().energy == m.lastEnergy) {
+        frames.back().energy = energy;
+        frames.back().energyUnit = EnergyUnit::hartree;
+    } else {
+        scan.noteEnergy(energy, EnergyUnit::hartree);
+    }
+    m.lastEnergy = energy;
+    m.summary.finalEnergy = PrintedEnergy{energy, "hartree", std::move(label)};
+}
+
 void OutputScan::noteChargeTable(std::string_view kind, std::vector<double> printed) {
     const bool mulliken = kind == "mulliken";
     if (mulliken && state_.fragmentTablePending) {

@@ -44,24 +44,6 @@ std::string trimmed(std::string_view s) {
     return std::string(s);
 }
 
-// A total energy of the ground state for the last geometry, as `label` names it: the first
-// one printed after a geometry is its energy; a correlated total printed after the SCF one
-// for the same geometry takes its place (MP2 after SCF, CCSD(T) after CCSD), and the summary
-// keeps the last one with its label.
-void noteTotalEnergy(OutputScan& scan, double energy, std::string label, bool correlated) {
-    Molecule& m = scan.molecule;
-    auto& frames = m.frames;
-    if (correlated && !frames.empty() && !scan.state().frameOpen &&
-        frames.back().energy == m.lastEnergy) {
-        frames.back().energy = energy;
-        frames.back().energyUnit = EnergyUnit::hartree;
-    } else {
-        scan.noteEnergy(energy, EnergyUnit::hartree);
-    }
-    m.lastEnergy = energy;
-    m.summary.finalEnergy = PrintedEnergy{energy, "hartree", std::move(label)};
-}
-
 // "Q-Chem 5.4.1 for Intel X86 EM64T Linux"
 void readQChemVersion(OutputScan& scan) {
     storeProgramVersion(scan, "Q-Chem");
