@@ -113,8 +113,8 @@ void qualityCancelCallback(Fl_Widget*, void* data) {
 }
 
 // Makes `opened` the current document; a failure is said in the information panel (at start,
-// under the report of the view's first paint).
-void adopt(Session& session, OpenedFile opened, const std::string& path, bool atStart) {
+// once the window has made it).
+void adopt(Session& session, OpenedFile opened, const std::string& path) {
     session.fileName = path;
     session.computedDocument = false;
     if (opened.bondsOffCleared)
@@ -122,9 +122,7 @@ void adopt(Session& session, OpenedFile opened, const std::string& path, bool at
     syncBondsOffMark(session);
     // A failure, or what part of a file that was read could not be.
     const std::string& line = opened.error.empty() ? opened.warning : opened.error;
-    if (!line.empty() && atStart)
-        session.info.note(line + "\n");
-    else if (!line.empty())
+    if (!line.empty())
         session.info.append(line + "\n");
     session.replaceDocument(std::move(opened.molecule), DocumentCamera::fitAndOrient);
 }
@@ -134,7 +132,7 @@ void adopt(Session& session, OpenedFile opened, const std::string& path, bool at
 int loadInitialMolecule(Session& session, const std::string& fileName) {
     OpenedFile opened = openMoleculeFile(fileName);
     const int read = opened.dispatch;
-    adopt(session, std::move(opened), fileName, true);
+    adopt(session, std::move(opened), fileName);
     return read;
 }
 
@@ -148,7 +146,7 @@ int startEmpty(Session& session, const std::string& fileName) {
 bool openFile(Session& session, const std::string& path) {
     OpenedFile opened = openMoleculeFile(path);
     const bool read = opened.dispatch != 0;
-    adopt(session, std::move(opened), path, false);
+    adopt(session, std::move(opened), path);
     if (read && !programName(session.molecule).empty())
         session.info.append("Read the output of " + programName(session.molecule) + ".\n");
     // Following goes on with the file now open.

@@ -5,12 +5,22 @@
 #include <FL/Fl_Text_Display.H>
 
 void InfoPanel::append(const std::string& text) {
-    if (!buffer || !display)
+    if (!buffer || !display) {
+        pendingNotes += text;
         return;
+    }
     display->insert_position(buffer->length());
     display->insert(text.c_str());
     // What was just added is what the user asked for: keep it in sight below the summary.
     display->show_insert_position();
+}
+
+void InfoPanel::showPending() {
+    if (!buffer || !display || pendingNotes.empty())
+        return;
+    std::string text;
+    text.swap(pendingNotes);
+    append(text);
 }
 
 void InfoPanel::showEnd() {
@@ -23,16 +33,7 @@ void InfoPanel::showEnd() {
 void InfoPanel::setText(const std::string& text) {
     if (!buffer)
         return;
-    buffer->text((summary + text + pendingNotes).c_str());
-    pendingNotes.clear();
-    reported = true;
-}
-
-void InfoPanel::note(const std::string& text) {
-    if (reported && buffer)
-        append(text);
-    else
-        pendingNotes += text;
+    buffer->text((summary + text).c_str());
 }
 
 void InfoPanel::setSummary(const std::string& text) {

@@ -9,22 +9,20 @@ class Fl_Text_Display;
 struct InfoPanel {
     Fl_Text_Buffer* buffer = nullptr;
     Fl_Text_Display* display = nullptr;
-    // The view's first paint has put its OpenGL report in, which replaces the whole text.
-    bool reported = false;
-    // Lines noted before that report, waiting to follow it.
-    std::string pendingNotes;
     // The shown file's summary: the panel's first lines, above everything else.
     std::string summary;
+    // Lines added before the window has made the panel (a start-up failure), waiting for it.
+    std::string pendingNotes;
 
-    // Adds text at the end and leaves the insertion position after it.
+    // Adds text at the end and leaves the insertion position after it; before the panel
+    // exists, keeps it for showPending.
     void append(const std::string& text);
+    // Adds the lines kept before the panel existed below what it shows.
+    void showPending();
     // Scrolls the panel so that its last line is in sight.
     void showEnd();
-    // Replaces the whole text below the summary; the lines noted so far follow it.
+    // Replaces the whole text below the summary.
     void setText(const std::string& text);
     // Replaces the summary at the top; the lines below it stay.
     void setSummary(const std::string& text);
-    // Adds text once the panel shows the view's report: at once when that has happened, else
-    // right after the report.
-    void note(const std::string& text);
 };

@@ -299,7 +299,6 @@ MainWindow createMainWindow(Session& session, WindowSize size) {
         new Fl_Text_Display(W - 395, informationTop, 395, H - 5 - informationTop, "Information:");
     main.information->textfont(FL_COURIER);
     session.info.buffer = new Fl_Text_Buffer;
-    session.info.reported = false;
     main.information->buffer(session.info.buffer);
     session.info.display = main.information;
 
@@ -308,6 +307,7 @@ MainWindow createMainWindow(Session& session, WindowSize size) {
     session.documentListeners.push_back(showCellOfNewDocument);
     session.documentListeners.push_back(showSummaryOfDocument);
     showSummaryOfDocument(session, DocumentChange::replaced); // the document read before
+    session.info.showPending(); // what went wrong before the panel existed
 
     if (size.width != W || size.height != H)
         main.window->size(std::max(size.width, W), std::max(size.height, H));
@@ -377,7 +377,7 @@ int runViewer(int argc, char** argv) {
         const std::string found = findDefaultMolecule(program, defaultFileName);
         missingDefault = found.empty();
         if (missingDefault)
-            session.info.note(missingDefaultMoleculeText(program, defaultFileName));
+            session.info.append(missingDefaultMoleculeText(program, defaultFileName));
         else
             fileName = found;
     }

@@ -2,7 +2,8 @@
 // picked atoms and bonds, the wheel's zoom and the OpenGL report come back.
 #include "app/ViewBinding.h"
 
-#include <FL/Fl.H>
+#include <cstdio>
+
 #include <FL/Fl_Roller.H>
 
 #include "app/Frames.h"
@@ -36,10 +37,6 @@ void picked(Session& session, const PickHit& hit) {
     }
 }
 
-void turnOnce(void*) {
-    Fl::remove_idle(turnOnce);
-}
-
 } // namespace
 
 Scene currentScene(Session& session) {
@@ -64,12 +61,11 @@ void connectView(MoleculeView& view, Session& session) {
             session.zoomControl->value(scale);
     };
     view.onReport = [&session](const std::string& report) {
+        // The panel belongs to the file; which OpenGL draws is for About and for whoever
+        // reads the program's standard output when something looks wrong.
         session.openGlReport = report;
-        session.info.setText(report);
-        // The report comes while the view paints, after the panel may have been drawn in the
-        // same pass; the event loop would then sleep until the next event with the panel
-        // stale. An idle call keeps it turning once more, which draws the panel.
-        Fl::add_idle(turnOnce);
+        std::fputs(report.c_str(), stdout);
+        std::fflush(stdout);
     };
     view.onKey = [&session](int key) { return frameKey(session, key); };
 }

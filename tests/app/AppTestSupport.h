@@ -86,10 +86,9 @@ protected:
         main = createMainWindow(appState.session);
         main.window->show();
         settle();
-        // Until the view's first paint has put its report in the panel (on a busy machine
-        // that can take longer than settling): a test that compares the panel's text before
-        // and after a command must not see the report replace it in between.
-        for (int i = 0; i < 2000 && panelText().find("OpenGL") == std::string::npos; ++i)
+        // Until the view's first paint (on a busy machine that can take longer than
+        // settling): a test that reads pixels or picks must find the view set up.
+        for (int i = 0; i < 2000 && appState.session.openGlReport.empty(); ++i)
             Fl::wait(0.01);
     }
 

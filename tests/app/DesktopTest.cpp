@@ -195,8 +195,8 @@ TEST(DefaultMolecule, WorkingFolderThenBesideTheProgramThenTheInstalledDataFolde
 }
 
 // The whole program without a file, started in `folder`; once the view has painted, the
-// child ends with 42 when the panel ends in the line for a missing default molecule, below
-// the OpenGL report, and the molecule is empty.
+// child ends with 42 when the panel holds just the line for a missing default molecule (the
+// OpenGL report stays out of it: that is About's), and the molecule is empty.
 void runWithoutArguments(const fs::path& folder) {
     fs::current_path(folder);
     struct Check {
@@ -207,11 +207,8 @@ void runWithoutArguments(const fs::path& folder) {
             }
             const std::string text = panelText();
             const std::string expected = missingDefaultMoleculeText(programPath(), defaultFileName);
-            const bool afterReport =
-                text.size() > expected.size() &&
-                text.compare(text.size() - expected.size(), expected.size(), expected) == 0 &&
-                text.find("OpenGL") != std::string::npos;
-            std::exit(afterReport && currentAtomCount() == 0 ? 42 : 43);
+            const bool reported = !appState.session.openGlReport.empty();
+            std::exit(text == expected && reported && currentAtomCount() == 0 ? 42 : 43);
         }
     };
     Fl::add_timeout(0.02, Check::run);
@@ -222,8 +219,8 @@ void runWithoutArguments(const fs::path& folder) {
 }
 
 // The whole program in a child, started in a folder without the default molecule: the panel
-// shows the OpenGL report and, below it, the one line that says where it looked.
-TEST(DefaultMoleculeDeathTest, MissingDefaultGivesOneLineBelowTheOpenGLReport) {
+// shows the one line that says where it looked.
+TEST(DefaultMoleculeDeathTest, MissingDefaultGivesOneLineInThePanel) {
     REQUIRE_DISPLAY();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const char* options = std::getenv("ASAN_OPTIONS");

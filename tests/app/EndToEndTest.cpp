@@ -389,8 +389,8 @@ TEST_F(EndToEndTest,
                                  .message();
     }
     EXPECT_GE(checked, 20) << "most of the 24 atoms are in plain sight";
-    // The OpenGL report stands in the Information panel without the user having touched
-    // anything (it comes while the view paints, after the panel was drawn).
+    // The file's summary stands in the Information panel without the user having touched
+    // anything.
     const auto panelHasText = [&](const Image& shot) {
         for (int y = window->y + 432; y < window->y + 500; ++y)
             for (int x = window->x + 612; x < window->x + 990; ++x) {
@@ -465,7 +465,7 @@ TEST_F(EndToEndTest, FileFromTheCommandLineAtomPickedMarkedAndMeasured) {
     EXPECT_GE(whitePixelsAround(marked, oxygen.pixel, ringReach), whiteBefore + 15)
         << "the white ring of mark slot 1 around atom 8";
 
-    // "Length" appends a line below the OpenGL report in the panel.
+    // "Length" appends a line below the summary in the panel.
     const Point panel{window->x + panelLeft, window->y + panelTop};
     xdotool("mousemove " + std::to_string(window->x + 652) + " " + std::to_string(window->y + 50) +
             " click 1");
@@ -474,7 +474,7 @@ TEST_F(EndToEndTest, FileFromTheCommandLineAtomPickedMarkedAndMeasured) {
     });
     EXPECT_GT(differingPixels(marked, measured, panel, panelWidth, panelHeight), 30)
         << "a new line in the information panel";
-    // The first lines, the OpenGL report, stay as they were.
+    // The first lines, the summary, stay as they were.
     EXPECT_EQ(differingPixels(marked, measured, panel, panelWidth, 60), 0);
 
     EXPECT_FALSE(program.exitStatus(0ms)) << "still running";

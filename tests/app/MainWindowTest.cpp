@@ -475,3 +475,54 @@ TEST_F(MainWindowTest, ThePanelStartsWithTheSummaryOfTheShownFile) {
     EXPECT_EQ(panelSummary(), "");
     settle();
 }
+
+// What the panel says first of a Gaussian optimisation with frequencies, a GAMESS frequency
+// job, a MOPAC job and a job with an imaginary mode: the numbers the files print (GAMESS's
+// thermal corrections converted from its kJ/mol table, MOPAC's zero-point energy from
+// kcal/mol), and nothing the file does not give.
+TEST_F(MainWindowTest, TheSummaryShowsWhatEachProgramPrinted) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> lines;
+        std::vector<std::string> absent;
+    } const cases[] = {
+        {"Gaussian/BSL_opt_freq_DFT.out",
+         {"Program: Gaussian 09 ES64L-G09RevD.01", "Job: optimisation, frequencies",
+          "Charge 0, multiplicity 1", "Formula: C6H6Se, 13 atoms, 18 frames",
+          "Final energy: -2633.87767153 hartree (SCF Done)", "Optimisation: converged in 16 steps",
+          "Imaginary frequencies: none", "Zero-point correction: 0.097560 hartree",
+          "Thermal corrections at 298.15 K, 1 atm: E 0.104088, H 0.105032, G 0.065820 hartree",
+          "Free energy: -2633.811851 hartree"},
+         {}},
+        {"GAMESS/trithiolane_polar_freq.out",
+         {"Program: GAMESS", "Job: frequencies", "Charge 0, multiplicity 1",
+          "Final energy: -1272.93547196 hartree (FINAL R-B3LYP ENERGY)",
+          "Imaginary frequencies: none", "Zero-point correction: 0.059693 hartree",
+          // 171.696, 174.175 and 76.812 kJ/mol
+          "Thermal corrections at 298.15 K, 1 atm: E 0.065396, H 0.066340, G 0.029256 hartree"},
+         {"Free energy:", "Optimisation:"}},
+        {"MOPAC/9S3_uuu_Cs_cation_freq_PM7.out",
+         {"Program: MOPAC 16.175L", "Job: frequencies", "Method: PM7", "Charge 1, multiplicity 1",
+          "Formula: C6H12CsS3, 22 atoms", "Final energy: 80.18193 kcal/mol (HEAT OF FORMATION)",
+          "Imaginary frequencies: none",
+          "Zero-point correction: 0.158414 hartree", // 99.406 kcal/mol
+          "Dipole: 11.3000 Debye"},
+         {"Thermal corrections", "Free energy:"}},
+        {"Gaussian/test_H2.log",
+         {"Imaginary frequencies: 1, lowest -1408.0 cm-1"},
+         {}}, // -1407.9574
+    };
+    for (const Case& c : cases) {
+        const std::string path = std::string(SHARED_DATA_DIR "/realdata/") + c.file;
+        if (!std::ifstream(path))
+            GTEST_SKIP() << "no shared data at " << path;
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(openFile(appState.session, path));
+        const std::string summary = panelSummary();
+        for (const std::string& line : c.lines)
+            EXPECT_NE(summary.find(line), std::string::npos) << line << " in\n" << summary;
+        for (const std::string& line : c.absent)
+            EXPECT_EQ(summary.find(line), std::string::npos) << line << " in\n" << summary;
+    }
+    settle();
+}
