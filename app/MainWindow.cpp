@@ -298,6 +298,9 @@ MainWindow createMainWindow(Session& session, WindowSize size) {
     main.information =
         new Fl_Text_Display(W - 395, informationTop, 395, H - 5 - informationTop, "Information:");
     main.information->textfont(FL_COURIER);
+    // A summary line (a final energy with its label, a path) is longer than the column is
+    // wide; wrapped, it is read without scrolling sideways.
+    main.information->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
     session.info.buffer = new Fl_Text_Buffer;
     main.information->buffer(session.info.buffer);
     session.info.display = main.information;
