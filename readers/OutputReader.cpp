@@ -310,6 +310,8 @@ public:
                 }
             }
             offset_[m] = offset;
+            if (text.size() >= sizeof(std::uint64_t))
+                std::memcpy(&head_[m], text.data(), sizeof(std::uint64_t));
             for (std::size_t q = 1; q < window; ++q) {
                 const unsigned key = pairKey(text[offset + q - 1], text[offset + q]);
                 const auto distance = static_cast<std::uint8_t>(window - 1 - q);
@@ -348,8 +350,17 @@ private:
                 if (windowStart < offset_[m])
                     continue;
                 const std::size_t start = windowStart - offset_[m];
-                if (size - start >= text.size() &&
-                    std::memcmp(data + start, text.data(), text.size()) == 0)
+                if (size - start < text.size())
+                    continue;
+                // Most windows that end in a marker's last pair are no marker: their first
+                // eight characters, compared at once, tell.
+                if (text.size() >= sizeof(std::uint64_t)) {
+                    std::uint64_t head;
+                    std::memcpy(&head, data + start, sizeof head);
+                    if (head != head_[m])
+                        continue;
+                }
+                if (std::memcmp(data + start, text.data(), text.size()) == 0)
                     found |= MarkerSet{1} << m;
             }
             ++end;
@@ -358,11 +369,12 @@ private:
     }
 
     // How often a window's pairs of characters can be expected in the lines of an output,
-    // weighted towards the window's end, where a pair allows only short jumps: blanks and
-    // small letters make up most text, punctuation little.
+    // weighted towards the window's end, where a pair allows only short jumps: blanks, the
+    // dashes of the rules under every table's heading, and small letters make up most text,
+    // other punctuation little.
     static std::size_t windowCommonness(std::string_view w) {
         const auto common = [](char c) -> std::size_t {
-            if (c == ' ')
+            if (c == ' ' || c == '-')
                 return 3;
             if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
                 return 2;
@@ -373,25 +385,33 @@ private:
             sum += std::min(common(w[q - 1]), common(w[q])) * q;
         return sum;
     }
-    // Pairs of characters share table entries; a shared entry only shortens the jumps.
+    // Every pair of ASCII characters has its own entry, so that a marker's pair never
+    // shortens the jumps over another pair; other bytes share the entries of ASCII ones, and
+    // a shared entry only shortens the jumps.
     static unsigned pairKey(char a, char b) {
-        return (static_cast<unsigned>(static_cast<unsigned char>(a)) ^
-                static_cast<unsigned>(static_cast<unsigned char>(b)) << 4) &
-               0xFFFu;
+        return (static_cast<unsigned>(static_cast<unsigned char>(a)) & 0x7Fu) << 7 |
+               (static_cast<unsigned>(static_cast<unsigned char>(b)) & 0x7Fu);
     }
+    static constexpr std::size_t pairKeys = 1u << 14;
+    // `v` is not 0.
     static int lowestBit(MarkerSet v) {
+#if defined(__GNUC__) || defined(__clang__)
+        return __builtin_ctzll(v);
+#else
         int n = 0;
         while (!(v & 1u)) {
             v >>= 1;
             ++n;
         }
         return n;
+#endif
     }
     MarkerTable table_;
     std::size_t window_ = 9;
-    std::array<std::uint8_t, 4096> shift_{};
-    std::array<MarkerSet, 4096> endsWith_{};
+    std::array<std::uint8_t, pairKeys> shift_{};
+    std::array<MarkerSet, pairKeys> endsWith_{};
     std::array<std::size_t, 64> offset_{};
+    std::array<std::uint64_t, 64> head_{};
 };
 
 MarkerTable tableOf(Program program) {
@@ -525,6 +545,7 @@ bool output::scanLines(OutputScan& scan, LineSource& source, std::size_t firstMa
             if (!(found & bit))
                 continue;
             if (checkpoint) {
+                publishOrbitalLevels(scan);
                 checkpoint->save(scan, source.lineOffset(), m);
                 source.clearExhausted();
             }
@@ -539,6 +560,7 @@ bool output::scanLines(OutputScan& scan, LineSource& source, std::size_t firstMa
             found = finder.find(scan.line()) & ~((bit << 1) - 1);
         }
     }
+    publishOrbitalLevels(scan);
     return true;
 }
 
