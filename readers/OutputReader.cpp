@@ -196,6 +196,20 @@ namespace {
 // One bit per marker.
 using MarkerSet = std::uint64_t;
 
+// The first marker of a set that is not empty.
+std::size_t lowestBit(MarkerSet v) {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<std::size_t>(__builtin_ctzll(v));
+#else
+    std::size_t n = 0;
+    while (!(v & 1u)) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+#endif
+}
+
 // Gaussian, GAMESS and MOPAC, and every file that names no newer program.
 // clang-format off
 constexpr std::array<Marker, 64> classicMarkers{{
@@ -321,6 +335,14 @@ public:
                     endsWith_[key] |= MarkerSet{1} << m;
             }
         }
+        // The same jumps by the two bytes as they lie in memory, read in one load.
+        for (unsigned a = 0; a < 256; ++a)
+            for (unsigned b = 0; b < 256; ++b) {
+                const char bytes[2] = {static_cast<char>(a), static_cast<char>(b)};
+                std::uint16_t pair;
+                std::memcpy(&pair, bytes, sizeof pair);
+                pairShift_[pair] = shift_[pairKey(bytes[0], bytes[1])];
+            }
     }
 
     MarkerSet find(std::string_view line) const {
@@ -338,13 +360,15 @@ private:
         const std::size_t size = line.size();
         const char* data = line.data();
         for (std::size_t end = window - 1; end < size;) {
-            const unsigned key = pairKey(data[end - 1], data[end]);
-            if (const std::uint8_t distance = shift_[key]) {
+            std::uint16_t pair;
+            std::memcpy(&pair, data + end - 1, sizeof pair);
+            if (const std::uint8_t distance = pairShift_[pair]) {
                 end += distance;
                 continue;
             }
+            const unsigned key = pairKey(data[end - 1], data[end]);
             for (MarkerSet candidates = endsWith_[key]; candidates; candidates &= candidates - 1) {
-                const auto m = static_cast<std::size_t>(lowestBit(candidates));
+                const std::size_t m = lowestBit(candidates);
                 const std::string_view text = table_.markers[m].text;
                 const std::size_t windowStart = end + 1 - window;
                 if (windowStart < offset_[m])
@@ -393,22 +417,10 @@ private:
                (static_cast<unsigned>(static_cast<unsigned char>(b)) & 0x7Fu);
     }
     static constexpr std::size_t pairKeys = 1u << 14;
-    // `v` is not 0.
-    static int lowestBit(MarkerSet v) {
-#if defined(__GNUC__) || defined(__clang__)
-        return __builtin_ctzll(v);
-#else
-        int n = 0;
-        while (!(v & 1u)) {
-            v >>= 1;
-            ++n;
-        }
-        return n;
-#endif
-    }
     MarkerTable table_;
     std::size_t window_ = 9;
     std::array<std::uint8_t, pairKeys> shift_{};
+    std::array<std::uint8_t, 1u << 16> pairShift_{};
     std::array<MarkerSet, pairKeys> endsWith_{};
     std::array<std::size_t, 64> offset_{};
     std::array<std::uint64_t, 64> head_{};
@@ -433,28 +445,34 @@ MarkerTable tableOf(Program program) {
     return {classicMarkers.data(), classicMarkers.size()};
 }
 
+// Each program's finder is made when a file of that program is first read.
 const MarkerFinder& markerFinder(Program program) {
-    static const MarkerFinder classic(tableOf(Program::classic));
-    static const MarkerFinder orca(tableOf(Program::orca));
-    static const MarkerFinder qchem(tableOf(Program::qchem));
-    static const MarkerFinder psi4(tableOf(Program::psi4));
-    static const MarkerFinder nwchem(tableOf(Program::nwchem));
-    static const MarkerFinder xtb(tableOf(Program::xtb));
     switch (program) {
-    case Program::orca:
+    case Program::orca: {
+        static const MarkerFinder orca(tableOf(Program::orca));
         return orca;
-    case Program::qchem:
+    }
+    case Program::qchem: {
+        static const MarkerFinder qchem(tableOf(Program::qchem));
         return qchem;
-    case Program::psi4:
+    }
+    case Program::psi4: {
+        static const MarkerFinder psi4(tableOf(Program::psi4));
         return psi4;
-    case Program::nwchem:
+    }
+    case Program::nwchem: {
+        static const MarkerFinder nwchem(tableOf(Program::nwchem));
         return nwchem;
-    case Program::xtb:
+    }
+    case Program::xtb: {
+        static const MarkerFinder xtb(tableOf(Program::xtb));
         return xtb;
+    }
     case Program::undecided:
     case Program::classic:
         break;
     }
+    static const MarkerFinder classic(tableOf(Program::classic));
     return classic;
 }
 
@@ -540,10 +558,9 @@ bool output::scanLines(OutputScan& scan, LineSource& source, std::size_t firstMa
     while (scan.next(scanLineLimit)) {
         MarkerSet found = finder.find(scan.line()) & from;
         from = ~MarkerSet{0};
-        for (std::size_t m = 0; m < table.size && found; ++m) {
+        while (found) {
+            const std::size_t m = lowestBit(found);
             const MarkerSet bit = MarkerSet{1} << m;
-            if (!(found & bit))
-                continue;
             if (checkpoint) {
                 publishOrbitalLevels(scan);
                 checkpoint->save(scan, source.lineOffset(), m);
