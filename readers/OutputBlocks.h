@@ -48,7 +48,13 @@ struct OrbitalNotes {
     std::vector<orbitalread::RawSet> sets;     // with coefficients, in the file's order
     // Gaussian "occ. eigenvalues" and "virt. eigenvalues": [0] alpha, [1] beta.
     std::array<std::vector<double>, 2> levels, levelOccupations;
+    // The lines read after those in `levels`, not parsed yet: each 'o' (occupied) or 'v', the
+    // text after "--", and a line feed.
+    std::array<std::string, 2> levelLines;
     bool levelsClosed = false; // a virtual line ended the last list: the next one starts anew
+    // The levels changed and give the document's orbitals: built when something may look at
+    // the orbitals (publishOrbitalLevels), not once per line.
+    bool levelsPending = false;
 };
 
 // What the scan keeps between blocks beyond the document: copyable, so that a reader that
@@ -375,5 +381,10 @@ void readGaussianBasisKind(OutputScan& scan);
 void readGaussianBasis(OutputScan& scan);
 void readGaussianOrbitals(OutputScan& scan);
 void readGaussianEigenvalues(OutputScan& scan);
+// The orbitals of the levels read so far, when readGaussianEigenvalues left them pending. It
+// runs before anything else replaces the orbitals, before the scan saves the document for a
+// follower, and before the scan returns: the document is then what it would be had every
+// eigenvalue line built its orbitals.
+void publishOrbitalLevels(OutputScan& scan);
 
 } // namespace output

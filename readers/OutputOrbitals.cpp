@@ -57,6 +57,7 @@ int lineNumber(const OutputScan& scan) {
 }
 
 void giveUp(OutputScan& scan, std::string_view what) {
+    publishOrbitalLevels(scan);
     auto orbitals = std::make_shared<Orbitals>();
     orbitals->error = placeText(scan.orbitalNotes.path, lineNumber(scan), what);
     scan.molecule.orbitals = orbitals;
@@ -85,6 +86,7 @@ int functionCount(const std::vector<RawShell>& shells) {
 // orientation, they are turned into it, as the normal modes are.
 void publish(OutputScan& scan, const std::vector<ProgramConvention>& candidates,
              bool standardOrientation) {
+    publishOrbitalLevels(scan);
     OrbitalNotes& notes = scan.orbitalNotes;
     auto orbitals = std::make_shared<Orbitals>(
         notes.shells.empty() ? buildOrbitals({}, notes.sets, candidates.front())
@@ -561,27 +563,50 @@ void readGaussianEigenvalues(OutputScan& scan) {
             list.clear();
         for (auto& list : notes.levelOccupations)
             list.clear();
+        for (auto& lines : notes.levelLines)
+            lines.clear();
     }
     notes.levelsClosed = !occupiedLine;
-    // Gaussian runs numbers together when they fill the field ("-100.12345-100.12345").
-    std::string_view rest = after(line, "--");
-    while (!rest.empty()) {
-        rest = text::trimLeft(rest);
-        if (rest.empty())
-            break;
-        std::size_t end = 1;
-        while (end < rest.size() && !text::isBlank(rest[end]) && rest[end] != '-')
-            ++end;
-        const auto value = fortranReal(rest.substr(0, end));
-        if (!value)
-            break;
-        notes.levels[spin].push_back(*value);
-        notes.levelOccupations[spin].push_back(occupiedLine ? 1.0 : 0.0);
-        rest.remove_prefix(end);
-    }
+    // An optimisation prints the levels at every step and only the last step's are kept:
+    // the numbers are read when the orbitals are built.
+    std::string& lines = notes.levelLines[spin];
+    lines += occupiedLine ? 'o' : 'v';
+    lines += after(line, "--");
+    lines += '\n';
     // Orbitals with coefficients say everything these lines say.
-    if (!notes.sets.empty() && notes.sets[0].coefficients.cols() > 0)
+    notes.levelsPending = notes.sets.empty() || notes.sets[0].coefficients.cols() == 0;
+}
+
+void publishOrbitalLevels(OutputScan& scan) {
+    OrbitalNotes& notes = scan.orbitalNotes;
+    if (!notes.levelsPending)
         return;
+    notes.levelsPending = false;
+    for (std::size_t spin = 0; spin < 2; ++spin) {
+        std::string_view lines = notes.levelLines[spin];
+        while (!lines.empty()) {
+            const std::size_t lineEnd = lines.find('\n');
+            const bool occupiedLine = lines.front() == 'o';
+            // Gaussian runs numbers together when they fill the field ("-100.12345-100.12345").
+            std::string_view rest = lines.substr(1, lineEnd - 1);
+            lines.remove_prefix(lineEnd + 1);
+            while (!rest.empty()) {
+                rest = text::trimLeft(rest);
+                if (rest.empty())
+                    break;
+                std::size_t end = 1;
+                while (end < rest.size() && !text::isBlank(rest[end]) && rest[end] != '-')
+                    ++end;
+                const auto value = fortranReal(rest.substr(0, end));
+                if (!value)
+                    break;
+                notes.levels[spin].push_back(*value);
+                notes.levelOccupations[spin].push_back(occupiedLine ? 1.0 : 0.0);
+                rest.remove_prefix(end);
+            }
+        }
+        notes.levelLines[spin].clear();
+    }
     const bool unrestricted = !notes.levels[1].empty();
     std::vector<RawSet> sets(unrestricted ? 2 : 1);
     for (std::size_t s = 0; s < sets.size(); ++s) {

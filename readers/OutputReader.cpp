@@ -196,6 +196,20 @@ namespace {
 // One bit per marker.
 using MarkerSet = std::uint64_t;
 
+// The first marker of a set that is not empty.
+std::size_t lowestBit(MarkerSet v) {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<std::size_t>(__builtin_ctzll(v));
+#else
+    std::size_t n = 0;
+    while (!(v & 1u)) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+#endif
+}
+
 // Gaussian, GAMESS and MOPAC, and every file that names no newer program.
 // clang-format off
 constexpr std::array<Marker, 64> classicMarkers{{
@@ -310,6 +324,8 @@ public:
                 }
             }
             offset_[m] = offset;
+            if (text.size() >= sizeof(std::uint64_t))
+                std::memcpy(&head_[m], text.data(), sizeof(std::uint64_t));
             for (std::size_t q = 1; q < window; ++q) {
                 const unsigned key = pairKey(text[offset + q - 1], text[offset + q]);
                 const auto distance = static_cast<std::uint8_t>(window - 1 - q);
@@ -319,6 +335,14 @@ public:
                     endsWith_[key] |= MarkerSet{1} << m;
             }
         }
+        // The same jumps by the two bytes as they lie in memory, read in one load.
+        for (unsigned a = 0; a < 256; ++a)
+            for (unsigned b = 0; b < 256; ++b) {
+                const char bytes[2] = {static_cast<char>(a), static_cast<char>(b)};
+                std::uint16_t pair;
+                std::memcpy(&pair, bytes, sizeof pair);
+                pairShift_[pair] = shift_[pairKey(bytes[0], bytes[1])];
+            }
     }
 
     MarkerSet find(std::string_view line) const {
@@ -336,20 +360,31 @@ private:
         const std::size_t size = line.size();
         const char* data = line.data();
         for (std::size_t end = window - 1; end < size;) {
-            const unsigned key = pairKey(data[end - 1], data[end]);
-            if (const std::uint8_t distance = shift_[key]) {
+            std::uint16_t pair;
+            std::memcpy(&pair, data + end - 1, sizeof pair);
+            if (const std::uint8_t distance = pairShift_[pair]) {
                 end += distance;
                 continue;
             }
+            const unsigned key = pairKey(data[end - 1], data[end]);
             for (MarkerSet candidates = endsWith_[key]; candidates; candidates &= candidates - 1) {
-                const auto m = static_cast<std::size_t>(lowestBit(candidates));
+                const std::size_t m = lowestBit(candidates);
                 const std::string_view text = table_.markers[m].text;
                 const std::size_t windowStart = end + 1 - window;
                 if (windowStart < offset_[m])
                     continue;
                 const std::size_t start = windowStart - offset_[m];
-                if (size - start >= text.size() &&
-                    std::memcmp(data + start, text.data(), text.size()) == 0)
+                if (size - start < text.size())
+                    continue;
+                // Most windows that end in a marker's last pair are no marker: their first
+                // eight characters, compared at once, tell.
+                if (text.size() >= sizeof(std::uint64_t)) {
+                    std::uint64_t head;
+                    std::memcpy(&head, data + start, sizeof head);
+                    if (head != head_[m])
+                        continue;
+                }
+                if (std::memcmp(data + start, text.data(), text.size()) == 0)
                     found |= MarkerSet{1} << m;
             }
             ++end;
@@ -358,11 +393,12 @@ private:
     }
 
     // How often a window's pairs of characters can be expected in the lines of an output,
-    // weighted towards the window's end, where a pair allows only short jumps: blanks and
-    // small letters make up most text, punctuation little.
+    // weighted towards the window's end, where a pair allows only short jumps: blanks, the
+    // dashes of the rules under every table's heading, and small letters make up most text,
+    // other punctuation little.
     static std::size_t windowCommonness(std::string_view w) {
         const auto common = [](char c) -> std::size_t {
-            if (c == ' ')
+            if (c == ' ' || c == '-')
                 return 3;
             if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
                 return 2;
@@ -373,25 +409,21 @@ private:
             sum += std::min(common(w[q - 1]), common(w[q])) * q;
         return sum;
     }
-    // Pairs of characters share table entries; a shared entry only shortens the jumps.
+    // Every pair of ASCII characters has its own entry, so that a marker's pair never
+    // shortens the jumps over another pair; other bytes share the entries of ASCII ones, and
+    // a shared entry only shortens the jumps.
     static unsigned pairKey(char a, char b) {
-        return (static_cast<unsigned>(static_cast<unsigned char>(a)) ^
-                static_cast<unsigned>(static_cast<unsigned char>(b)) << 4) &
-               0xFFFu;
+        return (static_cast<unsigned>(static_cast<unsigned char>(a)) & 0x7Fu) << 7 |
+               (static_cast<unsigned>(static_cast<unsigned char>(b)) & 0x7Fu);
     }
-    static int lowestBit(MarkerSet v) {
-        int n = 0;
-        while (!(v & 1u)) {
-            v >>= 1;
-            ++n;
-        }
-        return n;
-    }
+    static constexpr std::size_t pairKeys = 1u << 14;
     MarkerTable table_;
     std::size_t window_ = 9;
-    std::array<std::uint8_t, 4096> shift_{};
-    std::array<MarkerSet, 4096> endsWith_{};
+    std::array<std::uint8_t, pairKeys> shift_{};
+    std::array<std::uint8_t, 1u << 16> pairShift_{};
+    std::array<MarkerSet, pairKeys> endsWith_{};
     std::array<std::size_t, 64> offset_{};
+    std::array<std::uint64_t, 64> head_{};
 };
 
 MarkerTable tableOf(Program program) {
@@ -413,28 +445,34 @@ MarkerTable tableOf(Program program) {
     return {classicMarkers.data(), classicMarkers.size()};
 }
 
+// Each program's finder is made when a file of that program is first read.
 const MarkerFinder& markerFinder(Program program) {
-    static const MarkerFinder classic(tableOf(Program::classic));
-    static const MarkerFinder orca(tableOf(Program::orca));
-    static const MarkerFinder qchem(tableOf(Program::qchem));
-    static const MarkerFinder psi4(tableOf(Program::psi4));
-    static const MarkerFinder nwchem(tableOf(Program::nwchem));
-    static const MarkerFinder xtb(tableOf(Program::xtb));
     switch (program) {
-    case Program::orca:
+    case Program::orca: {
+        static const MarkerFinder orca(tableOf(Program::orca));
         return orca;
-    case Program::qchem:
+    }
+    case Program::qchem: {
+        static const MarkerFinder qchem(tableOf(Program::qchem));
         return qchem;
-    case Program::psi4:
+    }
+    case Program::psi4: {
+        static const MarkerFinder psi4(tableOf(Program::psi4));
         return psi4;
-    case Program::nwchem:
+    }
+    case Program::nwchem: {
+        static const MarkerFinder nwchem(tableOf(Program::nwchem));
         return nwchem;
-    case Program::xtb:
+    }
+    case Program::xtb: {
+        static const MarkerFinder xtb(tableOf(Program::xtb));
         return xtb;
+    }
     case Program::undecided:
     case Program::classic:
         break;
     }
+    static const MarkerFinder classic(tableOf(Program::classic));
     return classic;
 }
 
@@ -520,11 +558,11 @@ bool output::scanLines(OutputScan& scan, LineSource& source, std::size_t firstMa
     while (scan.next(scanLineLimit)) {
         MarkerSet found = finder.find(scan.line()) & from;
         from = ~MarkerSet{0};
-        for (std::size_t m = 0; m < table.size && found; ++m) {
+        while (found) {
+            const std::size_t m = lowestBit(found);
             const MarkerSet bit = MarkerSet{1} << m;
-            if (!(found & bit))
-                continue;
             if (checkpoint) {
+                publishOrbitalLevels(scan);
                 checkpoint->save(scan, source.lineOffset(), m);
                 source.clearExhausted();
             }
@@ -539,6 +577,7 @@ bool output::scanLines(OutputScan& scan, LineSource& source, std::size_t firstMa
             found = finder.find(scan.line()) & ~((bit << 1) - 1);
         }
     }
+    publishOrbitalLevels(scan);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OutputTestSupport.h"
+#include "model/Orbitals.h"
 
 namespace {
 
@@ -561,6 +562,48 @@ TEST(OutputScan, BadInputEndsCleanly) {
         for (const VibrationMode& mode : r.molecule->modes)
             EXPECT_LE(mode.displacements.size(), r.molecule->atoms.size());
     }
+}
+
+// Gaussian's orbital energies without coefficients: an optimisation prints them at every step
+// and the document keeps the last step's; numbers that fill their field run together; an
+// unrestricted run gives one set per spin; the levels are there even when the file ends right
+// after them.
+TEST(OrbitalLevels, GaussianLevelsOfTheLastStep) {
+    const std::string geometry = orientationTable(
+        "Input orientation:",
+        {"      1          1           0        0.000000    0.000000    0.000000"});
+    const std::string firstStep =
+        geometry +
+        " Alpha  occ. eigenvalues --   -9.00000\n Alpha virt. eigenvalues --    9.00000\n";
+    const std::string lastStep = geometry +
+                                 " Alpha  occ. eigenvalues -- -100.12345-100.00001  -0.50000\n"
+                                 " Alpha virt. eigenvalues --    0.10000   0.20000\n"
+                                 " SCF Done:  E(RHF) =  -1.00000000     A.U. after    5 cycles\n";
+    const auto restricted = readText(firstStep + lastStep);
+    ASSERT_EQ(restricted.status, 0);
+    ASSERT_TRUE(restricted.molecule->orbitals);
+    ASSERT_EQ(restricted.molecule->orbitals->sets.size(), 1u);
+    const OrbitalSet& set = restricted.molecule->orbitals->sets[0];
+    EXPECT_EQ(set.spin, Spin::restricted);
+    EXPECT_EQ(set.energies, (std::vector<double>{-100.12345, -100.00001, -0.5, 0.1, 0.2}));
+    EXPECT_EQ(set.occupations, (std::vector<double>{2, 2, 2, 0, 0}));
+    EXPECT_EQ(set.homo, 2);
+
+    const auto unrestricted =
+        readText(geometry + " Alpha  occ. eigenvalues --   -1.00000  -0.40000\n"
+                            " Alpha virt. eigenvalues --    0.30000\n"
+                            "  Beta  occ. eigenvalues --   -0.90000\n"
+                            "  Beta virt. eigenvalues --    0.10000   0.35000\n");
+    ASSERT_EQ(unrestricted.status, 0);
+    ASSERT_TRUE(unrestricted.molecule->orbitals);
+    const auto& sets = unrestricted.molecule->orbitals->sets;
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].spin, Spin::alpha);
+    EXPECT_EQ(sets[0].energies, (std::vector<double>{-1.0, -0.4, 0.3}));
+    EXPECT_EQ(sets[0].occupations, (std::vector<double>{1, 1, 0}));
+    EXPECT_EQ(sets[1].spin, Spin::beta);
+    EXPECT_EQ(sets[1].energies, (std::vector<double>{-0.9, 0.1, 0.35}));
+    EXPECT_EQ(sets[1].occupations, (std::vector<double>{1, 0, 0}));
 }
 
 } // namespace
