@@ -27,6 +27,7 @@
 #include "app/ExportImage.h"
 #include "app/FileDrop.h"
 #include "app/Frames.h"
+#include "app/OrbitalTab.h"
 #include "app/RecentFiles.h"
 #include "app/Session.h"
 #include "app/Vibrations.h"
@@ -49,6 +50,7 @@ const MenuEntry menuEntries[] = {
     {"&File/Save &Geometry As", saveGeometryCallback,        0},
     {"&File/Save &Frames As",   saveFramesCallback,          0},
     {"&File/&Export Image",     exportImageCallback,         0},
+    {"&File/Export &Cube",      exportCubeCallback,          0},
     {"&File/Follo&w",           followCallback,              FL_MENU_TOGGLE},
     {"&File/Re&load",           reloadCallback,              0},
     {"&File/&Quit",             quitCallback,                0},
@@ -69,6 +71,7 @@ const MenuEntry menuEntries[] = {
     {"&Compute/&Heat of Formation (MINDO\\/3)", heatOfFormationCallback,  0},
     {"&Compute/&Optimise Geometry (MINDO\\/3)", optimiseGeometryCallback, 0},
     {"&Compute/&Frequencies (MINDO\\/3)",       frequenciesCallback,      0},
+    {"&Compute/Or&bitals (MINDO\\/3)",          orbitalsCallback,         0},
     {"&Compute/&Charge...",                     chargeCallback,           0},
     {"&Compute/&Stop",                          stopJobCallback,          0},
     {"Abou&t",                  aboutCallback,               0},
