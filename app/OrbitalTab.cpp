@@ -78,8 +78,8 @@ constexpr double translucentAlpha = 0.6;
 constexpr double lowestIsovalue = 1e-5;
 constexpr double highestIsovalue = 1.0;
 constexpr int fewestPoints = 20;
-constexpr int mostPoints = 1000;
-const int listColumns[] = {38, 40, 74, 62, 0};
+constexpr int mostPoints = 2000;
+const int listColumns[] = {30, 34, 66, 54, 0};
 
 Fl_Tabs* tabsOf(Session& session) {
     return framePanel(session).tabs;
@@ -717,6 +717,11 @@ void addOrbitalScene(Session& session, Scene& scene) {
 std::size_t shownSurfaceTriangles(const Session& session) {
     const auto& w = session.orbitalTab.work;
     return w ? w->lobes.positive.triangleCount() + w->lobes.negative.triangleCount() : 0;
+}
+
+std::shared_ptr<const ScalarGrid> shownGrid(const Session& session) {
+    const auto& w = session.orbitalTab.work;
+    return w ? w->grid : nullptr;
 }
 
 bool isComputingGrid(const Session& session) {

@@ -22,6 +22,7 @@ class Fl_Widget;
 class LevelDiagram;
 class GridService;
 struct Scene;
+struct ScalarGrid;
 struct Session;
 enum class DocumentChange;
 
@@ -92,6 +93,8 @@ void addOrbitalScene(Session& session, Scene& scene);
 
 // The shown surfaces' triangles (both lobes); 0 when nothing is drawn.
 std::size_t shownSurfaceTriangles(const Session& session);
+// The grid of the drawn surfaces; null when nothing is drawn.
+std::shared_ptr<const ScalarGrid> shownGrid(const Session& session);
 // Whether a grid is being computed for the tab.
 bool isComputingGrid(const Session& session);
 // The background service, created on first use; null before.
