@@ -312,7 +312,7 @@ void orbitalsCallback(Fl_Widget*, void* data) {
     std::string text =
         format("Orbitals (MINDO/3): %.0f orbitals", static_cast<double>(set.orbitalCount()));
     if (set.homo >= 0 && set.homo + 1 < set.orbitalCount())
-        text += format(", HOMO %.3f eV, LUMO %.3f eV",
+        text += format(",\n  HOMO %.3f eV, LUMO %.3f eV",
                        set.energies[static_cast<std::size_t>(set.homo)] *
                            EngineOrbitals::electronVoltsPerHartree,
                        set.energies[static_cast<std::size_t>(set.homo + 1)] *

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "app/Frames.h"
@@ -47,8 +48,9 @@ struct OrbitalWork {
     };
     enum class Shown { nothing, field, fileGrid };
 
-    std::shared_ptr<const Orbitals> orbitals; // the document's, as listed
-    std::vector<Row> rows;                    // rows[k] is list line k + 1
+    std::shared_ptr<const Orbitals> orbitals;  // the document's, as listed
+    const ScalarGrid* firstFileGrid = nullptr; // the document's first grid, as listed
+    std::vector<Row> rows;                     // rows[k] is list line k + 1
 
     Shown shown = Shown::nothing;
     GridField field;                        // Shown::field
@@ -79,7 +81,8 @@ constexpr double lowestIsovalue = 1e-5;
 constexpr double highestIsovalue = 1.0;
 constexpr int fewestPoints = 20;
 constexpr int mostPoints = 2000;
-const int listColumns[] = {30, 34, 66, 54, 0};
+const int listColumns[] = {28, 30, 64, 60, 0};
+const int gridColumns[] = {40, 0};
 
 Fl_Tabs* tabsOf(Session& session) {
     return framePanel(session).tabs;
@@ -129,8 +132,11 @@ double& isovalueOf(Session& session) {
 // The field's name with the frontier orbital it is: "orbital 23 (HOMO)".
 std::string shownName(const Session& session) {
     const OrbitalWork& w = *session.orbitalTab.work;
-    if (w.shown == OrbitalWork::Shown::fileGrid)
-        return w.grid ? w.grid->name : "grid";
+    if (w.shown == OrbitalWork::Shown::fileGrid) {
+        // A cube's own comment line can be long: the line would hide the triangles.
+        const std::string number = "grid " + std::to_string(w.fileGrid + 1);
+        return w.grid && !w.grid->name.empty() && w.grid->name.size() <= 20 ? w.grid->name : number;
+    }
     if (!w.orbitals)
         return {};
     std::string name = OrbitalGrids::fieldName(*w.orbitals, w.field);
@@ -339,10 +345,13 @@ void fillList(Session& session) {
             }
         }
     }
+    // A file's grids come without orbitals (cube files): their names take the width.
+    if (list)
+        list->column_widths(w.orbitals ? listColumns : gridColumns);
     if (m && !m->grids.empty()) {
-        add(heading({"Grid", "", "of the file"}), {});
+        add(heading({"Grid", "Name"}), {});
         for (std::size_t g = 0; g < m->grids.size(); ++g) {
-            const std::string line = "@." + std::to_string(g + 1) + "\t\t@." + m->grids[g]->name;
+            const std::string line = "@." + std::to_string(g + 1) + "\t@." + m->grids[g]->name;
             add(line, {OrbitalWork::Row::Kind::fileGrid, 0, static_cast<int>(g)});
         }
     }
@@ -598,13 +607,26 @@ void orbitalsDocumentChanged(Session& session, DocumentChange change) {
     OrbitalTabs& t = session.orbitalTab;
     const Molecule* m = session.molecule;
     const std::shared_ptr<const Orbitals> orbitals = m ? m->orbitals : nullptr;
-    if (change == DocumentChange::grown && t.work && t.work->orbitals == orbitals)
+    const bool grown = change == DocumentChange::grown;
+    const ScalarGrid* firstFileGrid = m && !m->grids.empty() ? m->grids.front().get() : nullptr;
+    if (grown && t.work && t.work->orbitals == orbitals && t.work->firstFileGrid == firstFileGrid)
         return;
+    // The same document with its orbitals moved (an orientation command) or read again: the
+    // field shown is computed anew where it now lies, at the isovalues chosen.
+    std::optional<GridField> redraw;
+    std::optional<std::size_t> redrawFileGrid;
+    if (grown && t.work && t.work->shown == OrbitalWork::Shown::field)
+        redraw = t.work->field;
+    if (grown && t.work && t.work->shown == OrbitalWork::Shown::fileGrid)
+        redrawFileGrid = t.work->fileGrid;
     // A new document: its own grids, choice and isovalues; the surface settings stay.
     t.work = std::make_shared<OrbitalWork>();
     t.work->orbitals = orbitals && !orbitals->sets.empty() ? orbitals : nullptr;
-    t.orbitalIsovalue = OrbitalTabs::defaultOrbitalIsovalue;
-    t.densityIsovalue = OrbitalTabs::defaultDensityIsovalue;
+    t.work->firstFileGrid = firstFileGrid;
+    if (!grown) {
+        t.orbitalIsovalue = OrbitalTabs::defaultOrbitalIsovalue;
+        t.densityIsovalue = OrbitalTabs::defaultDensityIsovalue;
+    }
     fillList(session);
     fillDiagram(session);
     refreshFieldButtons(session);
@@ -624,7 +646,16 @@ void orbitalsDocumentChanged(Session& session, DocumentChange change) {
         }
     }
     const bool wanted = t.work->orbitals || (m && !m->grids.empty());
-    placeTab(session, wanted, wanted && m->modes.empty() && m->frames.size() <= 1);
+    placeTab(session, wanted, !grown && wanted && m->modes.empty() && m->frames.size() <= 1);
+    if (redraw && t.work->orbitals && redraw->kind == GridField::Kind::orbital) {
+        selectOrbital(session, redraw->set, redraw->orbital);
+    } else if (redraw && t.work->orbitals) {
+        t.work->shown = OrbitalWork::Shown::field;
+        t.work->field = *redraw;
+        requestShownField(session);
+    } else if (redrawFileGrid) {
+        showFileGrid(session, *redrawFileGrid);
+    }
     session.redraw();
 }
 

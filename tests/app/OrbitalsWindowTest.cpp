@@ -28,12 +28,14 @@
 #include "app/LevelDiagram.h"
 #include "app/OrbitalTab.h"
 #include "app/Session.h"
+#include "app/ViewBinding.h"
 #include "model/Grid.h"
 #include "model/GridService.h"
 #include "model/Molecule.h"
 #include "model/Orbitals.h"
 #include "readers/CubeFile.h"
 #include "view/MoleculeView.h"
+#include "view/Scene.h"
 
 namespace {
 
@@ -257,6 +259,52 @@ TEST_F(OrbitalsWindowTest, RequestsInQuickSuccessionComputeOneGridAndShownGridsC
     EXPECT_NE(refusal.find(" GB"), std::string::npos) << refusal;
     EXPECT_EQ(shownSurfaceTriangles(appState.session), 0u);
     EXPECT_FALSE(isComputingGrid(appState.session));
+}
+
+// The middle of the drawn surfaces' vertices and of the atoms, each axis apart; -1 without
+// surfaces.
+double surfaceOffAtoms() {
+    const Scene scene = currentScene(appState.session);
+    double sum[3] = {0, 0, 0}, atoms[3] = {0, 0, 0};
+    std::size_t n = 0;
+    for (const DrawnSurface& s : scene.surfaces)
+        for (std::size_t i = 0; i + 2 < s.mesh->positions.size(); i += 3, ++n)
+            for (std::size_t c = 0; c < 3; ++c)
+                sum[c] += s.mesh->positions[i + c];
+    if (n == 0)
+        return -1.0;
+    for (std::size_t i = 0; i < scene.atomCount(); ++i) {
+        const Position p = scene.position(i);
+        atoms[0] += p.x / static_cast<double>(scene.atomCount());
+        atoms[1] += p.y / static_cast<double>(scene.atomCount());
+        atoms[2] += p.z / static_cast<double>(scene.atomCount());
+    }
+    double largest = 0.0;
+    for (std::size_t c = 0; c < 3; ++c)
+        largest = std::max(largest, std::fabs(sum[c] / static_cast<double>(n) - atoms[c]));
+    return largest;
+}
+
+// The orientation commands move the atoms; the shown orbital is computed again where they
+// went, so its lobes stay on the molecule.
+TEST_F(OrbitalsWindowTest, OrientationCommandsCarryTheShownOrbitalWithTheAtoms) {
+    open("Gaussian16_dvb_sp.fchk");
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(selectOrbital(appState.session, 0, 34));
+    waitForGrid();
+    const double atFirst = surfaceOffAtoms();
+    ASSERT_GE(atFirst, 0.0);
+    EXPECT_LT(atFirst, 0.5) << "the HOMO of dvb is centred on it";
+    for (const char* path : {"&Orientation/&Standard", "&Orientation/&Z-Matrix"}) {
+        SCOPED_TRACE(path);
+        main.menuBar->picked(main.menuBar->find_item(path));
+        waitForGrid();
+        EXPECT_EQ(panel().list->value(), 34 + 2) << "the HOMO stays chosen";
+        const double off = surfaceOffAtoms();
+        ASSERT_GE(off, 0.0);
+        EXPECT_LT(off, 0.5);
+    }
 }
 
 TEST_F(OrbitalsWindowTest, UnrestrictedFileShowsAlphaAndBetaSideBySideAndItsSpinDensity) {
