@@ -8,6 +8,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Color_Chooser.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Float_Input.H>
@@ -81,6 +82,8 @@ constexpr double lowestIsovalue = 1e-5;
 constexpr double highestIsovalue = 1.0;
 constexpr int fewestPoints = 20;
 constexpr int mostPoints = 2000;
+constexpr double defaultSpacingAngstrom = 0.2;
+constexpr double coarsestSpacingAngstrom = 2.0;
 const int listColumns[] = {28, 30, 64, 60, 0};
 const int gridColumns[] = {40, 0};
 
@@ -158,6 +161,25 @@ void refreshIsovalueControls(Session& session) {
         p.isoSlider->value(std::log10(iso));
     if (p.isoField)
         p.isoField->value(formatted("%.4g", iso).c_str());
+}
+
+void refreshFinenessControls(Session& session) {
+    OrbitalTabs& t = session.orbitalTab;
+    const bool spacing = t.spacingAngstrom > 0.0;
+    if (t.panel.finenessKind)
+        t.panel.finenessKind->value(spacing ? 1 : 0);
+    if (Fl_Spinner* f = t.panel.fineness) {
+        f->type(spacing ? FL_FLOAT_INPUT : FL_INT_INPUT);
+        if (spacing) {
+            f->range(Grids::finestSpacingAngstrom, coarsestSpacingAngstrom);
+            f->step(0.05);
+            f->value(t.spacingAngstrom);
+        } else {
+            f->range(fewestPoints, mostPoints);
+            f->step(10);
+            f->value(t.pointsOnLongestSide);
+        }
+    }
 }
 
 // The surfaces of the kept grid at the shown isovalue, and a line saying what is drawn.
@@ -260,6 +282,7 @@ bool requestShownField(Session& session) {
     }
     Grids::Fineness fineness;
     fineness.pointsOnLongestSide = session.orbitalTab.pointsOnLongestSide;
+    fineness.spacingAngstrom = session.orbitalTab.spacingAngstrom;
     ScalarGrid shape = Grids::boxAround(molecule->atoms, fineness);
     if (shape.bytes() > Grids::maxBytes) {
         clearSurfaces(session);
@@ -559,19 +582,37 @@ void createOrbitalTab(Session& session, int left, int top, int width, int height
         new Fl_Button(x + 66, secondRow, 86, rowHeight, "Spin density"),
         "The spin density (alpha minus beta) of an unrestricted calculation",
         [](Fl_Widget*, void* data) { showDensity(sessionOf(data), true); }, session);
-    p.points = control(
-        new Fl_Spinner(x + 200, secondRow, 62, rowHeight, "Points:"),
-        "Grid points on the longest side of the box (4 A beyond the atoms)",
+    // The grid's fineness: points on the box's longest side, or a spacing in angstrom.
+    p.finenessKind = control(
+        new Fl_Choice(x + 158, secondRow, 74, rowHeight),
+        "How the grid's fineness is given: points on the longest side of the box (4 A beyond "
+        "the atoms), or the spacing in angstrom",
         [](Fl_Widget* w, void* data) {
-            setGridPoints(sessionOf(data),
-                          static_cast<int>(std::lround(static_cast<Fl_Spinner*>(w)->value())));
+            Session& s = sessionOf(data);
+            if (static_cast<Fl_Choice*>(w)->value() == 1)
+                setGridSpacing(s, s.orbitalTab.spacingAngstrom > 0.0 ? s.orbitalTab.spacingAngstrom
+                                                                     : defaultSpacingAngstrom);
+            else
+                setGridPoints(s, s.orbitalTab.pointsOnLongestSide);
         },
         session);
-    p.points->align(FL_ALIGN_LEFT);
-    p.points->textsize(controlTextSize);
-    p.points->range(fewestPoints, mostPoints);
-    p.points->step(10);
-    p.points->value(t.pointsOnLongestSide);
+    p.finenessKind->textsize(controlTextSize);
+    p.finenessKind->add("Points");
+    p.finenessKind->add("Spacing");
+    p.fineness = control(
+        new Fl_Spinner(x + 234, secondRow, 62, rowHeight),
+        "Points on the longest side, or spacing (A)",
+        [](Fl_Widget* w, void* data) {
+            Session& s = sessionOf(data);
+            const double value = static_cast<Fl_Spinner*>(w)->value();
+            if (s.orbitalTab.spacingAngstrom > 0.0)
+                setGridSpacing(s, value);
+            else
+                setGridPoints(s, static_cast<int>(std::lround(value)));
+        },
+        session);
+    p.fineness->textsize(controlTextSize);
+    refreshFinenessControls(session);
     p.positiveColour = control(
         new Fl_Button(right - 48, secondRow, 22, rowHeight, "+"), "Colour of the positive lobes",
         [](Fl_Widget*, void* data) { chooseColour(sessionOf(data), true); }, session);
@@ -724,8 +765,18 @@ double shownIsovalue(const Session& session) {
 void setGridPoints(Session& session, int points) {
     OrbitalTabs& t = session.orbitalTab;
     t.pointsOnLongestSide = std::clamp(points, fewestPoints, mostPoints);
-    if (t.panel.points)
-        t.panel.points->value(t.pointsOnLongestSide);
+    t.spacingAngstrom = 0.0;
+    refreshFinenessControls(session);
+    if (t.work && t.work->shown == OrbitalWork::Shown::field)
+        requestShownField(session);
+}
+
+void setGridSpacing(Session& session, double angstrom) {
+    if (!std::isfinite(angstrom))
+        return;
+    OrbitalTabs& t = session.orbitalTab;
+    t.spacingAngstrom = std::clamp(angstrom, Grids::finestSpacingAngstrom, coarsestSpacingAngstrom);
+    refreshFinenessControls(session);
     if (t.work && t.work->shown == OrbitalWork::Shown::field)
         requestShownField(session);
 }

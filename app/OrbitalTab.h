@@ -13,6 +13,7 @@
 class Fl_Box;
 class Fl_Button;
 class Fl_Check_Button;
+class Fl_Choice;
 class Fl_Float_Input;
 class Fl_Group;
 class Fl_Hold_Browser;
@@ -36,7 +37,8 @@ struct OrbitalPanel {
     Fl_Check_Button* translucent = nullptr;
     Fl_Button* density = nullptr;
     Fl_Button* spinDensity = nullptr;
-    Fl_Spinner* points = nullptr; // grid points on the box's longest side
+    Fl_Choice* finenessKind = nullptr; // Points or Spacing
+    Fl_Spinner* fineness = nullptr;    // points on the box's longest side, or spacing (A)
     Fl_Button* positiveColour = nullptr;
     Fl_Button* negativeColour = nullptr;
 };
@@ -58,7 +60,8 @@ struct OrbitalTabs {
     std::array<float, 4> positiveColour{0.15f, 0.3f, 1.0f, 1.0f};
     std::array<float, 4> negativeColour{1.0f, 0.15f, 0.1f, 1.0f};
     int pointsOnLongestSide = 80;
-    std::string progressText; // the progress line keeps a pointer to it
+    double spacingAngstrom = 0.0; // above zero: the grid's spacing, in place of the points
+    std::string progressText;     // the progress line keeps a pointer to it
     std::shared_ptr<OrbitalWork> work;
 };
 
@@ -85,8 +88,10 @@ bool showFileGrid(Session& session, std::size_t index);
 // extracted again from the grid already there.
 void setIsovalue(Session& session, double isovalue);
 double shownIsovalue(const Session& session);
-// Points on the grid box's longest side; a shown computed field is computed again.
+// Points on the grid box's longest side, or the spacing of its points (at least 0.05 A); a
+// shown computed field is computed again.
 void setGridPoints(Session& session, int points);
+void setGridSpacing(Session& session, double angstrom);
 
 // Adds the shown surfaces to the scene; the pointers stay valid until the surfaces change.
 void addOrbitalScene(Session& session, Scene& scene);

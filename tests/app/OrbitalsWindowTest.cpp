@@ -7,11 +7,13 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Float_Input.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Hor_Slider.H>
 #include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/gl.h>
 
@@ -29,6 +31,7 @@
 #include "app/OrbitalTab.h"
 #include "app/Session.h"
 #include "app/ViewBinding.h"
+#include "model/ElementTable.h"
 #include "model/Grid.h"
 #include "model/GridService.h"
 #include "model/Molecule.h"
@@ -253,6 +256,20 @@ TEST_F(OrbitalsWindowTest, RequestsInQuickSuccessionComputeOneGridAndShownGridsC
     setGridPoints(appState.session, 100);
     waitForGrid();
     EXPECT_EQ(service.computedCount(), 3u);
+    // A spacing instead: through the tab's choice, the spacing the grid's steps take.
+    setGridSpacing(appState.session, 0.3);
+    waitForGrid();
+    EXPECT_EQ(service.computedCount(), 4u);
+    EXPECT_EQ(panel().finenessKind->value(), 1);
+    EXPECT_DOUBLE_EQ(panel().fineness->value(), 0.3);
+    ASSERT_NE(shownGrid(appState.session), nullptr);
+    EXPECT_NEAR(shownGrid(appState.session)->axes[0][0], 0.3 * UnitConstants::angstromToBohr, 1e-9);
+    panel().finenessKind->value(0);
+    panel().finenessKind->do_callback();
+    EXPECT_DOUBLE_EQ(panel().fineness->value(), 100.0) << "the points chosen before";
+    EXPECT_FALSE(isComputingGrid(appState.session)) << "that grid is still in the cache";
+    EXPECT_EQ(service.computedCount(), 4u);
+
     setGridPoints(appState.session, 2000);
     const std::string refusal = panel().progress->label();
     EXPECT_EQ(refusal.rfind("The grid would take ", 0), 0u) << refusal;
