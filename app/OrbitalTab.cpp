@@ -627,7 +627,7 @@ void createOrbitalTab(Session& session, int left, int top, int width, int height
     p.negativeColour->color(fltkColour(t.negativeColour));
 
     p.progress = new Fl_Box(x, progressTop, right - x, progressHeight);
-    p.progress->box(FL_NO_BOX);
+    p.progress->box(FL_FLAT_BOX); // a new text paints over the old one
     p.progress->labelsize(controlTextSize);
     p.progress->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_CLIP);
     p.tab->end();
