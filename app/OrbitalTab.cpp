@@ -510,6 +510,8 @@ void createOrbitalTab(Session& session, int left, int top, int width, int height
     (void)locked;
 
     OrbitalTabs& t = session.orbitalTab;
+    t.positiveColour = positiveLobeColour;
+    t.negativeColour = negativeLobeColour;
     OrbitalPanel& p = t.panel;
     const int x = left + 2;
     const int right = left + width - 2;
@@ -665,8 +667,8 @@ void orbitalsDocumentChanged(Session& session, DocumentChange change) {
     t.work->orbitals = orbitals && !orbitals->sets.empty() ? orbitals : nullptr;
     t.work->firstFileGrid = firstFileGrid;
     if (!grown) {
-        t.orbitalIsovalue = OrbitalTabs::defaultOrbitalIsovalue;
-        t.densityIsovalue = OrbitalTabs::defaultDensityIsovalue;
+        t.orbitalIsovalue = defaultOrbitalIsovalue;
+        t.densityIsovalue = defaultDensityIsovalue;
     }
     fillList(session);
     fillDiagram(session);

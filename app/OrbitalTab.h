@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "model/Isosurface.h"
+
 class Fl_Box;
 class Fl_Button;
 class Fl_Check_Button;
@@ -47,18 +49,16 @@ struct OrbitalPanel {
 // header, which files that include Xlib include too.
 struct OrbitalWork;
 
-// The tab's state in the window's session. The surface settings outlast a document; the
-// choice, the grids and the isovalues start again with each new one.
+// The tab's state in the window's session (isovalues in a.u.). The surface settings outlast a
+// document; the choice, the grids and the isovalues start again with each new one.
 struct OrbitalTabs {
-    static constexpr double defaultOrbitalIsovalue = 0.05;  // a.u.
-    static constexpr double defaultDensityIsovalue = 0.002; // a.u.
-
     OrbitalPanel panel;
     double orbitalIsovalue = defaultOrbitalIsovalue;
     double densityIsovalue = defaultDensityIsovalue;
     bool translucent = true;
-    std::array<float, 4> positiveColour{0.15f, 0.3f, 1.0f, 1.0f};
-    std::array<float, 4> negativeColour{1.0f, 0.15f, 0.1f, 1.0f};
+    // The lobes' colours: the renderer's blue and red, set when the tab is made.
+    std::array<float, 4> positiveColour{};
+    std::array<float, 4> negativeColour{};
     int pointsOnLongestSide = 80;
     double spacingAngstrom = 0.0; // above zero: the grid's spacing, in place of the points
     std::string progressText;     // the progress line keeps a pointer to it
