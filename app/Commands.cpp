@@ -18,6 +18,7 @@
 #include <FL/fl_ask.H>
 
 #include "app/Frames.h"
+#include "app/OrbitalTab.h"
 #include "app/RecentFiles.h"
 #include "app/Session.h"
 #include "model/Measurements.h"
@@ -331,6 +332,7 @@ void standardOrientationCallback(Fl_Widget*, void* data) {
     if (!session.molecule)
         return;
     session.molecule->standardOrientation();
+    orbitalsDocumentChanged(session, DocumentChange::grown); // the orbitals moved too
     session.redraw();
 }
 
@@ -340,6 +342,7 @@ void zMatrixOrientationCallback(Fl_Widget*, void* data) {
         return;
     const Marks& marks = session.marks;
     session.molecule->zMatrixOrientation(marks[0], marks[1], marks[2]);
+    orbitalsDocumentChanged(session, DocumentChange::grown);
     session.redraw();
 }
 

@@ -23,6 +23,7 @@
 #include "app/InfoPanel.h"
 #include "app/Session.h"
 #include "model/Molecule.h"
+#include "semiempirical/EngineOrbitals.h"
 #include "semiempirical/HarmonicFrequencies.h"
 #include "semiempirical/Mindo3Job.h"
 #include "semiempirical/Optimiser.h"
@@ -292,6 +293,34 @@ void frequenciesCallback(Fl_Widget*, void* data) {
         progress.show(text);
         adoptComputedDocument(session, std::move(document));
     });
+}
+
+void orbitalsCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    std::vector<Atom> atoms;
+    if (!shownAtoms(session, atoms, "Orbitals"))
+        return;
+    std::string error;
+    Orbitals orbitals =
+        engineOrbitals(*session.molecule, Engine::mindo3, session.job.charge, &error);
+    if (orbitals.sets.empty()) {
+        session.info.append(
+            "Orbitals (MINDO/3): " + (error.empty() ? std::string("no orbitals") : error) + "\n");
+        return;
+    }
+    const OrbitalSet& set = orbitals.sets.front();
+    std::string text =
+        format("Orbitals (MINDO/3): %.0f orbitals", static_cast<double>(set.orbitalCount()));
+    if (set.homo >= 0 && set.homo + 1 < set.orbitalCount())
+        text += format(",\n  HOMO %.3f eV, LUMO %.3f eV",
+                       set.energies[static_cast<std::size_t>(set.homo)] *
+                           EngineOrbitals::electronVoltsPerHartree,
+                       set.energies[static_cast<std::size_t>(set.homo + 1)] *
+                           EngineOrbitals::electronVoltsPerHartree);
+    std::unique_ptr<Molecule> document = computedDocument(atoms);
+    document->orbitals = std::make_shared<const Orbitals>(std::move(orbitals));
+    session.info.append(text + "\n");
+    adoptComputedDocument(session, std::move(document));
 }
 
 bool setComputeCharge(Session& session, const std::string& text) {

@@ -1,5 +1,5 @@
-// The Compute menu: MINDO/3 heat of formation, geometry optimisation and harmonic frequencies
-// of the shown geometry, run in the window with the engine, and File > Reload.
+// The Compute menu: MINDO/3 heat of formation, geometry optimisation, harmonic frequencies and
+// orbitals of the shown geometry, run in the window with the engine, and File > Reload.
 #pragma once
 
 #include <string>
@@ -15,6 +15,9 @@ void optimiseGeometryCallback(Fl_Widget*, void* session);
 // Frequencies and normal modes at the shown geometry into a document of its own, shown in the
 // Vibrations panel; a progress line meanwhile, and Stop ends the run without modes.
 void frequenciesCallback(Fl_Widget*, void* session);
+// The MINDO/3 orbitals of the shown geometry into a document of its own, listed and drawn in
+// the Orbitals tab; when the engine refuses the structure, one panel line says why.
+void orbitalsCallback(Fl_Widget*, void* session);
 // Asks for the net charge the three commands use.
 void chargeCallback(Fl_Widget*, void* session);
 // The charge as the dialog's text gives it: an integer from -100 to 100, blanks around it

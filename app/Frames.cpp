@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 
+#include "app/OrbitalTab.h"
 #include "app/Plot.h"
 #include "app/Session.h"
 #include "app/Vibrations.h"
@@ -363,6 +364,7 @@ int createFramePanel(Session& session, int left, int top, int width) {
     };
     panel.scanTab->end();
     createVibrationTabs(session, left, inner, width, innerHeight);
+    createOrbitalTab(session, left, inner, width, innerHeight);
     panel.tabs->end();
     panel.tabs->resizable(panel.energyTab);
 
@@ -375,6 +377,7 @@ void releaseFramePanel(Session& session) {
     setFollowing(session, false);
     stopPlaying(session);
     releaseVibrationTabs(session);
+    releaseOrbitalTab(session);
     session.documentListeners.clear();
     session.frames = FrameTabs{};
 }
@@ -383,6 +386,7 @@ void framesDocumentChanged(Session& session, DocumentChange change) {
     if (change == DocumentChange::replaced)
         stopPlaying(session);
     vibrationsDocumentChanged(session, change);
+    orbitalsDocumentChanged(session, change);
     refreshControls(session);
     refreshPlots(session);
     refreshTitle(session);

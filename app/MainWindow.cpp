@@ -27,6 +27,7 @@
 #include "app/ExportImage.h"
 #include "app/FileDrop.h"
 #include "app/Frames.h"
+#include "app/OrbitalTab.h"
 #include "app/RecentFiles.h"
 #include "app/Session.h"
 #include "app/Vibrations.h"
@@ -49,6 +50,7 @@ const MenuEntry menuEntries[] = {
     {"&File/Save &Geometry As", saveGeometryCallback,        0},
     {"&File/Save &Frames As",   saveFramesCallback,          0},
     {"&File/&Export Image",     exportImageCallback,         0},
+    {"&File/Export &Cube",      exportCubeCallback,          0},
     {"&File/Follo&w",           followCallback,              FL_MENU_TOGGLE},
     {"&File/Re&load",           reloadCallback,              0},
     {"&File/&Quit",             quitCallback,                0},
@@ -69,6 +71,7 @@ const MenuEntry menuEntries[] = {
     {"&Compute/&Heat of Formation (MINDO\\/3)", heatOfFormationCallback,  0},
     {"&Compute/&Optimise Geometry (MINDO\\/3)", optimiseGeometryCallback, 0},
     {"&Compute/&Frequencies (MINDO\\/3)",       frequenciesCallback,      0},
+    {"&Compute/Or&bitals (MINDO\\/3)",          orbitalsCallback,         0},
     {"&Compute/&Charge...",                     chargeCallback,           0},
     {"&Compute/&Stop",                          stopJobCallback,          0},
     {"Abou&t",                  aboutCallback,               0},
@@ -209,10 +212,16 @@ Files dropped on the window open as File > Open opens them. File > Open Recent l
 last 10 files opened, kept in the FLTK preferences (~/.fltk/quilleron/).
 The Compute menu runs the program's own MINDO/3 engine on the shown geometry (at
 most 300 atoms; Compute > Charge sets the net charge, 0 at start): the heat of
-formation, a geometry optimisation whose steps play as frames while it runs, and
-harmonic frequencies whose modes go to the Vibrations tab. Compute > Stop ends a
-running job; an optimisation keeps its steps so far. The results form a document of
-their own, titled NAME (MINDO/3); File > Reload reads the file again.
+formation, a geometry optimisation whose steps play as frames while it runs,
+harmonic frequencies whose modes go to the Vibrations tab, and the orbitals, which
+go to the Orbitals tab. Compute > Stop ends a running job; an optimisation keeps
+its steps so far. The results form a document of their own, titled NAME (MINDO/3);
+File > Reload reads the file again.
+A file with orbitals (fchk, Molden, an output with its basis and orbitals) or grids
+(cube) has an Orbitals tab: the energy levels as a diagram and a list; a click on a
+level or a line draws that orbital as blue (positive) and red (negative) surfaces,
+computed in the background. File > Export Cube writes the drawn orbital or density
+as a cube file.
 Options:
   --follow     keep reading FILE while a running calculation writes it: new frames
                appear as they are written (File > Follow)

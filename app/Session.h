@@ -1,5 +1,6 @@
 // The window's session: the document it shows and everything the window keeps about it (the
-// display switches, the marks, the frames' and the modes' tabs, following, the compute job).
+// display switches, the marks, the frames', the modes' and the orbitals' tabs, following, the
+// compute job).
 // Every callback of the window receives its session as its user data; one `replaceDocument`
 // serves every way a document arrives and tells everyone who shows it.
 #pragma once
@@ -13,6 +14,7 @@
 
 #include "app/Frames.h"
 #include "app/InfoPanel.h"
+#include "app/OrbitalTab.h"
 #include "app/RecentFiles.h"
 #include "app/Vibrations.h"
 #include "model/Measurements.h"
@@ -113,6 +115,7 @@ struct Session {
     ComputeJob job;
     FrameTabs frames;
     VibrationTabs vibrations;
+    OrbitalTabs orbitalTab;
     RecentFiles recentFiles = RecentFiles(std::string()); // in the user's preferences
 
     // Called after every replaceDocument and after a followed file grew, in the order added.

@@ -7,6 +7,7 @@
 #include <FL/Fl_Roller.H>
 
 #include "app/Frames.h"
+#include "app/OrbitalTab.h"
 #include "app/Session.h"
 #include "app/Vibrations.h"
 #include "model/Measurements.h"
@@ -50,6 +51,7 @@ Scene currentScene(Session& session) {
     scene.display = session.display;
     scene.marks = session.marks;
     addVibrationScene(session, scene);
+    addOrbitalScene(session, scene);
     return scene;
 }
 

@@ -29,6 +29,11 @@ struct SurfaceMesh {
 // the field's gradient (central differences at the grid points, interpolated along the edge).
 SurfaceMesh extractIsosurface(const ScalarGrid& grid, double isovalue);
 
+// The isovalues (a.u.) surfaces start at: an orbital's lobes at +/-0.05; a density, which is
+// far smaller where chemists draw its outline, at 0.002.
+inline constexpr double defaultOrbitalIsovalue = 0.05;
+inline constexpr double defaultDensityIsovalue = 0.002;
+
 // An orbital's two lobes at +v and -v (v taken as its magnitude).
 struct Lobes {
     SurfaceMesh positive;

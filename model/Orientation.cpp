@@ -1,10 +1,14 @@
 // The two orientation commands: principal axes of the nuclear-charge distribution, and the
 // frame of three chosen atoms in which a Z-matrix is written.
 #include <cmath>
+#include <memory>
 
 #include <Eigen/Dense>
 
+#include "model/ElementTable.h"
+#include "model/Grid.h"
 #include "model/Molecule.h"
+#include "model/Orbitals.h"
 
 namespace {
 
@@ -34,6 +38,30 @@ void turnVectors(Molecule& m, const Eigen::Matrix3d& rotation) {
             turn(d.x, d.y, d.z);
     for (AtomForce& f : m.forces)
         turn(f.x, f.y, f.z);
+}
+
+// Orbitals and grids are fields in the atoms' axes: they move with the atoms by the same
+// r -> turn (r - origin), so that a surface stays on its molecule. Both are shared and never
+// changed in place; the moved ones are new.
+void moveFields(Molecule& m, const Eigen::Vector3d& originAngstrom, const Eigen::Matrix3d& turn) {
+    const Eigen::Vector3d shiftBohr = -(turn * originAngstrom) * UnitConstants::angstromToBohr;
+    if (m.orbitals) {
+        auto moved = std::make_shared<Orbitals>(*m.orbitals);
+        rotateOrbitals(*moved, turn, shiftBohr);
+        m.orbitals = std::move(moved);
+    }
+    for (auto& grid : m.grids) {
+        auto moved = std::make_shared<ScalarGrid>(*grid);
+        const Eigen::Vector3d o =
+            turn * Eigen::Vector3d(grid->origin[0], grid->origin[1], grid->origin[2]) + shiftBohr;
+        moved->origin = {o.x(), o.y(), o.z()};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto& a = grid->axes[k];
+            const Eigen::Vector3d t = turn * Eigen::Vector3d(a[0], a[1], a[2]);
+            moved->axes[k] = {t.x(), t.y(), t.z()};
+        }
+        grid = std::move(moved);
+    }
 }
 
 } // namespace
@@ -74,6 +102,7 @@ void Molecule::standardOrientation() {
     const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(inertia);
     if (solver.info() != Eigen::Success) {
         moveFrames(frames, centre, Eigen::Matrix3d::Identity());
+        moveFields(*this, centre, Eigen::Matrix3d::Identity());
         return;
     }
     Eigen::Matrix3d axes = solver.eigenvectors();
@@ -89,6 +118,7 @@ void Molecule::standardOrientation() {
     }
     moveFrames(frames, centre, axes.transpose());
     turnVectors(*this, axes.transpose());
+    moveFields(*this, centre, axes.transpose());
 }
 
 namespace {
@@ -145,4 +175,5 @@ void Molecule::zMatrixOrientation(int originAtom, int axisAtom, int planeAtom) {
     }
     moveFrames(frames, Eigen::Vector3d(origin.x, origin.y, origin.z), total);
     turnVectors(*this, total);
+    moveFields(*this, Eigen::Vector3d(origin.x, origin.y, origin.z), total);
 }

@@ -296,8 +296,9 @@ int main(int argc, char** argv) {
             grid = &computed;
         if (!grid)
             return fail(gridError);
-        // Orbitals are drawn where |psi| = 0.05, densities much further out.
-        const double iso = o.isoGiven ? o.iso : grid->orbitalNumber > 0 ? 0.05 : 0.002;
+        const double iso = o.isoGiven                ? o.iso
+                           : grid->orbitalNumber > 0 ? defaultOrbitalIsovalue
+                                                     : defaultDensityIsovalue;
         lobes = extractLobes(*grid, iso);
     }
 

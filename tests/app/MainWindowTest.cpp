@@ -167,6 +167,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
          {"Save &Geometry As", false},
          {"Save &Frames As", false},
          {"&Export Image", false},
+         {"Export &Cube", false},
          {"Follo&w", true},
          {"Re&load", false},
          {"&Quit", false, FL_CTRL + 'q'}},
@@ -188,6 +189,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
          {"&Heat of Formation (MINDO/3)", false},
          {"&Optimise Geometry (MINDO/3)", false},
          {"&Frequencies (MINDO/3)", false},
+         {"Or&bitals (MINDO/3)", false},
          {"&Charge...", false},
          {"&Stop", false}},
     };
@@ -226,7 +228,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
     EXPECT_FALSE(item->submenu());
     EXPECT_NE(item->callback(), nullptr);
     ++commands;
-    EXPECT_EQ(commands, 27);
+    EXPECT_EQ(commands, 29);
     EXPECT_EQ((++item)->label(), nullptr) << "nothing after About";
 }
 

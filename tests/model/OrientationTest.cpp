@@ -1,11 +1,18 @@
 // The standard (principal-axis) orientation and the Z-matrix orientation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
+#include <Eigen/Dense>
+
+#include "model/ElementTable.h"
+#include "model/Grid.h"
 #include "model/Measurements.h"
 #include "model/Molecule.h"
+#include "model/Orbitals.h"
 #include "support/Molecules.h"
 
 namespace {
@@ -278,3 +285,122 @@ TEST(Orientation, ModeDisplacementsAndForcesTurnWithTheAtoms) {
         }
     }
 }
+
+namespace {
+
+// The atoms' own frame: the first atom and three axes built from the next two, which every
+// rigid motion carries along, so a point given in it names the same place before and after.
+struct AtomFrame {
+    Eigen::Vector3d origin, e1, e2, e3; // angstrom
+    explicit AtomFrame(const Molecule& m) {
+        const auto at = [&](int i) {
+            const Atom& a = m.atoms[static_cast<std::size_t>(i)];
+            return Eigen::Vector3d(a.x, a.y, a.z);
+        };
+        origin = at(0);
+        e1 = at(1) - origin;
+        e2 = at(2) - origin;
+        e3 = e1.cross(e2);
+    }
+    Eigen::Matrix3d axes() const {
+        Eigen::Matrix3d a;
+        a << e1, e2, e3;
+        return a;
+    }
+    Eigen::Vector3d place(const Eigen::Vector3d& c) const { return origin + axes() * c; }
+    Eigen::Vector3d coordinatesOf(const Eigen::Vector3d& p) const {
+        return axes().colPivHouseholderQr().solve(p - origin);
+    }
+};
+
+// Orbitals over s, p and pure d shells on three of the atoms, and an oblique grid near them.
+void addFields(Molecule& m) {
+    auto orbitals = std::make_shared<Orbitals>();
+    const struct {
+        int atom, l;
+        double exponent;
+    } shells[] = {{0, 0, 1.1}, {3, 1, 0.8}, {4, 2, 0.5}};
+    for (const auto& s : shells) {
+        Shell shell;
+        shell.atom = s.atom;
+        const Atom& a = m.atoms[static_cast<std::size_t>(s.atom)];
+        shell.centreBohr = {a.x * UnitConstants::angstromToBohr,
+                            a.y * UnitConstants::angstromToBohr,
+                            a.z * UnitConstants::angstromToBohr};
+        shell.l = s.l;
+        shell.pure = true;
+        shell.exponents = {s.exponent};
+        shell.coefficients = {1.0};
+        normaliseContraction(shell);
+        orbitals->basis.shells.push_back(shell);
+    }
+    orbitals->basis.index();
+    OrbitalSet set;
+    set.energies = {-0.5, 0.1};
+    set.occupations = {2.0, 0.0};
+    set.coefficients = Eigen::MatrixXd::Zero(orbitals->basis.functionCount, 2);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coefficient(-1.0, 1.0);
+    for (Eigen::Index i = 0; i < set.coefficients.size(); ++i)
+        set.coefficients(i) = coefficient(random);
+    orbitals->sets.push_back(set);
+    m.orbitals = orbitals;
+
+    auto grid = std::make_shared<ScalarGrid>();
+    grid->origin = {-1.0, 0.5, 2.0};
+    grid->axes = {{{0.3, 0.1, 0.0}, {0.0, 0.25, 0.05}, {0.02, 0.0, 0.2}}};
+    grid->counts = {2, 2, 2};
+    grid->values.assign(8, 0.0f);
+    m.grids.push_back(grid);
+}
+
+// Orbitals and grids move with the atoms under both orientation commands: the orbitals'
+// values at places named in the atoms' frame, and the grid's origin and steps, stay.
+TEST(Orientation, OrbitalsAndGridsMoveWithTheAtoms) {
+    const struct {
+        const char* name;
+        void (*orient)(Molecule&);
+    } cases[] = {{"standard", [](Molecule& m) { m.standardOrientation(); }},
+                 {"z-matrix", [](Molecule& m) { m.zMatrixOrientation(3, 1, 4); }}};
+    const Eigen::Vector3d places[] = {{0.1, 0.2, 0.3}, {-0.4, 0.5, -0.2}, {0.6, -0.3, 0.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Molecule m = chiral();
+        addFields(m);
+        const Molecule before = m;
+        const AtomFrame was(before);
+        c.orient(m);
+        const AtomFrame now(m);
+        ASSERT_NE(m.orbitals, before.orbitals) << "moved orbitals are new ones";
+        for (const Eigen::Vector3d& place : places) {
+            const Eigen::Vector3d p = was.place(place) * UnitConstants::angstromToBohr;
+            const Eigen::Vector3d q = now.place(place) * UnitConstants::angstromToBohr;
+            for (int k = 0; k < 2; ++k) {
+                const double old = orbitalValue(before.orbitals->basis, before.orbitals->sets[0], k,
+                                                {p.x(), p.y(), p.z()});
+                const double moved =
+                    orbitalValue(m.orbitals->basis, m.orbitals->sets[0], k, {q.x(), q.y(), q.z()});
+                EXPECT_GT(std::fabs(old), 1e-4) << "a place where the orbital is not small";
+                EXPECT_NEAR(moved, old, 1e-9 * std::max(1.0, std::fabs(old)));
+            }
+        }
+        const ScalarGrid& g0 = *before.grids[0];
+        const ScalarGrid& g1 = *m.grids[0];
+        const auto vec = [](const std::array<double, 3>& a) {
+            return Eigen::Vector3d(a[0], a[1], a[2]);
+        };
+        const Eigen::Vector3d origin0 =
+            was.coordinatesOf(vec(g0.origin) / UnitConstants::angstromToBohr);
+        const Eigen::Vector3d origin1 =
+            now.coordinatesOf(vec(g1.origin) / UnitConstants::angstromToBohr);
+        EXPECT_LT((origin1 - origin0).norm(), 1e-9);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const Eigen::Vector3d step0 = was.axes().colPivHouseholderQr().solve(vec(g0.axes[k]));
+            const Eigen::Vector3d step1 = now.axes().colPivHouseholderQr().solve(vec(g1.axes[k]));
+            EXPECT_LT((step1 - step0).norm(), 1e-9) << "axis " << k;
+        }
+        EXPECT_EQ(g1.values, g0.values);
+    }
+}
+
+} // namespace
