@@ -10,6 +10,7 @@
 #include <string>
 
 #include "readers/OutputBlocks.h"
+#include "readers/Psi4Blocks.h"
 
 namespace output {
 namespace {
@@ -537,7 +538,7 @@ void readPsi4Version(OutputScan& scan) {
 }
 
 // clang-format off
-constexpr std::array<Marker, 20> markers{{
+constexpr std::array<Marker, 21> markers{{
     {"Psi4: An Open-Source Ab Initio", readPsi4Version},
     {"Geometry (in Angstrom), charge", readGeometry},
     {"Geometry (in Bohr), charge", readGeometry},
@@ -557,6 +558,7 @@ constexpr std::array<Marker, 20> markers{{
     {"Total H, Enthalpy at", readThermochemistry},
     {"Free enthalpy at", readThermochemistry},
     {"Basis Set:", readBasis},
+    {"Orbital Energies [Eh]", psi4::readOrbitalEnergies},
     {"Dipole Moment: [D]", readDipole},
 }};
 // clang-format on

@@ -61,6 +61,7 @@ TEST_P(Psi4RealFile, AgreesWithTheReference) {
     EXPECT_EQ(m.program, "Psi4");
     EXPECT_EQ(m.programVersion, "1.3.1");
     reference::expectAgreesWithReference(m, ref);
+    reference::expectOrbitalEnergies(m, ref);
 
     ASSERT_FALSE(m.frames.empty());
     const double expected = GetParam().correlatedEnergy != 0.0
@@ -226,6 +227,56 @@ TEST(Psi4Fixture, CorrelatedEnergyDisplacementsAndModes) {
     EXPECT_DOUBLE_EQ(*s.freeEnergy, -75.0141590);
     EXPECT_DOUBLE_EQ(*s.temperature, 298.15);
     EXPECT_FALSE(s.thermalEnergyCorrection.has_value());
+}
+
+// The fixture's unrestricted table follows the SCF of the geometry; a restricted open-shell
+// one printed for a displaced geometry of the finite differences is not the file's.
+TEST(Psi4Fixture, OrbitalEnergiesOfBothSpins) {
+    const std::string text = fileText(fixturePath("psi4/freq_correlated.out"));
+    const ReadResult r = readText(text);
+    ASSERT_TRUE(r.molecule->orbitals);
+    const Orbitals& orbitals = *r.molecule->orbitals;
+    ASSERT_EQ(orbitals.sets.size(), 2u);
+    const OrbitalSet& alpha = orbitals.sets[0];
+    const OrbitalSet& beta = orbitals.sets[1];
+    EXPECT_EQ(alpha.spin, Spin::alpha);
+    EXPECT_EQ(beta.spin, Spin::beta);
+    EXPECT_EQ(alpha.energies, (std::vector<double>{-20.904512, -1.754310, -0.985421, -0.901234,
+                                                   -0.854321, 0.112345, 0.203456}));
+    EXPECT_EQ(alpha.occupations, (std::vector<double>{1, 1, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(alpha.symmetries,
+              (std::vector<std::string>{"A1", "A1", "B2", "A1", "B1", "A1", "B2"}));
+    EXPECT_EQ(alpha.homo, 4);
+    EXPECT_EQ(beta.energies[4], -0.354321);
+    EXPECT_EQ(beta.symmetries[4], "B1");
+    EXPECT_EQ(beta.occupations, (std::vector<double>{1, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(beta.homo, 3);
+
+    // Without the displacement line, the second table is the last SCF's: one set with the
+    // singly occupied orbital between the doubly occupied and the virtual ones.
+    std::string undisplaced = text;
+    const std::size_t loading = undisplaced.find("  //    Loading displacement");
+    ASSERT_NE(loading, std::string::npos);
+    undisplaced.erase(loading, undisplaced.find('\n', loading) - loading);
+    const ReadResult plain = readText(undisplaced);
+    ASSERT_TRUE(plain.molecule->orbitals);
+    ASSERT_EQ(plain.molecule->orbitals->sets.size(), 1u);
+    const OrbitalSet& restricted = plain.molecule->orbitals->sets[0];
+    EXPECT_EQ(restricted.spin, Spin::restricted);
+    EXPECT_EQ(restricted.occupations, (std::vector<double>{2, 2, 2, 2, 1, 0, 0}));
+    EXPECT_EQ(restricted.energies[4], -0.4);
+    EXPECT_EQ(restricted.homo, 4);
+
+    // A table cut before its end is not shown, wherever the cut falls.
+    const std::size_t table = text.find("Orbital Energies [Eh]");
+    for (const char* cutBefore :
+         {"Beta Occupied:", "1B1    -0.354321", "4A1     0.154321", "Final Occupation by Irrep:"}) {
+        SCOPED_TRACE(cutBefore);
+        const std::size_t at = text.find(cutBefore, table);
+        ASSERT_NE(at, std::string::npos);
+        const ReadResult cut = readText(text.substr(0, at));
+        EXPECT_FALSE(cut.molecule->orbitals && !cut.molecule->orbitals->sets.empty());
+    }
 }
 
 // Psi4 before 1.2: the frequencies of the finite differences as a list without the modes;

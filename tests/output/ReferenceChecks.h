@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "OrbitalReference.h"
 #include "OutputTestSupport.h"
 #include "model/Molecule.h"
 #include "readers/FollowedFile.h"
