@@ -157,6 +157,7 @@ void readFrequencies(OutputScan& scan) {
         }
         VibrationMode mode;
         mode.number = *number;
+        mode.numberedFromZero = true;
         mode.frequency = std::fabs(*frequency);
         mode.imaginary = *frequency < 0.0 ? 1 : 0;
         mode.translationOrRotation = *frequency == 0.0;
