@@ -124,6 +124,32 @@ INSTANTIATE_TEST_SUITE_P(Psi4, Psi4RealFile, testing::ValuesIn(realFiles),
                              return name;
                          });
 
+// The real file printed with "print_basis": the counts Psi4 states for its basis.
+TEST(Psi4RealBasis, PrintedBasisHasTheStatedShellsAndFunctions) {
+    const std::string path = psi4Dir + "/Psi4-1.3.1__C_bigbasis.out";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "no Psi4 outputs in " << psi4Dir;
+    const std::string text = fileText(path);
+    const auto stated = [&](const std::string& label) {
+        const std::size_t at = text.find(label);
+        return at == std::string::npos ? -1 : std::stoi(text.substr(at + label.size(), 12));
+    };
+    const Molecule m = reference::wholeRead(path);
+    ASSERT_TRUE(m.orbitals);
+    const Orbitals& orbitals = *m.orbitals;
+    EXPECT_EQ(static_cast<int>(orbitals.basis.shells.size()), stated("Number of shells:"));
+    EXPECT_EQ(orbitals.basis.functionCount, stated("Number of basis function:"));
+    EXPECT_EQ(orbitals.functions, "pure");
+    int primitives = 0;
+    for (const Shell& shell : orbitals.basis.shells)
+        primitives += static_cast<int>(shell.exponents.size());
+    EXPECT_EQ(primitives, stated("Number of primitives   ="));
+    EXPECT_EQ(orbitals.basis.shells.back().l, 4);
+    EXPECT_EQ(orbitals.basis.shells[0].exponents[0], 33980.0);
+    // The energies of the SCF after it, over that basis, as the reference has them.
+    reference::expectOrbitalEnergies(m, reference::load(path));
+}
+
 TEST(Psi4Follow, GrowingOptimisationShowsWholeFramesAndEndsAsAWholeRead) {
     if (!fs::is_directory(psi4Dir))
         GTEST_SKIP() << "no Psi4 outputs in " << psi4Dir;
@@ -277,6 +303,60 @@ TEST(Psi4Fixture, OrbitalEnergiesOfBothSpins) {
         const ReadResult cut = readText(text.substr(0, at));
         EXPECT_FALSE(cut.molecule->orbitals && !cut.molecule->orbitals->sets.empty());
     }
+}
+
+// Our water file in Psi4's layout: a spherical basis printed with "print_basis" (the second H
+// not printed, as symmetry-equivalent atoms are not) and orbitals with "print_mos" that are
+// orthonormal over it once p is read as z, x, y.
+TEST(Psi4Fixture, PrintedBasisAndOrbitals) {
+    const std::string text = fileText(fixturePath("psi4/water_mos.out"));
+    const ReadResult r = readText(text);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_TRUE(r.molecule->orbitals);
+    const Orbitals& orbitals = *r.molecule->orbitals;
+    EXPECT_EQ(orbitals.basis.functionCount, 12);
+    ASSERT_EQ(orbitals.basis.shells.size(), 6u);
+    EXPECT_EQ(orbitals.basis.shells[3].l, 2);
+    EXPECT_EQ(orbitals.basis.shells[5].atom, 2);
+    EXPECT_EQ(orbitals.basis.shells[5].exponents, orbitals.basis.shells[4].exponents);
+    EXPECT_NEAR(orbitals.basis.shells[5].centreBohr[0], 0.7 / 0.52917721067, 1e-9);
+    EXPECT_EQ(orbitals.functions, "pure");
+    EXPECT_EQ(orbitals.convention, "Psi4");
+    EXPECT_TRUE(orbitals.warning.empty()) << orbitals.warning;
+    EXPECT_LT(orbitals.orthonormalityDeviation, 1e-5);
+    ASSERT_EQ(orbitals.sets.size(), 1u);
+    const OrbitalSet& set = orbitals.sets[0];
+    ASSERT_TRUE(set.hasCoefficients());
+    EXPECT_EQ(set.coefficients.cols(), 12);
+    EXPECT_EQ(set.energies[11], 2.442);
+    EXPECT_EQ(set.occupations[4], 2.0);
+    EXPECT_EQ(set.occupations[5], 0.0);
+    EXPECT_EQ(set.homo, 4);
+    EXPECT_EQ(set.symmetries[7], "A");
+    // The HOMO has a value near the oxygen: the orbitals draw.
+    EXPECT_GT(std::fabs(orbitalValue(orbitals.basis, set, set.homo, {0.5, 0.5, 0.5})), 1e-3);
+
+    // Cut or damaged coefficient tables leave the energies of the table before them, over the
+    // basis; a cut basis leaves no basis.
+    const auto readOf = [](const std::string& t) { return readText(t); };
+    const std::size_t mos = text.find("==> Molecular Orbitals <==");
+    std::string starred = text;
+    starred.replace(text.find("0.1196830", mos), 9, "*********");
+    std::string rowLeftOut = text;
+    const std::size_t row = rowLeftOut.find(" 7    O1 d+1", rowLeftOut.find("  6  ", mos));
+    rowLeftOut.erase(row, rowLeftOut.find('\n', row) + 1 - row);
+    for (const std::string& damaged :
+         {text.substr(0, text.find("Occ", mos)), text.substr(0, text.find("*** tstop()")), starred,
+          rowLeftOut}) {
+        const ReadResult d = readOf(damaged);
+        ASSERT_TRUE(d.molecule->orbitals);
+        EXPECT_EQ(d.molecule->orbitals->basis.functionCount, 12);
+        ASSERT_EQ(d.molecule->orbitals->sets.size(), 1u);
+        EXPECT_FALSE(d.molecule->orbitals->sets[0].hasCoefficients());
+        EXPECT_EQ(d.molecule->orbitals->sets[0].energies.size(), 12u);
+    }
+    const ReadResult cutBasis = readOf(text.substr(0, text.find("    H   2")));
+    EXPECT_FALSE(cutBasis.molecule->orbitals);
 }
 
 // Psi4 before 1.2: the frequencies of the finite differences as a list without the modes;
