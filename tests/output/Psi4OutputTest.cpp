@@ -403,8 +403,8 @@ TEST(Psi4Fixture, DisplacementsEndWhenTheirEnergiesAreTakenIn) {
 
 // Cut anywhere, the fixtures still give only what was whole.
 TEST(Psi4Fixture, CutFixturesShowOnlyWholeBlocks) {
-    for (const char* name :
-         {"psi4/opt_steps.out", "psi4/freq_correlated.out", "psi4/freq_list.out"})
+    for (const char* name : {"psi4/opt_steps.out", "psi4/freq_correlated.out", "psi4/freq_list.out",
+                             "psi4/water_mos.out"})
         reference::readCutsOf(fixturePath(name), 3u, 40);
 }
 
