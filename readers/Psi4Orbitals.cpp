@@ -152,19 +152,23 @@ void readOrbitalEnergies(OutputScan& scan) {
             unrestricted = heading->unrestricted;
             continue;
         }
-        // Pairs of label and energy; anything else ends the table.
+        // Pairs of label and energy, each field parsed once (a frequency or optimisation job
+        // prints the table at every step); anything else ends the table.
+        std::array<double, text::Fields::capacity / 2> energies{};
+        const std::size_t pairs = f.size() / 2;
         bool entries = list != nullptr && f.size() % 2 == 0 && !scan.atEnd();
-        for (std::size_t i = 0; i < f.size() && entries; i += 2)
-            entries = text::parseDouble(f[i + 1]).has_value() && !irrepOfLabel(f[i]).empty();
+        for (std::size_t k = 0; k < pairs && entries; ++k)
+            entries = text::parseInto(energies[k], f[2 * k + 1], text::parseDouble) &&
+                      !irrepOfLabel(f[2 * k]).empty();
         if (!entries) {
             ended = list != nullptr && !scan.atEnd();
             break;
         }
         orbitalread::RawSet& set = sets[list->set];
-        for (std::size_t i = 0; i < f.size(); i += 2) {
-            set.energies.push_back(*text::parseDouble(f[i + 1]));
+        for (std::size_t k = 0; k < pairs; ++k) {
+            set.energies.push_back(energies[k]);
             set.occupations.push_back(list->occupation);
-            set.symmetries.emplace_back(irrepOfLabel(f[i]));
+            set.symmetries.emplace_back(irrepOfLabel(f[2 * k]));
         }
     }
     if (!ended || sets[0].energies.empty() || (unrestricted && sets[1].energies.empty()))
@@ -302,7 +306,9 @@ void readBasisFunctions(OutputScan& scan) {
 // for an unrestricted run).
 void readMolecularOrbitals(OutputScan& scan) {
     Molecule& m = scan.molecule;
-    if (!m.orbitals || m.orbitals->basis.functionCount == 0 || scan.state().displacedGeometries)
+    // Beta orbitals are read with the alpha ones they follow.
+    if (!m.orbitals || m.orbitals->basis.functionCount == 0 || scan.state().displacedGeometries ||
+        contains(scan.line(), "Beta-Spin"))
         return;
     const auto functions = static_cast<std::size_t>(m.orbitals->basis.functionCount);
     const bool unrestricted = contains(scan.line(), "Alpha-Spin");

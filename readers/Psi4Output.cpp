@@ -540,7 +540,7 @@ void readPsi4Version(OutputScan& scan) {
 }
 
 // clang-format off
-constexpr std::array<Marker, 24> markers{{
+constexpr std::array<Marker, 23> markers{{
     {"Psi4: An Open-Source Ab Initio", readPsi4Version},
     {"Geometry (in Angstrom), charge", readGeometry},
     {"Geometry (in Bohr), charge", readGeometry},
@@ -561,9 +561,9 @@ constexpr std::array<Marker, 24> markers{{
     {"Free enthalpy at", readThermochemistry},
     {"Basis Set:", readBasis},
     {"Orbital Energies [Eh]", psi4::readOrbitalEnergies},
-    {"==> AO Basis Functions <==", psi4::readBasisFunctions},
-    {"==> Molecular Orbitals <==", psi4::readMolecularOrbitals},
-    {"==> Alpha-Spin Molecular Orbitals <==", psi4::readMolecularOrbitals},
+    {"AO Basis Functions <==", psi4::readBasisFunctions},
+    // Also the heading of the alpha orbitals of an unrestricted run, and of the beta ones.
+    {"Molecular Orbitals <==", psi4::readMolecularOrbitals},
     {"Dipole Moment: [D]", readDipole},
 }};
 // clang-format on
