@@ -359,6 +359,34 @@ TEST(Psi4Fixture, PrintedBasisAndOrbitals) {
     EXPECT_FALSE(cutBasis.molecule->orbitals);
 }
 
+// The unrestricted variant: alpha and beta orbitals, each orthonormal over the basis; beta
+// orbitals cut short leave both spins without coefficients.
+TEST(Psi4Fixture, PrintedUnrestrictedOrbitals) {
+    const std::string text = fileText(fixturePath("psi4/water_uhf_mos.out"));
+    const ReadResult r = readText(text);
+    ASSERT_TRUE(r.molecule->orbitals);
+    const Orbitals& orbitals = *r.molecule->orbitals;
+    ASSERT_EQ(orbitals.sets.size(), 2u);
+    EXPECT_EQ(orbitals.convention, "Psi4");
+    EXPECT_LT(orbitals.orthonormalityDeviation, 1e-5);
+    const OrbitalSet& alpha = orbitals.sets[0];
+    const OrbitalSet& beta = orbitals.sets[1];
+    EXPECT_EQ(alpha.spin, Spin::alpha);
+    EXPECT_EQ(beta.spin, Spin::beta);
+    ASSERT_TRUE(alpha.hasCoefficients() && beta.hasCoefficients());
+    EXPECT_FALSE(alpha.coefficients.isApprox(beta.coefficients));
+    EXPECT_EQ(alpha.homo, 4);
+    EXPECT_EQ(beta.homo, 3);
+    EXPECT_EQ(beta.energies[4], -0.3826);
+    EXPECT_EQ(beta.occupations[4], 0.0);
+
+    const ReadResult cut = readText(text.substr(0, text.find("Occ", text.find("Beta-Spin"))));
+    ASSERT_TRUE(cut.molecule->orbitals);
+    ASSERT_EQ(cut.molecule->orbitals->sets.size(), 2u);
+    EXPECT_FALSE(cut.molecule->orbitals->sets[0].hasCoefficients());
+    EXPECT_FALSE(cut.molecule->orbitals->sets[1].hasCoefficients());
+}
+
 // Psi4 before 1.2: the frequencies of the finite differences as a list without the modes;
 // the displacements end with it, so a geometry printed after it is a frame again.
 TEST(Psi4Fixture, FrequencyListOfOlderVersions) {
@@ -404,7 +432,7 @@ TEST(Psi4Fixture, DisplacementsEndWhenTheirEnergiesAreTakenIn) {
 // Cut anywhere, the fixtures still give only what was whole.
 TEST(Psi4Fixture, CutFixturesShowOnlyWholeBlocks) {
     for (const char* name : {"psi4/opt_steps.out", "psi4/freq_correlated.out", "psi4/freq_list.out",
-                             "psi4/water_mos.out"})
+                             "psi4/water_mos.out", "psi4/water_uhf_mos.out"})
         reference::readCutsOf(fixturePath(name), 3u, 40);
 }
 
