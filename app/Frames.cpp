@@ -105,18 +105,15 @@ std::string convergenceText(const Frame& frame) {
 }
 
 // Gaussian names its internal coordinates by kind: R are bond lengths, A angles, D dihedrals.
+// ORCA's relaxed scans name them in words: "Bond (  1,   0)", "Angle (...)", "Dihedral (...)".
 std::string scanAxisLabel(const std::string& name) {
     if (name.empty())
         return "scanned coordinate";
-    switch (name[0]) {
-    case 'R':
+    if (name[0] == 'R' || name.rfind("Bond", 0) == 0)
         return name + " (Angstrom)";
-    case 'A':
-    case 'D':
+    if (name[0] == 'A' || name[0] == 'D')
         return name + " (degrees)";
-    default:
-        return name;
-    }
+    return name;
 }
 
 void refreshPlots(Session& session) {

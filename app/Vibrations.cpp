@@ -134,7 +134,7 @@ std::string tableLine(const VibrationMode& mode, std::size_t index, double inten
     else if (mode.imaginary)
         format = "@C" + std::to_string(FL_RED) + "@b";
     format += "@.";
-    const int number = mode.number > 0 ? mode.number : static_cast<int>(index) + 1;
+    const int number = mode.shownNumber(index);
     char frequency[48], strength[48];
     std::snprintf(frequency, sizeof frequency, "%.1f%s", mode.frequency, mode.imaginary ? "i" : "");
     if (mode.intensityKind == IntensityKind::none)
@@ -545,13 +545,13 @@ bool selectModeNumber(Session& session, int number) {
     if (!m)
         return false;
     for (std::size_t i = 0; i < m->modes.size(); ++i)
-        if (m->modes[i].number == number) {
+        if (m->modes[i].hasNumber() && m->modes[i].number == number) {
             selectMode(session, i);
             return true;
         }
     // A file that numbers no mode: the number counts the modes in file order.
     const bool numbered = std::any_of(m->modes.begin(), m->modes.end(),
-                                      [](const VibrationMode& mode) { return mode.number > 0; });
+                                      [](const VibrationMode& mode) { return mode.hasNumber(); });
     if (numbered || number < 1 || static_cast<std::size_t>(number) > m->modes.size())
         return false;
     selectMode(session, static_cast<std::size_t>(number - 1));
@@ -596,7 +596,7 @@ std::string selectedModeTitle(const Session& session) {
         return {};
     const long selected = session.vibrations.selected;
     const VibrationMode& mode = session.molecule->modes[static_cast<std::size_t>(selected)];
-    const int number = mode.number > 0 ? mode.number : static_cast<int>(selected) + 1;
+    const int number = mode.shownNumber(static_cast<std::size_t>(selected));
     return "mode " + std::to_string(number) + ": " + modeFrequencyText(mode);
 }
 

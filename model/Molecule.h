@@ -46,6 +46,15 @@ struct VibrationMode {
     // The program itself takes the mode as a translation or rotation (GAMESS prints all 3N).
     bool translationOrRotation = false;
     int number = 0; // as the file numbers it; 0 when the file prints no number
+    // The file numbers its modes from 0 (ORCA): `number` is the printed one even when it is 0.
+    bool numberedFromZero = false;
+
+    bool hasNumber() const { return numberedFromZero || number > 0; }
+    // The number the mode is shown by: the file's own, or else its place (`index`, 0-based)
+    // counted from 1.
+    int shownNumber(std::size_t index) const {
+        return hasNumber() ? number : static_cast<int>(index) + 1;
+    }
     IntensityKind intensityKind = IntensityKind::none;
     double travel = 0.0; // MOPAC "TRAVEL" (angstrom); 0 elsewhere
 };

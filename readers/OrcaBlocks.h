@@ -1,7 +1,7 @@
 // Internal to the ORCA reader: what its two source files share. OrcaOutput.cpp holds the
 // marker table, geometries, energies, the optimiser, scans, job steps and the run's summary;
 // OrcaResults.cpp the per-atom and per-mode tables (charges, gradients, frequencies, normal
-// modes, the IR spectrum).
+// modes, the IR spectrum, the orbital energies).
 #pragma once
 
 #include <optional>
@@ -34,6 +34,7 @@ void readGradient(OutputScan& scan);
 void readFrequencies(OutputScan& scan);
 void readNormalModes(OutputScan& scan);
 void readIrSpectrum(OutputScan& scan);
+void readOrbitalEnergies(OutputScan& scan);
 
 } // namespace orca
 } // namespace output

@@ -439,7 +439,7 @@ void readDipole(OutputScan& scan) {
 }
 
 // clang-format off
-constexpr std::array<Marker, 28> markers{{
+constexpr std::array<Marker, 29> markers{{
     {"Program Version", readVersion},
     {"INPUT FILE", readInputEcho},
     {"Total Charge", readChargeAndMultiplicity},
@@ -460,6 +460,7 @@ constexpr std::array<Marker, 28> markers{{
     {"VIBRATIONAL FREQUENCIES", orca::readFrequencies},
     {"NORMAL MODES", orca::readNormalModes},
     {"IR SPECTRUM", orca::readIrSpectrum},
+    {"ORBITAL ENERGIES", orca::readOrbitalEnergies},
     {"THERMOCHEMISTRY AT", readThermochemistry},
     {"Zero point energy", readZeroPointEnergy},
     {"Total correction", readTotalCorrection},

@@ -1,11 +1,15 @@
-// ORCA's tables of one row per atom or per mode: Mulliken and Loewdin charges, the Cartesian
-// gradient, and the vibrational frequencies with their normal modes and IR intensities.
+// ORCA's tables of one row per atom, mode or orbital: Mulliken and Loewdin charges, the
+// Cartesian gradient, the vibrational frequencies with their normal modes and IR intensities,
+// and the orbital energies.
 //
 // A table that a followed file has not finished yet changes nothing (it is read again from
 // its heading); in a whole file, what was whole of a table cut off by the end is kept.
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "model/Orbitals.h"
+#include "readers/OrbitalReading.h"
 #include "readers/OrcaBlocks.h"
 
 namespace output {
@@ -153,6 +157,7 @@ void readFrequencies(OutputScan& scan) {
         }
         VibrationMode mode;
         mode.number = *number;
+        mode.numberedFromZero = true;
         mode.frequency = std::fabs(*frequency);
         mode.imaginary = *frequency < 0.0 ? 1 : 0;
         mode.translationOrRotation = *frequency == 0.0;
@@ -281,6 +286,75 @@ void readIrSpectrum(OutputScan& scan) {
     for (const auto& [number, intensity] : rows)
         if (VibrationMode* mode = modeNumbered(m, number))
             mode->intensity = intensity;
+}
+
+// ----------------
+// ORBITAL ENERGIES
+// ----------------
+//                  SPIN UP ORBITALS                (unrestricted and ROHF runs only)
+//   NO   OCC          E(Eh)            E(eV)    Irrep
+//    0   2.0000     -10.016661      -272.5672    1-Bu
+//    1   2.0000     -10.016613      -272.5659    1-Ag
+// (blank line; an unrestricted run then prints "SPIN DOWN ORBITALS" and its own table)
+// The "Irrep" column is there only in runs that use symmetry; its label keeps the name of the
+// irreducible representation ("Bu" of "1-Bu"). Every SCF prints this table again (each step
+// of an optimisation): the last one read replaces the earlier ones. Only a table whose end
+// was read is stored.
+void readOrbitalEnergies(OutputScan& scan) {
+    std::vector<orbitalread::RawSet> sets(1);
+    bool spinBlocks = false, rows = false, ended = false;
+    for (int lead = 0; scan.next(tableLineLimit);) {
+        const std::string_view line = scan.line();
+        const text::Fields f(line);
+        if (f.size() == 0 || f[0].find_first_not_of('-') == std::string_view::npos) {
+            // A blank line ends a spin's rows; the dashes under the heading come before them.
+            if (rows) {
+                if (!spinBlocks || sets.size() == 2) {
+                    ended = true;
+                    break;
+                }
+                rows = false;
+            }
+            if (lead++ < 6)
+                continue;
+            break;
+        }
+        if (contains(line, "SPIN UP ORBITALS") || contains(line, "SPIN DOWN ORBITALS")) {
+            const bool down = contains(line, "DOWN");
+            // Up first, down once after up's rows.
+            const bool inTurn =
+                down ? spinBlocks && sets.size() == 1 && !sets[0].energies.empty() : !spinBlocks;
+            if (!inTurn)
+                break;
+            if (down)
+                sets.emplace_back();
+            spinBlocks = true;
+            continue;
+        }
+        if (f[0] == "NO" && f[1] == "OCC")
+            continue;
+        orbitalread::RawSet& set = sets.back();
+        const auto occupation = text::parseDouble(f[1]);
+        const auto energy = text::parseDouble(f[2]);
+        if (!isInteger(f[0]) || intField(f[0]) != static_cast<int>(set.energies.size()) ||
+            !occupation || !energy || scan.atEnd())
+            break;
+        set.energies.push_back(*energy);
+        set.occupations.push_back(*occupation);
+        const std::string_view irrep = f[4];
+        const std::size_t dash = irrep.find('-');
+        set.symmetries.emplace_back(dash == std::string_view::npos ? irrep
+                                                                   : irrep.substr(dash + 1));
+        rows = true;
+    }
+    if (!ended || sets.back().energies.empty())
+        return;
+    if (spinBlocks) {
+        sets[0].spin = Spin::alpha;
+        sets[1].spin = Spin::beta;
+    }
+    scan.molecule.orbitals = std::make_shared<Orbitals>(
+        orbitalread::buildOrbitals({}, sets, orbitalread::ProgramConvention{}));
 }
 
 } // namespace orca

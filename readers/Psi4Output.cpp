@@ -10,18 +10,11 @@
 #include <string>
 
 #include "readers/OutputBlocks.h"
+#include "readers/Psi4Blocks.h"
 
 namespace output {
-namespace {
 
-// Psi4's table lines (geometries with masses, convergence tables) run past 120 characters.
-constexpr std::size_t psi4LineLimit = 255;
-constexpr double angstromPerBohr = 0.52917721067; // CODATA 2014, as Psi4 converts
-// Two prints of one geometry agree to the printed digits; a real step moves farther.
-constexpr double sameGeometryAngstrom = 1e-6;
-
-// "C", "CL", "C1", "H_a", "Gh(C)", "C(Gh)": the element of a Psi4 atom label; 0 when none.
-int elementOfLabel(std::string_view label) {
+int psi4::elementOfLabel(std::string_view label) {
     if (label.substr(0, 3) == "Gh(")
         label.remove_prefix(3);
     std::string symbol;
@@ -41,6 +34,16 @@ int elementOfLabel(std::string_view label) {
     }
     return atomicNumberFromSymbol(symbol.substr(0, 1), 0);
 }
+
+namespace {
+
+using psi4::elementOfLabel;
+
+// Psi4's table lines (geometries with masses, convergence tables) run past 120 characters.
+constexpr std::size_t psi4LineLimit = 255;
+constexpr double angstromPerBohr = 0.52917721067; // CODATA 2014, as Psi4 converts
+// Two prints of one geometry agree to the printed digits; a real step moves farther.
+constexpr double sameGeometryAngstrom = 1e-6;
 
 std::optional<double> number(std::string_view field) {
     return text::parseDouble(field);
@@ -537,7 +540,7 @@ void readPsi4Version(OutputScan& scan) {
 }
 
 // clang-format off
-constexpr std::array<Marker, 20> markers{{
+constexpr std::array<Marker, 23> markers{{
     {"Psi4: An Open-Source Ab Initio", readPsi4Version},
     {"Geometry (in Angstrom), charge", readGeometry},
     {"Geometry (in Bohr), charge", readGeometry},
@@ -557,6 +560,10 @@ constexpr std::array<Marker, 20> markers{{
     {"Total H, Enthalpy at", readThermochemistry},
     {"Free enthalpy at", readThermochemistry},
     {"Basis Set:", readBasis},
+    {"Orbital Energies [Eh]", psi4::readOrbitalEnergies},
+    {"AO Basis Functions <==", psi4::readBasisFunctions},
+    // Also the heading of the alpha orbitals of an unrestricted run, and of the beta ones.
+    {"Molecular Orbitals <==", psi4::readMolecularOrbitals},
     {"Dipole Moment: [D]", readDipole},
 }};
 // clang-format on

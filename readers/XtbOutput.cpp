@@ -7,10 +7,14 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "model/Orbitals.h"
+#include "readers/OrbitalReading.h"
 #include "readers/OutputBlocks.h"
 
 namespace output {
@@ -299,8 +303,70 @@ void readOptimisationEnd(OutputScan& scan) {
     addJobType(scan.molecule, "optimisation");
 }
 
+//          #    Occupation            Energy/Eh            Energy/eV
+//       -------------------------------------------------------------
+//          1        2.0000           -0.6407822             -17.4366
+//        ...           ...                  ...                  ...
+//         25        2.0000           -0.3773170             -10.2673 (HOMO)
+//         26                         -0.2548733              -6.9355 (LUMO)
+//        ...                                ...                  ...
+//         50                          0.6713792              18.2692
+//       -------------------------------------------------------------
+// xtb leaves out levels far from the gap ("..."). The set keeps every level by its printed
+// number, those left out with an unknown energy and the occupation of the printed levels
+// around them, so that orbital numbers and the HOMO are the file's. An empty occupation is
+// an empty level. The last whole table of the file (after the final SCC) is kept.
+void readOrbitalTable(OutputScan& scan) {
+    orbitalread::RawSet set;
+    int homo = -1;
+    bool rows = false, ended = false;
+    while (scan.next(xtbLineLimit)) {
+        const text::Fields f(scan.line());
+        if (f.size() == 0)
+            break;
+        if (f[0].find_first_not_of('-') == std::string_view::npos) {
+            if (!rows)
+                continue;
+            ended = true;
+            break;
+        }
+        if (f[0] == "...")
+            continue;
+        if (!isInteger(f[0]))
+            break;
+        const int printedNumber = intField(f[0]);
+        // Occupation, Eh, eV; or Eh, eV when the level is empty.
+        const bool occupied = number(f[3]).has_value();
+        const auto occupation = occupied ? number(f[1]) : std::optional<double>(0.0);
+        const auto energy = number(f[occupied ? 2 : 1]);
+        const auto count = static_cast<int>(set.energies.size());
+        if (printedNumber <= count || printedNumber > count + 100000 || !occupation || !energy ||
+            !wholeLine(scan))
+            break;
+        const double before = set.occupations.empty() ? *occupation : set.occupations.back();
+        while (static_cast<int>(set.energies.size()) + 1 < printedNumber) {
+            set.energies.push_back(Orbitals::unknown);
+            set.occupations.push_back(std::min(before, *occupation));
+        }
+        set.energies.push_back(*energy);
+        set.occupations.push_back(*occupation);
+        if (contains(scan.line(), "(HOMO)"))
+            homo = printedNumber - 1;
+        rows = true;
+    }
+    if (!ended)
+        return;
+    if (homo < 0)
+        for (std::size_t i = 0; i < set.occupations.size(); ++i)
+            if (set.occupations[i] > 0.0 && !std::isnan(set.energies[i]))
+                homo = static_cast<int>(i);
+    Orbitals orbitals = orbitalread::buildOrbitals({}, {set}, orbitalread::ProgramConvention{});
+    orbitals.sets[0].homo = homo;
+    scan.molecule.orbitals = std::make_shared<Orbitals>(std::move(orbitals));
+}
+
 // clang-format off
-constexpr std::array<Marker, 14> markers{{
+constexpr std::array<Marker, 15> markers{{
     {"xtb version", readXtbVersion},
     {"final structure:", readFinalStructure},
     {" * total energy  :", readCycleEnergy},
@@ -311,6 +377,7 @@ constexpr std::array<Marker, 14> markers{{
     {":: zero point energy", readZeroPointEnergy},
     {":  Hamiltonian", readHamiltonian},
     {"covCN", readCharges},
+    {"Occupation            Energy/Eh", readOrbitalTable},
     {"vibrational frequencies", readFrequencies},
     {"IR intensities", readIntensities},
     {"energy convergence", readEnergyThreshold},

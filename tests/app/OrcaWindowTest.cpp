@@ -1,10 +1,13 @@
 // ORCA outputs in the real main window: an optimisation's energies and convergence tables on
-// the Energy tab, a frequency run's modes on the Vibrations tab and its IR sticks on the
-// Spectrum tab, and a scan of fixed geometries on the Scan tab.
+// the Energy tab, a frequency run's modes (by ORCA's numbers, from 0) on the Vibrations tab
+// and its IR sticks on the Spectrum tab, and scans on the Scan tab with the unit of the
+// scanned coordinate.
 #include "AppTestSupport.h"
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <FL/Fl_Box.H>
@@ -14,11 +17,20 @@
 #include "app/Plot.h"
 #include "app/Vibrations.h"
 #include "model/Molecule.h"
+#include "tests/support/TempFile.h"
 
 namespace {
 
 const std::string orcaDir = std::string(SHARED_DATA_DIR) + "/programs/ORCA";
 constexpr double kcalPerHartree = 627.5094740631;
+
+// The number column of a row of the mode table (each cell opens with format codes ending
+// in "@.").
+std::string numberCell(const char* row) {
+    const std::string text(row);
+    const std::string cell = text.substr(0, text.find('\t'));
+    return cell.substr(cell.rfind("@.") + 2);
+}
 
 class OrcaWindowTest : public MainWindowTest {
 protected:
@@ -67,6 +79,15 @@ TEST_F(OrcaWindowTest, FrequencyRunFillsTheVibrationsAndSpectrumTabs) {
         EXPECT_EQ(std::string(table.text(line)).rfind("@C" + std::to_string(FL_DARK3), 0), 0u)
             << table.text(line);
     EXPECT_NE(std::string(table.text(8)).find("45.7"), std::string::npos) << table.text(8);
+    // ORCA's own numbers, from 0: the first zero mode is 0, the first vibration 6.
+    EXPECT_EQ(numberCell(table.text(2)), "0");
+    EXPECT_EQ(numberCell(table.text(8)), "6");
+    EXPECT_EQ(numberCell(table.text(61)), "59");
+    selectMode(appState.session, 6);
+    EXPECT_EQ(selectedModeTitle(appState.session).rfind("mode 6: 45.7", 0), 0u)
+        << selectedModeTitle(appState.session);
+    ASSERT_TRUE(selectModeNumber(appState.session, 0));
+    EXPECT_EQ(selectedMode(appState.session), 0);
     EXPECT_EQ(vibrationPanel(appState.session).spectrum->yLabel, "A (km/mol/cm-1)");
     const Plot& spectrum = *vibrationPanel(appState.session).spectrum;
     ASSERT_FALSE(spectrum.series.empty());
@@ -101,6 +122,33 @@ TEST_F(OrcaWindowTest, ScanOfFixedGeometriesOnTheScanTab) {
     EXPECT_EQ(plot.xLabel, "D7 (degrees)");
     // The lowest point is the step at 163.6 degrees.
     EXPECT_EQ(points[5].y, 0.0);
+}
+
+// Our relaxed scan of an O-H bond, and the same file scanning an angle or a dihedral: the
+// axis names ORCA's coordinate with its unit.
+TEST_F(MainWindowTest, RelaxedScanAxisCarriesTheCoordinatesUnit) {
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/output/orca/relaxed_scan.out");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_NE(text.find("Bond (  1,   0)"), std::string::npos);
+    struct Case {
+        const char* coordinate;
+        const char* label;
+    };
+    for (const Case& c : {Case{"Bond (  1,   0)", "Bond ( 1, 0) (Angstrom)"},
+                          Case{"Angle (  1,   0)", "Angle ( 1, 0) (degrees)"},
+                          Case{"Dihedral (  1,   0)", "Dihedral ( 1, 0) (degrees)"}}) {
+        SCOPED_TRACE(c.coordinate);
+        std::string scanned = text;
+        for (std::size_t at = scanned.find("Bond (  1,   0)"); at != std::string::npos;
+             at = scanned.find("Bond (  1,   0)", at + 1))
+            scanned.replace(at, 15, c.coordinate);
+        const TempFile file("scan.out", scanned);
+        ASSERT_TRUE(openFile(appState.session, file.path()));
+        settle();
+        const Plot& plot = *framePanel(appState.session).scanPlot;
+        ASSERT_EQ(plot.series.size(), 1u);
+        EXPECT_EQ(plot.xLabel, c.label);
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "OutputTestSupport.h"
+#include "ProgramReference.h"
 
 namespace {
 
@@ -149,6 +150,8 @@ TEST_F(RealOrcaOutput, AgreesWithTheReference) {
         } else {
             EXPECT_TRUE(m.modes.empty());
         }
+
+        reference::expectOrbitalEnergies(m, ref);
 
         if (ref.contains("grads")) {
             const auto& grads = ref["grads"].back();
@@ -340,6 +343,71 @@ TEST(OrcaOutput, TwoJobsFrequenciesAndSummary) {
     EXPECT_EQ(s.freeEnergy, -74.99643579);
     EXPECT_EQ(s.gibbsCorrection, 0.00356421);
     EXPECT_EQ(s.dipoleDebye, 1.80468);
+}
+
+// The fixture's first job prints an unrestricted table, its second a restricted one with
+// irreps: the last whole table is what the file shows.
+TEST(OrcaOutput, OrbitalEnergiesOfTheLastWholeTable) {
+    const std::string text = fileText(fixturePath("orca/two_jobs.out"));
+    const std::size_t second = text.find("ORBITAL ENERGIES", text.find("JOB NUMBER  2"));
+    ASSERT_NE(second, std::string::npos);
+
+    const ReadResult whole = readText(text);
+    ASSERT_TRUE(whole.molecule->orbitals);
+    ASSERT_EQ(whole.molecule->orbitals->sets.size(), 1u);
+    const OrbitalSet& restricted = whole.molecule->orbitals->sets[0];
+    EXPECT_EQ(restricted.spin, Spin::restricted);
+    EXPECT_EQ(restricted.energies,
+              (std::vector<double>{-20.55, -1.33, -0.69, -0.56, -0.49, 0.18, 0.25}));
+    EXPECT_EQ(restricted.occupations, (std::vector<double>{2, 2, 2, 2, 2, 0, 0}));
+    EXPECT_EQ(restricted.symmetries,
+              (std::vector<std::string>{"A1", "A1", "B2", "A1", "B1", "A1", "B2"}));
+    EXPECT_EQ(restricted.homo, 4);
+    EXPECT_FALSE(restricted.hasCoefficients());
+
+    // Cut anywhere before the second table is whole, the first job's sets are shown; cut
+    // inside the first, none.
+    const std::size_t first = text.find("ORBITAL ENERGIES");
+    const std::size_t downRows = text.find("SPIN DOWN ORBITALS");
+    struct Cut {
+        const char* what;
+        std::size_t at;
+        std::size_t sets;
+    };
+    for (const Cut& cut :
+         {Cut{"before the second table", second, 2},
+          Cut{"inside the second table's rows", text.find("   3   2.0000", second), 2},
+          Cut{"after the second table's last row", text.find("\n\n", second + 300), 2},
+          Cut{"between the two spins", downRows, 0},
+          Cut{"inside the beta rows", text.find("   5   0.0000", downRows), 0},
+          Cut{"at the first table's heading", first + 10, 0}}) {
+        SCOPED_TRACE(cut.what);
+        ASSERT_NE(cut.at, std::string::npos);
+        const ReadResult r = readText(text.substr(0, cut.at));
+        const auto& orbitals = r.molecule->orbitals;
+        ASSERT_EQ(orbitals ? orbitals->sets.size() : 0u, cut.sets);
+        if (cut.sets == 0)
+            continue;
+        const OrbitalSet& alpha = orbitals->sets[0];
+        const OrbitalSet& beta = orbitals->sets[1];
+        EXPECT_EQ(alpha.spin, Spin::alpha);
+        EXPECT_EQ(beta.spin, Spin::beta);
+        ASSERT_EQ(alpha.energies.size(), 7u);
+        ASSERT_EQ(beta.energies.size(), 7u);
+        EXPECT_EQ(alpha.energies[4], -0.854321);
+        EXPECT_EQ(beta.energies[4], -0.354321);
+        EXPECT_EQ(alpha.homo, 4);
+        EXPECT_EQ(beta.homo, 3);
+        EXPECT_EQ(beta.occupations, (std::vector<double>{1, 1, 1, 1, 0, 0, 0}));
+        EXPECT_EQ(alpha.symmetries[0], "");
+    }
+
+    // Stars in an energy end the second table before its end: it is not shown.
+    std::string starred = text;
+    starred.replace(text.find("-0.560000", second), 9, "*********");
+    const ReadResult r = readText(starred);
+    ASSERT_TRUE(r.molecule->orbitals);
+    EXPECT_EQ(r.molecule->orbitals->sets.size(), 2u);
 }
 
 // Damaged tables: stars in place of numbers, a missing column, a table cut short.

@@ -61,6 +61,7 @@ TEST_P(Psi4RealFile, AgreesWithTheReference) {
     EXPECT_EQ(m.program, "Psi4");
     EXPECT_EQ(m.programVersion, "1.3.1");
     reference::expectAgreesWithReference(m, ref);
+    reference::expectOrbitalEnergies(m, ref);
 
     ASSERT_FALSE(m.frames.empty());
     const double expected = GetParam().correlatedEnergy != 0.0
@@ -122,6 +123,32 @@ INSTANTIATE_TEST_SUITE_P(Psi4, Psi4RealFile, testing::ValuesIn(realFiles),
                                      c = '_';
                              return name;
                          });
+
+// The real file printed with "print_basis": the counts Psi4 states for its basis.
+TEST(Psi4RealBasis, PrintedBasisHasTheStatedShellsAndFunctions) {
+    const std::string path = psi4Dir + "/Psi4-1.3.1__C_bigbasis.out";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "no Psi4 outputs in " << psi4Dir;
+    const std::string text = fileText(path);
+    const auto stated = [&](const std::string& label) {
+        const std::size_t at = text.find(label);
+        return at == std::string::npos ? -1 : std::stoi(text.substr(at + label.size(), 12));
+    };
+    const Molecule m = reference::wholeRead(path);
+    ASSERT_TRUE(m.orbitals);
+    const Orbitals& orbitals = *m.orbitals;
+    EXPECT_EQ(static_cast<int>(orbitals.basis.shells.size()), stated("Number of shells:"));
+    EXPECT_EQ(orbitals.basis.functionCount, stated("Number of basis function:"));
+    EXPECT_EQ(orbitals.functions, "pure");
+    int primitives = 0;
+    for (const Shell& shell : orbitals.basis.shells)
+        primitives += static_cast<int>(shell.exponents.size());
+    EXPECT_EQ(primitives, stated("Number of primitives   ="));
+    EXPECT_EQ(orbitals.basis.shells.back().l, 4);
+    EXPECT_EQ(orbitals.basis.shells[0].exponents[0], 33980.0);
+    // The energies of the SCF after it, over that basis, as the reference has them.
+    reference::expectOrbitalEnergies(m, reference::load(path));
+}
 
 TEST(Psi4Follow, GrowingOptimisationShowsWholeFramesAndEndsAsAWholeRead) {
     if (!fs::is_directory(psi4Dir))
@@ -228,6 +255,138 @@ TEST(Psi4Fixture, CorrelatedEnergyDisplacementsAndModes) {
     EXPECT_FALSE(s.thermalEnergyCorrection.has_value());
 }
 
+// The fixture's unrestricted table follows the SCF of the geometry; a restricted open-shell
+// one printed for a displaced geometry of the finite differences is not the file's.
+TEST(Psi4Fixture, OrbitalEnergiesOfBothSpins) {
+    const std::string text = fileText(fixturePath("psi4/freq_correlated.out"));
+    const ReadResult r = readText(text);
+    ASSERT_TRUE(r.molecule->orbitals);
+    const Orbitals& orbitals = *r.molecule->orbitals;
+    ASSERT_EQ(orbitals.sets.size(), 2u);
+    const OrbitalSet& alpha = orbitals.sets[0];
+    const OrbitalSet& beta = orbitals.sets[1];
+    EXPECT_EQ(alpha.spin, Spin::alpha);
+    EXPECT_EQ(beta.spin, Spin::beta);
+    EXPECT_EQ(alpha.energies, (std::vector<double>{-20.904512, -1.754310, -0.985421, -0.901234,
+                                                   -0.854321, 0.112345, 0.203456}));
+    EXPECT_EQ(alpha.occupations, (std::vector<double>{1, 1, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(alpha.symmetries,
+              (std::vector<std::string>{"A1", "A1", "B2", "A1", "B1", "A1", "B2"}));
+    EXPECT_EQ(alpha.homo, 4);
+    EXPECT_EQ(beta.energies[4], -0.354321);
+    EXPECT_EQ(beta.symmetries[4], "B1");
+    EXPECT_EQ(beta.occupations, (std::vector<double>{1, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(beta.homo, 3);
+
+    // Without the displacement line, the second table is the last SCF's: one set with the
+    // singly occupied orbital between the doubly occupied and the virtual ones.
+    std::string undisplaced = text;
+    const std::size_t loading = undisplaced.find("  //    Loading displacement");
+    ASSERT_NE(loading, std::string::npos);
+    undisplaced.erase(loading, undisplaced.find('\n', loading) - loading);
+    const ReadResult plain = readText(undisplaced);
+    ASSERT_TRUE(plain.molecule->orbitals);
+    ASSERT_EQ(plain.molecule->orbitals->sets.size(), 1u);
+    const OrbitalSet& restricted = plain.molecule->orbitals->sets[0];
+    EXPECT_EQ(restricted.spin, Spin::restricted);
+    EXPECT_EQ(restricted.occupations, (std::vector<double>{2, 2, 2, 2, 1, 0, 0}));
+    EXPECT_EQ(restricted.energies[4], -0.4);
+    EXPECT_EQ(restricted.homo, 4);
+
+    // A table cut before its end is not shown, wherever the cut falls.
+    const std::size_t table = text.find("Orbital Energies [Eh]");
+    for (const char* cutBefore :
+         {"Beta Occupied:", "1B1    -0.354321", "4A1     0.154321", "Final Occupation by Irrep:"}) {
+        SCOPED_TRACE(cutBefore);
+        const std::size_t at = text.find(cutBefore, table);
+        ASSERT_NE(at, std::string::npos);
+        const ReadResult cut = readText(text.substr(0, at));
+        EXPECT_FALSE(cut.molecule->orbitals && !cut.molecule->orbitals->sets.empty());
+    }
+}
+
+// Our water file in Psi4's layout: a spherical basis printed with "print_basis" (the second H
+// not printed, as symmetry-equivalent atoms are not) and orbitals with "print_mos" that are
+// orthonormal over it once p is read as z, x, y.
+TEST(Psi4Fixture, PrintedBasisAndOrbitals) {
+    const std::string text = fileText(fixturePath("psi4/water_mos.out"));
+    const ReadResult r = readText(text);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_TRUE(r.molecule->orbitals);
+    const Orbitals& orbitals = *r.molecule->orbitals;
+    EXPECT_EQ(orbitals.basis.functionCount, 12);
+    ASSERT_EQ(orbitals.basis.shells.size(), 6u);
+    EXPECT_EQ(orbitals.basis.shells[3].l, 2);
+    EXPECT_EQ(orbitals.basis.shells[5].atom, 2);
+    EXPECT_EQ(orbitals.basis.shells[5].exponents, orbitals.basis.shells[4].exponents);
+    EXPECT_NEAR(orbitals.basis.shells[5].centreBohr[0], 0.7 / 0.52917721067, 1e-9);
+    EXPECT_EQ(orbitals.functions, "pure");
+    EXPECT_EQ(orbitals.convention, "Psi4");
+    EXPECT_TRUE(orbitals.warning.empty()) << orbitals.warning;
+    EXPECT_LT(orbitals.orthonormalityDeviation, 1e-5);
+    ASSERT_EQ(orbitals.sets.size(), 1u);
+    const OrbitalSet& set = orbitals.sets[0];
+    ASSERT_TRUE(set.hasCoefficients());
+    EXPECT_EQ(set.coefficients.cols(), 12);
+    EXPECT_EQ(set.energies[11], 2.442);
+    EXPECT_EQ(set.occupations[4], 2.0);
+    EXPECT_EQ(set.occupations[5], 0.0);
+    EXPECT_EQ(set.homo, 4);
+    EXPECT_EQ(set.symmetries[7], "A");
+    // The HOMO has a value near the oxygen: the orbitals draw.
+    EXPECT_GT(std::fabs(orbitalValue(orbitals.basis, set, set.homo, {0.5, 0.5, 0.5})), 1e-3);
+
+    // Cut or damaged coefficient tables leave the energies of the table before them, over the
+    // basis; a cut basis leaves no basis.
+    const auto readOf = [](const std::string& t) { return readText(t); };
+    const std::size_t mos = text.find("==> Molecular Orbitals <==");
+    std::string starred = text;
+    starred.replace(text.find("0.1196830", mos), 9, "*********");
+    std::string rowLeftOut = text;
+    const std::size_t row = rowLeftOut.find(" 7    O1 d+1", rowLeftOut.find("  6  ", mos));
+    rowLeftOut.erase(row, rowLeftOut.find('\n', row) + 1 - row);
+    for (const std::string& damaged :
+         {text.substr(0, text.find("Occ", mos)), text.substr(0, text.find("*** tstop()")), starred,
+          rowLeftOut}) {
+        const ReadResult d = readOf(damaged);
+        ASSERT_TRUE(d.molecule->orbitals);
+        EXPECT_EQ(d.molecule->orbitals->basis.functionCount, 12);
+        ASSERT_EQ(d.molecule->orbitals->sets.size(), 1u);
+        EXPECT_FALSE(d.molecule->orbitals->sets[0].hasCoefficients());
+        EXPECT_EQ(d.molecule->orbitals->sets[0].energies.size(), 12u);
+    }
+    const ReadResult cutBasis = readOf(text.substr(0, text.find("    H   2")));
+    EXPECT_FALSE(cutBasis.molecule->orbitals);
+}
+
+// The unrestricted variant: alpha and beta orbitals, each orthonormal over the basis; beta
+// orbitals cut short leave both spins without coefficients.
+TEST(Psi4Fixture, PrintedUnrestrictedOrbitals) {
+    const std::string text = fileText(fixturePath("psi4/water_uhf_mos.out"));
+    const ReadResult r = readText(text);
+    ASSERT_TRUE(r.molecule->orbitals);
+    const Orbitals& orbitals = *r.molecule->orbitals;
+    ASSERT_EQ(orbitals.sets.size(), 2u);
+    EXPECT_EQ(orbitals.convention, "Psi4");
+    EXPECT_LT(orbitals.orthonormalityDeviation, 1e-5);
+    const OrbitalSet& alpha = orbitals.sets[0];
+    const OrbitalSet& beta = orbitals.sets[1];
+    EXPECT_EQ(alpha.spin, Spin::alpha);
+    EXPECT_EQ(beta.spin, Spin::beta);
+    ASSERT_TRUE(alpha.hasCoefficients() && beta.hasCoefficients());
+    EXPECT_FALSE(alpha.coefficients.isApprox(beta.coefficients));
+    EXPECT_EQ(alpha.homo, 4);
+    EXPECT_EQ(beta.homo, 3);
+    EXPECT_EQ(beta.energies[4], -0.3826);
+    EXPECT_EQ(beta.occupations[4], 0.0);
+
+    const ReadResult cut = readText(text.substr(0, text.find("Occ", text.find("Beta-Spin"))));
+    ASSERT_TRUE(cut.molecule->orbitals);
+    ASSERT_EQ(cut.molecule->orbitals->sets.size(), 2u);
+    EXPECT_FALSE(cut.molecule->orbitals->sets[0].hasCoefficients());
+    EXPECT_FALSE(cut.molecule->orbitals->sets[1].hasCoefficients());
+}
+
 // Psi4 before 1.2: the frequencies of the finite differences as a list without the modes;
 // the displacements end with it, so a geometry printed after it is a frame again.
 TEST(Psi4Fixture, FrequencyListOfOlderVersions) {
@@ -272,8 +431,8 @@ TEST(Psi4Fixture, DisplacementsEndWhenTheirEnergiesAreTakenIn) {
 
 // Cut anywhere, the fixtures still give only what was whole.
 TEST(Psi4Fixture, CutFixturesShowOnlyWholeBlocks) {
-    for (const char* name :
-         {"psi4/opt_steps.out", "psi4/freq_correlated.out", "psi4/freq_list.out"})
+    for (const char* name : {"psi4/opt_steps.out", "psi4/freq_correlated.out", "psi4/freq_list.out",
+                             "psi4/water_mos.out", "psi4/water_uhf_mos.out"})
         reference::readCutsOf(fixturePath(name), 3u, 40);
 }
 

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "OrbitalReference.h"
 #include "OutputTestSupport.h"
 #include "model/Molecule.h"
 #include "readers/FollowedFile.h"
@@ -191,6 +192,17 @@ inline void readCutsOf(const std::string& source, unsigned seed, int cuts) {
             EXPECT_TRUE(mode.displacements.empty() || mode.displacements.size() == m.atoms.size());
         for (const ChargeTable& table : m.chargeTables)
             EXPECT_EQ(table.values.size(), m.atoms.size());
+        // Orbitals come whole: a level for every energy, coefficients over the whole basis.
+        if (m.orbitals)
+            for (const OrbitalSet& set : m.orbitals->sets) {
+                EXPECT_EQ(set.occupations.size(), set.energies.size());
+                EXPECT_EQ(set.symmetries.size(), set.energies.size());
+                if (set.hasCoefficients()) {
+                    EXPECT_EQ(set.coefficients.rows(), m.orbitals->basis.functionCount);
+                    EXPECT_EQ(set.coefficients.cols(), set.orbitalCount());
+                    EXPECT_FALSE(set.coefficients.hasNaN());
+                }
+            }
         if (testing::Test::HasFailure())
             return;
     }

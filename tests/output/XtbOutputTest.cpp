@@ -55,6 +55,45 @@ TEST_F(XtbRealFiles, OptimisationAgreesWithTheReference) {
     EXPECT_DOUBLE_EQ(m.summary.finalEnergy->value, -26.438242468348);
 }
 
+// Every level by its printed number: the reference's energies where the file prints them,
+// unknown where xtb leaves them out ("..."), and the HOMO that the file marks. The reference
+// took the "Energy/eV" column for hartree: its value of level 1 of dvb_sp, -474.474, is the
+// file's "-17.4366" eV times 27.2114, so its values divided once by that factor are the eV
+// column the reads are held to. (Its "homos" list also holds further indices before the
+// marked HOMO, its last entry.)
+TEST_F(XtbRealFiles, OrbitalLevelsByTheirPrintedNumbers) {
+    for (const char* name :
+         {"XTB6.6.1__dvb_opt.out", "XTB6.6.1__dvb_sp.out", "XTB6.6.1__dvb_ir.out"}) {
+        SCOPED_TRACE(name);
+        const std::string path = xtbDir + "/" + name;
+        const reference::json ref = reference::load(path);
+        const ReadResult r = readOutput(path);
+        ASSERT_TRUE(r.molecule->orbitals);
+        ASSERT_EQ(r.molecule->orbitals->sets.size(), 1u);
+        const OrbitalSet& set = r.molecule->orbitals->sets[0];
+        EXPECT_EQ(set.spin, Spin::restricted);
+        const reference::json& energies = ref["moenergies"][0];
+        ASSERT_EQ(set.energies.size(), energies.size());
+        for (std::size_t k = 0; k < energies.size(); ++k) {
+            if (energies[k].is_null())
+                EXPECT_TRUE(std::isnan(set.energies[k])) << "orbital " << k;
+            else
+                EXPECT_NEAR(set.energies[k] * reference::eVPerHartree,
+                            energies[k].get<double>() / reference::eVPerHartree, 1e-4)
+                    << "orbital " << k;
+        }
+        EXPECT_EQ(set.homo, ref["homos"].back().get<int>());
+        // The marked HOMO, found in the file's text without the reader.
+        const std::string text = fileText(path);
+        const std::size_t mark = text.rfind("(HOMO)");
+        const std::size_t row = text.rfind('\n', mark) + 1;
+        EXPECT_EQ(set.homo + 1, std::stoi(text.substr(row, 12)));
+        for (std::size_t k = 0; k < set.occupations.size(); ++k)
+            EXPECT_EQ(set.occupations[k], static_cast<int>(k) <= set.homo ? 2.0 : 0.0) << k;
+        EXPECT_FALSE(set.hasCoefficients());
+    }
+}
+
 // A single point and a Hessian run print the atoms' elements but no coordinates.
 TEST_F(XtbRealFiles, RunsWithoutAStructureSaySo) {
     for (const char* name : {"XTB6.6.1__dvb_sp.out", "XTB6.6.1__dvb_ir.out"}) {
@@ -147,6 +186,43 @@ TEST(XtbFixture, FinalStructureConvergenceChargesAndModes) {
     EXPECT_DOUBLE_EQ(*m.summary.enthalpy, -5.045);
     EXPECT_DOUBLE_EQ(*m.summary.freeEnergy, -5.066);
     EXPECT_EQ(m.summary.jobTypes, (std::vector<std::string>{"optimisation", "frequencies"}));
+}
+
+// The fixture's table leaves out levels 2-3 and 7-8; its HOMO holds one electron.
+TEST(XtbFixture, OrbitalTableWithLevelsLeftOut) {
+    const std::string text = fileText(fixturePath("xtb/opt_coord.out"));
+    const ReadResult r = readText(text);
+    ASSERT_TRUE(r.molecule->orbitals);
+    ASSERT_EQ(r.molecule->orbitals->sets.size(), 1u);
+    const OrbitalSet& set = r.molecule->orbitals->sets[0];
+    ASSERT_EQ(set.energies.size(), 9u);
+    for (const std::size_t k : {1u, 2u, 6u, 7u})
+        EXPECT_TRUE(std::isnan(set.energies[k])) << k;
+    EXPECT_EQ(set.energies[0], -0.7);
+    EXPECT_EQ(set.energies[4], -0.4);
+    EXPECT_EQ(set.energies[5], -0.2);
+    EXPECT_EQ(set.energies[8], 0.3);
+    EXPECT_EQ(set.occupations, (std::vector<double>{2, 2, 2, 2, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(set.homo, 4);
+
+    // Damaged or cut tables are not shown.
+    const std::size_t table = text.find("Energy/Eh");
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = text;
+        const std::size_t at = t.find(from, table);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? t : t.replace(at, from.size(), to);
+    };
+    for (const std::string& damaged :
+         {replaced("-0.5000000", "**********"), replaced("       ...           ...", "     3"),
+          replaced("         6     ", "         4     "),
+          text.substr(0, text.find("         9", table)),
+          text.substr(0, text.find("      ----", text.find("(LUMO)")))}) {
+        const ReadResult d = readText(damaged);
+        EXPECT_FALSE(d.molecule->orbitals && !d.molecule->orbitals->sets.empty())
+            << damaged.substr(table, 700);
+        EXPECT_EQ(d.molecule->atoms.size(), 3u);
+    }
 }
 
 TEST(XtbFixture, CutFixtureShowsOnlyWholeBlocks) {
