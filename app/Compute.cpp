@@ -117,9 +117,11 @@ std::unique_ptr<Molecule> computedDocument(const std::vector<Atom>& atoms) {
 }
 
 // Makes `document` the current one, fitted in the view.
-Molecule* adoptComputedDocument(Session& session, std::unique_ptr<Molecule> document) {
+Molecule* adoptComputedDocument(Session& session, std::unique_ptr<Molecule> document,
+                                const char* engine = "MINDO/3") {
     stopFollowing(session);
     session.computedDocument = true;
+    session.computedBy = engine;
     session.replaceDocument(std::move(document), DocumentCamera::fit);
     return session.molecule;
 }
@@ -295,22 +297,23 @@ void frequenciesCallback(Fl_Widget*, void* data) {
     });
 }
 
-void orbitalsCallback(Fl_Widget*, void* data) {
-    Session& session = sessionOf(data);
+namespace {
+
+// The engine's orbitals of the shown structure as a computed document, for the Orbitals tab.
+void showEngineOrbitals(Session& session, Engine engine) {
+    const char* name = engine == Engine::mindo3 ? "MINDO/3" : "extended Hückel";
     std::vector<Atom> atoms;
     if (!shownAtoms(session, atoms, "Orbitals"))
         return;
     std::string error;
-    Orbitals orbitals =
-        engineOrbitals(*session.molecule, Engine::mindo3, session.job.charge, &error);
+    Orbitals orbitals = engineOrbitals(*session.molecule, engine, session.job.charge, &error);
+    const std::string title = std::string("Orbitals (") + name + "): ";
     if (orbitals.sets.empty()) {
-        session.info.append(
-            "Orbitals (MINDO/3): " + (error.empty() ? std::string("no orbitals") : error) + "\n");
+        session.info.append(title + (error.empty() ? std::string("no orbitals") : error) + "\n");
         return;
     }
     const OrbitalSet& set = orbitals.sets.front();
-    std::string text =
-        format("Orbitals (MINDO/3): %.0f orbitals", static_cast<double>(set.orbitalCount()));
+    std::string text = title + format("%.0f orbitals", static_cast<double>(set.orbitalCount()));
     if (set.homo >= 0 && set.homo + 1 < set.orbitalCount())
         text += format(",\n  HOMO %.3f eV, LUMO %.3f eV",
                        set.energies[static_cast<std::size_t>(set.homo)] *
@@ -320,7 +323,17 @@ void orbitalsCallback(Fl_Widget*, void* data) {
     std::unique_ptr<Molecule> document = computedDocument(atoms);
     document->orbitals = std::make_shared<const Orbitals>(std::move(orbitals));
     session.info.append(text + "\n");
-    adoptComputedDocument(session, std::move(document));
+    adoptComputedDocument(session, std::move(document), name);
+}
+
+} // namespace
+
+void orbitalsCallback(Fl_Widget*, void* data) {
+    showEngineOrbitals(sessionOf(data), Engine::mindo3);
+}
+
+void huckelOrbitalsCallback(Fl_Widget*, void* data) {
+    showEngineOrbitals(sessionOf(data), Engine::huckel);
 }
 
 bool setComputeCharge(Session& session, const std::string& text) {

@@ -15,10 +15,12 @@ void optimiseGeometryCallback(Fl_Widget*, void* session);
 // Frequencies and normal modes at the shown geometry into a document of its own, shown in the
 // Vibrations panel; a progress line meanwhile, and Stop ends the run without modes.
 void frequenciesCallback(Fl_Widget*, void* session);
-// The MINDO/3 orbitals of the shown geometry into a document of its own, listed and drawn in
-// the Orbitals tab; when the engine refuses the structure, one panel line says why.
+// The MINDO/3 orbitals (or the extended Hueckel ones of bond perception) of the shown geometry
+// into a document of its own, listed and drawn in the Orbitals tab; when the engine refuses the
+// structure, one panel line says why.
 void orbitalsCallback(Fl_Widget*, void* session);
-// Asks for the net charge the three commands use.
+void huckelOrbitalsCallback(Fl_Widget*, void* session);
+// Asks for the net charge the commands use.
 void chargeCallback(Fl_Widget*, void* session);
 // The charge as the dialog's text gives it: an integer from -100 to 100, blanks around it
 // allowed. Says in the information panel what was set, or why the text was not taken.

@@ -261,7 +261,7 @@ std::string programName(const Molecule* molecule) {
 std::string windowTitle(const Session& session) {
     const std::string program = programName(session.molecule);
     const std::string name =
-        fileNameOnly(session.fileName) + (session.computedDocument ? " (MINDO/3)"
+        fileNameOnly(session.fileName) + (session.computedDocument ? " (" + session.computedBy + ")"
                                           : program.empty()        ? ""
                                                                    : " (" + program + ")");
     const std::size_t n = frameCountOf(session.molecule);

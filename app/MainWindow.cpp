@@ -72,6 +72,7 @@ const MenuEntry menuEntries[] = {
     {"&Compute/&Optimise Geometry (MINDO\\/3)", optimiseGeometryCallback, 0},
     {"&Compute/&Frequencies (MINDO\\/3)",       frequenciesCallback,      0},
     {"&Compute/Or&bitals (MINDO\\/3)",          orbitalsCallback,         0},
+    {"&Compute/Orbitals (&Extended Hückel)", huckelOrbitalsCallback,   0},
     {"&Compute/&Charge...",                     chargeCallback,           0},
     {"&Compute/&Stop",                          stopJobCallback,          0},
     {"Abou&t",                  aboutCallback,               0},
@@ -214,9 +215,11 @@ The Compute menu runs the program's own MINDO/3 engine on the shown geometry (at
 most 300 atoms; Compute > Charge sets the net charge, 0 at start): the heat of
 formation, a geometry optimisation whose steps play as frames while it runs,
 harmonic frequencies whose modes go to the Vibrations tab, and the orbitals, which
-go to the Orbitals tab. Compute > Stop ends a running job; an optimisation keeps
-its steps so far. The results form a document of their own, titled NAME (MINDO/3);
-File > Reload reads the file again.
+go to the Orbitals tab. Compute > Orbitals (Extended Hückel) gives the extended
+Hückel orbitals of bond perception (at most 100 atoms of hydrogen to neon).
+Compute > Stop ends a running job; an optimisation keeps its steps so far. The
+results form a document of their own, titled NAME (MINDO/3) or NAME (extended
+Hückel); File > Reload reads the file again.
 A file with orbitals (fchk, Molden, an output with its basis and orbitals) or grids
 (cube) has an Orbitals tab: the energy levels as a diagram and a list; a click on a
 level or a line draws that orbital as blue (positive) and red (negative) surfaces,

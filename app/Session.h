@@ -84,9 +84,10 @@ struct Session {
     // The document, owned here; replaced only through replaceDocument.
     Molecule* molecule = nullptr;
     std::string fileName = defaultFileName;
-    // The document holds MINDO/3 results computed from the file, not the file's own content:
-    // the title says so and File > Reload brings the file back.
+    // The document holds results computed from the file, not the file's own content: the
+    // title names the engine that computed them and File > Reload brings the file back.
     bool computedDocument = false;
+    std::string computedBy = "MINDO/3";
 
     // The switches of the Render, Atoms and Bonds menus and the quality's tessellation, as
     // the renderer takes them.

@@ -190,6 +190,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
          {"&Optimise Geometry (MINDO/3)", false},
          {"&Frequencies (MINDO/3)", false},
          {"Or&bitals (MINDO/3)", false},
+         {"Orbitals (&Extended Hückel)", false},
          {"&Charge...", false},
          {"&Stop", false}},
     };
@@ -228,7 +229,7 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrderWithToggleMarksCleared) {
     EXPECT_FALSE(item->submenu());
     EXPECT_NE(item->callback(), nullptr);
     ++commands;
-    EXPECT_EQ(commands, 29);
+    EXPECT_EQ(commands, 30);
     EXPECT_EQ((++item)->label(), nullptr) << "nothing after About";
 }
 

@@ -403,28 +403,46 @@ TEST_F(OrbitalsWindowTest, CubeFileListsItsGridsAndDrawsOneOnAClick) {
 
 TEST_F(OrbitalsWindowTest, ComputeOrbitalsListsAndDrawsTheEngineOrbitalsOfCaffeine) {
     const LobePixels before = lobePixels();
-    const Fl_Menu_Item* item = main.menuBar->find_item("&Compute/Or&bitals (MINDO/3)");
-    ASSERT_NE(item, nullptr);
-    main.menuBar->picked(item);
-    settle();
-    ASSERT_NE(appState.session.molecule->orbitals, nullptr);
-    const OrbitalSet& set = orbitals().sets.at(0);
-    // 74 valence electrons of caffeine, two in each occupied orbital.
-    EXPECT_EQ(set.homo, 36);
-    EXPECT_TRUE(appState.session.computedDocument);
-    ASSERT_TRUE(tabPresent());
-    EXPECT_EQ(framePanel(appState.session).tabs->value(), panel().tab);
-    EXPECT_EQ(panel().list->value(), set.homo + 2);
-    EXPECT_NE(panelText().find("Orbitals (MINDO/3): "), std::string::npos) << panelText();
+    struct Case {
+        const char* command;
+        const char* engine;
+    } const cases[] = {
+        {"&Compute/Or&bitals (MINDO/3)", "MINDO/3"},
+        {"&Compute/Orbitals (&Extended Hückel)", "extended Hückel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        ASSERT_TRUE(openFile(appState.session, SOURCE_DIR "/caffeine.mindo3.xyz"));
+        settle();
+        const Fl_Menu_Item* item = main.menuBar->find_item(c.command);
+        ASSERT_NE(item, nullptr);
+        main.menuBar->picked(item);
+        settle();
+        ASSERT_NE(appState.session.molecule->orbitals, nullptr);
+        const OrbitalSet& set = orbitals().sets.at(0);
+        // 74 valence electrons of caffeine, two in each occupied orbital, over the 66 valence
+        // functions of its 14 heavy atoms and 10 hydrogens.
+        EXPECT_EQ(set.homo, 36);
+        EXPECT_EQ(set.orbitalCount(), 66);
+        EXPECT_TRUE(appState.session.computedDocument);
+        EXPECT_EQ(std::string(main.window->label()),
+                  std::string("caffeine.mindo3.xyz (") + c.engine + ") - Quilleron");
+        ASSERT_TRUE(tabPresent());
+        EXPECT_EQ(framePanel(appState.session).tabs->value(), panel().tab);
+        EXPECT_EQ(panel().list->value(), set.homo + 2);
+        EXPECT_NE(panelText().find(std::string("Orbitals (") + c.engine + "): 66 orbitals"),
+                  std::string::npos)
+            << panelText();
 
-    clickLine(set.homo + 2);
-    waitForGrid();
-    EXPECT_GT(shownSurfaceTriangles(appState.session), 0u);
-    panel().translucent->value(0);
-    panel().translucent->do_callback();
-    const LobePixels homo = lobePixels();
-    EXPECT_GT(homo.blue, before.blue + 200);
-    EXPECT_GT(homo.red, before.red + 200);
+        clickLine(set.homo + 2);
+        waitForGrid();
+        EXPECT_GT(shownSurfaceTriangles(appState.session), 0u);
+        panel().translucent->value(0);
+        panel().translucent->do_callback();
+        const LobePixels homo = lobePixels();
+        EXPECT_GT(homo.blue, before.blue + 200);
+        EXPECT_GT(homo.red, before.red + 200);
+    }
 }
 
 TEST_F(OrbitalsWindowTest, ComputeOrbitalsOnAStructureTheEngineRefusesSaysWhyInOneLine) {
