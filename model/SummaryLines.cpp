@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <map>
 
+#include "model/Orbitals.h"
+
 namespace {
 
 std::string fixed(double value, int decimals) {
@@ -103,6 +105,34 @@ std::optional<ImaginaryModes> imaginaryModes(const Molecule& m) {
     return result;
 }
 
+namespace {
+
+// How the orbitals were read: which program's conventions made them orthonormal, how nearly,
+// and what could not be read.
+void orbitalLines(const Orbitals& o, std::vector<std::string>& lines) {
+    const bool coefficients = std::any_of(o.sets.begin(), o.sets.end(),
+                                          [](const OrbitalSet& s) { return s.hasCoefficients(); });
+    if (coefficients) {
+        char deviation[48] = "";
+        if (!std::isnan(o.orthonormalityDeviation))
+            std::snprintf(deviation, sizeof deviation, ", largest |C'SC - 1| %.2g",
+                          o.orthonormalityDeviation);
+        lines.push_back(
+            "Orbitals: " + std::to_string(o.basis.functionCount) + " basis functions" +
+            (o.functions.empty() ? "" : " (" + o.functions + ")") + ", " +
+            (o.convention == "standard" ? "standard convention" : o.convention + " convention") +
+            deviation);
+    } else if (!o.sets.empty()) {
+        lines.emplace_back("Orbitals: energy levels only (no coefficients to draw)");
+    }
+    if (!o.warning.empty())
+        lines.push_back("Warning: " + o.warning);
+    if (!o.error.empty())
+        lines.push_back("Orbitals not read: " + o.error);
+}
+
+} // namespace
+
 std::vector<std::string> summaryLines(const Molecule& m, const std::string& file) {
     const FileSummary& s = m.summary;
     std::vector<std::string> lines;
@@ -180,5 +210,7 @@ std::vector<std::string> summaryLines(const Molecule& m, const std::string& file
     }
     if (s.dipoleDebye)
         lines.push_back("Dipole: " + fixed(*s.dipoleDebye, 4) + " Debye");
+    if (m.orbitals)
+        orbitalLines(*m.orbitals, lines);
     return lines;
 }

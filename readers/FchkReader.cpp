@@ -2,9 +2,11 @@
 // the geometry (and the geometries of an optimisation or scan), the basis, the alpha and beta
 // orbitals, their energies and the electron counts are taken.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +62,8 @@ public:
         return e && e->values.size() == 1 ? e->values[0] : otherwise;
     }
     int lines() const { return lineNumber_; }
+    // The second line: job type, method and basis ("SP        RB3LYP    STO-3G").
+    const std::string& jobLine() const { return jobLine_; }
 
 private:
     bool next() {
@@ -70,6 +74,7 @@ private:
     }
     LineSource source_;
     int lineNumber_ = 0;
+    std::string jobLine_;
     std::map<std::string, Entry> entries_;
 };
 
@@ -81,6 +86,7 @@ bool FchkFile::read() {
     // The title and the job line come first.
     if (!next() || !next())
         return false;
+    jobLine_ = std::string(source_.line());
     bool more = next();
     while (more) {
         const std::string_view line = source_.line();
@@ -162,6 +168,43 @@ int nonNegative(double value) {
     return value >= 0.0 && value < 2e9 ? static_cast<int>(value) : -1;
 }
 
+// What the file says of its run: the job line's type, method and basis, the charge, the
+// multiplicity and the total energy. Q-Chem writes only "R" or "U" where Gaussian writes the
+// method, which names none.
+void readFchkSummary(const FchkFile& file, Molecule& molecule) {
+    FileSummary& s = molecule.summary;
+    const text::Fields job(file.jobLine());
+    if (job.size() >= 3) {
+        std::string type(job[0]);
+        std::transform(type.begin(), type.end(), type.begin(), [](char c) {
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        });
+        if (type == "SP")
+            s.jobTypes = {"single point"};
+        else if (type == "FOPT" || type == "POPT" || type == "OPT")
+            s.jobTypes = {"optimisation"};
+        else if (type == "FREQ")
+            s.jobTypes = {"frequencies"};
+        else if (type == "SCAN")
+            s.jobTypes = {"scan"};
+        const std::string method(job[1]);
+        if (method != "R" && method != "U" && method != "RO")
+            s.method = method;
+        s.basis = std::string(job[job.size() - 1]);
+    }
+    const auto integer = [&file](std::string_view label) -> std::optional<int> {
+        const double v = file.scalar(label, Frame::none);
+        if (std::isnan(v) || std::fabs(v) > 1000.0)
+            return std::nullopt;
+        return static_cast<int>(v);
+    };
+    s.charge = integer("Charge");
+    s.multiplicity = integer("Multiplicity");
+    const double energy = file.scalar("Total Energy", Frame::none);
+    if (!std::isnan(energy))
+        s.finalEnergy = PrintedEnergy{energy, "hartree", "Total Energy"};
+}
+
 } // namespace
 
 int readFchkFile(Molecule& molecule, const std::string& path) {
@@ -233,6 +276,7 @@ int readFchkFile(Molecule& molecule, const std::string& path) {
     molecule.hasGeometry = 1;
     if (!std::isnan(energy))
         molecule.lastEnergy = energy;
+    readFchkSummary(file, molecule);
 
     // The basis.
     const Entry* types = file.find("Shell types");

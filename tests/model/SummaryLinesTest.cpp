@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "model/Orbitals.h"
 #include "model/SummaryLines.h"
 
 namespace {
@@ -132,4 +133,48 @@ TEST(SummaryLines, ShowsWhatTheDocumentHoldsAndNothingElse) {
     EXPECT_EQ(lines, expected);
     EXPECT_FALSE(hasLineStarting(lines, "Imaginary"));
     EXPECT_FALSE(hasLineStarting(lines, "Optimisation"));
+}
+
+// The panel says how the orbitals were read: the convention that made them orthonormal and
+// how nearly, a doubt when none did, and a block that could not be read, with its place.
+TEST(SummaryLines, SayHowTheOrbitalsWereRead) {
+    Molecule m;
+    m.atoms = atomsOf({8, 1, 1});
+    const auto orbitalLines = [&m](const Orbitals& o) {
+        m.orbitals = std::make_shared<const Orbitals>(o);
+        std::vector<std::string> lines = summaryLines(m, "");
+        lines.erase(lines.begin()); // the formula
+        return lines;
+    };
+    Orbitals drawn;
+    drawn.basis.functionCount = 24;
+    drawn.functions = "pure";
+    drawn.sets.resize(1);
+    drawn.sets[0].energies = {-20.5, -1.3};
+    drawn.sets[0].coefficients = Eigen::MatrixXd::Identity(24, 2);
+    drawn.convention = "ORCA";
+    drawn.orthonormalityDeviation = 3.2e-10;
+    EXPECT_EQ(
+        orbitalLines(drawn),
+        (std::vector<std::string>{
+            "Orbitals: 24 basis functions (pure), ORCA convention, largest |C'SC - 1| 3.2e-10"}));
+
+    drawn.convention = "standard";
+    drawn.warning = "The orbitals are not orthonormal under any known convention (largest |C^T S "
+                    "C - 1| 0.31 with the standard reading).";
+    drawn.orthonormalityDeviation = 0.31;
+    const std::vector<std::string> doubted = orbitalLines(drawn);
+    ASSERT_EQ(doubted.size(), 2u);
+    EXPECT_EQ(doubted[0], "Orbitals: 24 basis functions (pure), standard convention, largest "
+                          "|C'SC - 1| 0.31");
+    EXPECT_EQ(doubted[1], "Warning: " + drawn.warning);
+
+    Orbitals levels;
+    levels.sets.resize(1);
+    levels.sets[0].energies = {-0.5, 0.1};
+    levels.error = "h2o.molden:41: more coefficients than basis functions";
+    EXPECT_EQ(orbitalLines(levels),
+              (std::vector<std::string>{
+                  "Orbitals: energy levels only (no coefficients to draw)",
+                  "Orbitals not read: h2o.molden:41: more coefficients than basis functions"}));
 }

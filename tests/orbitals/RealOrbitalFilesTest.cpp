@@ -179,3 +179,40 @@ TEST(RealOrbitalFiles, EveryFileCutAtRandomBytesReadsToADefinedEnd) {
         }
     }
 }
+
+// An fchk file's job line, charge, multiplicity and total energy make its summary; Q-Chem
+// writes "R" where Gaussian writes the method, and no total energy.
+TEST(RealOrbitalFiles, FchkFilesGiveTheirJobMethodBasisChargeAndEnergy) {
+    struct Case {
+        const char* file;
+        const char* method;
+        const char* basis;
+        int charge, multiplicity;
+        double energy; // 0: none printed
+    } const cases[] = {
+        {"Gaussian16_dvb_sp.fchk", "RB3LYP", "STO-3G", 0, 1, -3.823082666020143E+02},
+        {"dvb_un_sp.fchk", "UB3LYP", "STO-3G", 1, 2, -3.820813927196577E+02},
+        {"QChem5.4_dvb_sp.fchk", "", "STO-3G", 0, 1, 0.0},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path path = orbitalData / c.file;
+        if (!std::filesystem::exists(path))
+            GTEST_SKIP() << "no orbital data in " << orbitalData;
+        SCOPED_TRACE(c.file);
+        const OpenedFile opened = openMoleculeFile(path.string());
+        ASSERT_EQ(opened.dispatch, 1) << opened.error;
+        const FileSummary& s = opened.molecule->summary;
+        EXPECT_EQ(s.jobTypes, std::vector<std::string>{"single point"});
+        EXPECT_EQ(s.method, c.method);
+        EXPECT_EQ(s.basis, c.basis);
+        EXPECT_EQ(s.charge, c.charge);
+        EXPECT_EQ(s.multiplicity, c.multiplicity);
+        if (c.energy == 0.0) {
+            EXPECT_FALSE(s.finalEnergy);
+        } else {
+            ASSERT_TRUE(s.finalEnergy);
+            EXPECT_DOUBLE_EQ(s.finalEnergy->value, c.energy);
+            EXPECT_EQ(s.finalEnergy->label, "Total Energy");
+        }
+    }
+}

@@ -73,13 +73,14 @@ TEST_F(ViewWindow, FirstPaintReportsOpenGLAndFitsCaffeine) {
     TestPanel::setText("earlier text\n");
     showMolecule(std::move(caffeine));
 
-    const std::string text = panelText();
+    // The report is kept for the About page; the panel's lines stay the file's.
+    const std::string text = appState.session.openGlReport;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     ASSERT_NE(renderer, nullptr);
     EXPECT_EQ(text.rfind("OpenGL initialized:\n     Vendor   : ", 0), 0u) << text;
     EXPECT_NE(text.find(std::string("     Renderer : ") + renderer + "\n"), std::string::npos);
     EXPECT_NE(text.find("\n GLU Version  : "), std::string::npos);
-    EXPECT_EQ(text.find("earlier text"), std::string::npos);
+    EXPECT_EQ(panelText(), "earlier text\n");
     // Twice the largest half-extent of the atoms' bounding box.
     double largest = 0.0;
     for (auto coordinate : {&Atom::x, &Atom::y, &Atom::z}) {
