@@ -549,23 +549,19 @@ void readQChemDipole(OutputScan& scan) {
 //  --------------------------------------------------------------
 // Without "and Symmetries" the label lines are left out; versions that do not say
 // "Restricted" or "Unrestricted" print the beta list of a restricted run equal to the alpha one.
-void readQChemOrbitalEnergies(OutputScan& scan) {
+void buildQChemOrbitals(OutputScan& scan) {
+    std::string table;
+    table.swap(scan.orbitalNotes.pendingTable);
+    std::string_view rest = table;
     std::array<orbitalread::RawSet, 2> sets;
     std::array<int, 2> occupied{0, 0};
     int spin = -1;
-    bool virtuals = false, restricted = false, unrestricted = false, closed = false;
+    bool virtuals = false, restricted = false, unrestricted = false;
     std::size_t lineStart = 0; // first orbital of the last line of energies
-    while (scan.next(qchemLineLimit)) {
-        const std::string_view line = text::trimLeft(scan.line());
-        if (line.empty())
-            continue;
-        if (line.rfind("----", 0) == 0) {
-            if (spin >= 0) {
-                closed = true;
-                break;
-            }
-            continue;
-        }
+    while (!rest.empty()) {
+        const std::size_t lineEnd = rest.find('\n');
+        const std::string_view line = rest.substr(0, lineEnd);
+        rest.remove_prefix(lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1);
         if (line.rfind("Alpha MOs", 0) == 0 || line.rfind("Beta MOs", 0) == 0) {
             spin = line.front() == 'A' ? 0 : 1;
             restricted = restricted || contains(line, "Restricted");
@@ -577,8 +573,6 @@ void readQChemOrbitalEnergies(OutputScan& scan) {
             virtuals = contains(line, "Virtual");
             continue;
         }
-        if (spin < 0 || !lineIsWhole(scan))
-            break;
         orbitalread::RawSet& set = sets[static_cast<std::size_t>(spin)];
         const text::Fields f(line);
         bool numbers = true;
@@ -606,8 +600,7 @@ void readQChemOrbitalEnergies(OutputScan& scan) {
             set.symmetries[k] = std::string(f[i]);
         lineStart = set.symmetries.size();
     }
-    // A table cut off by the end of the file is not shown.
-    if (!closed || sets[0].energies.empty())
+    if (sets[0].energies.empty())
         return;
     const bool single =
         sets[1].energies.empty() ||
@@ -633,6 +626,61 @@ void readQChemOrbitalEnergies(OutputScan& scan) {
     for (std::size_t s = 0; s < orbitals.sets.size(); ++s)
         orbitals.sets[s].homo = (single ? std::max(occupied[0], occupied[1]) : occupied[s]) - 1;
     scan.molecule.orbitals = std::make_shared<Orbitals>(std::move(orbitals));
+}
+
+// A field that the energies' reading takes for a number: most are plain decimals, told from
+// their first characters; the rest go to the parser that reads them.
+bool energyField(std::string_view field) {
+    std::size_t i = field.front() == '+' ? 1 : 0;
+    if (i < field.size() && field[i] == '-')
+        ++i;
+    if (i < field.size() && field[i] >= '0' && field[i] <= '9' &&
+        field.find_first_of("eE") == std::string_view::npos)
+        return true;
+    return text::parseDouble(field).has_value() ||
+           field.find_first_not_of('*') == std::string_view::npos;
+}
+
+// Q-Chem prints the table at every step of an optimisation: each is walked to its end and kept
+// as text, and only the one that is shown is parsed (buildQChemOrbitals).
+void readQChemOrbitalEnergies(OutputScan& scan) {
+    std::string& table = scan.orbitalNotes.pendingTable;
+    std::string lines;
+    int spin = -1;
+    bool alphaEnergies = false, closed = false;
+    while (scan.next(qchemLineLimit)) {
+        const std::string_view line = text::trimLeft(scan.line());
+        if (line.empty())
+            continue;
+        if (line.rfind("----", 0) == 0) {
+            if (spin >= 0) {
+                closed = true;
+                break;
+            }
+            continue;
+        }
+        if (line.rfind("Alpha MOs", 0) == 0 || line.rfind("Beta MOs", 0) == 0) {
+            spin = line.front() == 'A' ? 0 : 1;
+        } else if (!contains(line, "-- Occupied --") && !contains(line, "-- Virtual --")) {
+            if (spin < 0 || !lineIsWhole(scan))
+                break;
+            const text::Fields f(line);
+            bool numbers = true;
+            for (std::size_t i = 0; i < f.size() && numbers; ++i)
+                numbers = energyField(f[i]);
+            if (numbers)
+                alphaEnergies = alphaEnergies || spin == 0;
+            else if (f.size() % 2 != 0 || !isInteger(f[0]))
+                break;
+        }
+        lines += line;
+        lines += '\n';
+    }
+    // A table cut off by the end of the file is not shown.
+    if (!closed || !alphaEnergies)
+        return;
+    table.swap(lines);
+    scan.orbitalNotes.buildPending = buildQChemOrbitals;
 }
 
 // clang-format off
