@@ -634,11 +634,52 @@ bool energyField(std::string_view field) {
     std::size_t i = field.front() == '+' ? 1 : 0;
     if (i < field.size() && field[i] == '-')
         ++i;
-    if (i < field.size() && field[i] >= '0' && field[i] <= '9' &&
-        field.find_first_of("eE") == std::string_view::npos)
-        return true;
+    if (i < field.size() && field[i] >= '0' && field[i] <= '9') {
+        while (i < field.size() && field[i] != 'e' && field[i] != 'E')
+            ++i;
+        if (i == field.size())
+            return true;
+    }
     return text::parseDouble(field).has_value() ||
            field.find_first_not_of('*') == std::string_view::npos;
+}
+
+// The rows of the table as they are printed: energies ("-10.018 -0.560": blank-separated,
+// each a digit after an optional minus) or labels ("1 Bu 1 Ag": a count and a name, the name
+// led by a letter that starts no number). Any other row is left to energyField's full test.
+enum class EnergyRow { energies, labels, other };
+
+EnergyRow energyRow(std::string_view line) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto letter = [](char c) {
+        return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'i' && c != 'I' &&
+               c != 'n' && c != 'N';
+    };
+    bool energies = true, labels = true, start = true;
+    std::size_t fields = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ' ') {
+            start = true;
+            continue;
+        }
+        if (start) {
+            start = false;
+            ++fields;
+            const bool number = digit(c) || (c == '-' && i + 1 < line.size() && digit(line[i + 1]));
+            energies = energies && number;
+            labels = labels && (fields % 2 == 1 ? digit(c) : letter(c));
+        } else {
+            energies = energies && (digit(c) || c == '.' || c == '-');
+            labels = labels && (fields % 2 == 1 ? digit(c) : c > ' ' && c <= '~');
+        }
+        if (!energies && !labels)
+            return EnergyRow::other;
+    }
+    if (energies)
+        return EnergyRow::energies;
+    return fields % 2 == 0 && fields <= text::Fields::capacity ? EnergyRow::labels
+                                                               : EnergyRow::other;
 }
 
 // Q-Chem prints the table at every step of an optimisation: each is walked to its end and kept
@@ -659,7 +700,14 @@ void readQChemOrbitalEnergies(OutputScan& scan) {
             }
             continue;
         }
-        if (line.rfind("Alpha MOs", 0) == 0 || line.rfind("Beta MOs", 0) == 0) {
+        // A row of energies or labels is never a heading: headings are searched for only in
+        // the other lines.
+        const EnergyRow row = energyRow(line);
+        if (row != EnergyRow::other) {
+            if (spin < 0 || !lineIsWhole(scan))
+                break;
+            alphaEnergies = alphaEnergies || (row == EnergyRow::energies && spin == 0);
+        } else if (line.rfind("Alpha MOs", 0) == 0 || line.rfind("Beta MOs", 0) == 0) {
             spin = line.front() == 'A' ? 0 : 1;
         } else if (!contains(line, "-- Occupied --") && !contains(line, "-- Virtual --")) {
             if (spin < 0 || !lineIsWhole(scan))
