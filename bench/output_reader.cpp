@@ -34,10 +34,11 @@ std::string readWhole(const std::string& path) {
 }
 
 // The heading that opens each step of an optimisation, by program: Gaussian, ORCA, Q-Chem,
-// NWChem. The first that the source prints more than once is taken.
+// NWChem, Psi4, xtb. The first that the source prints more than once is taken.
 std::string stepMarker(const std::string& source) {
-    for (const char* marker : {"Input orientation:", "GEOMETRY OPTIMIZATION CYCLE",
-                               "Standard Nuclear Orientation", "Output coordinates in angstroms"}) {
+    for (const char* marker :
+         {"Input orientation:", "GEOMETRY OPTIMIZATION CYCLE", "Standard Nuclear Orientation",
+          "Output coordinates in angstroms", "Geometry (in Angstrom)", " CYCLE "}) {
         const std::size_t first = source.find(marker);
         if (first != std::string::npos && source.find(marker, first + 1) != std::string::npos)
             return marker;
@@ -50,6 +51,11 @@ std::string stepMarker(const std::string& source) {
 std::size_t writeLargeOutput(const std::string& source, const std::string& path,
                              std::size_t bytes) {
     const std::string marker = stepMarker(source);
+    // A source without repeated steps is written once, as it is.
+    if (source.find(marker) == std::string::npos || source.find(marker) == source.rfind(marker)) {
+        std::ofstream(path, std::ios::binary) << source;
+        return 0;
+    }
     const std::size_t first = source.rfind('\n', source.find(marker)) + 1;
     const std::size_t last = source.rfind('\n', source.rfind(marker)) + 1;
     const std::string head = source.substr(0, first);

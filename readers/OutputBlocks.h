@@ -30,6 +30,7 @@ constexpr std::size_t dumpLineLimit = 79;   // XYZ dump blocks
 enum class Orientation : unsigned char { input = 0, standard = 1, zMatrix = 2, none = 3 };
 
 class BlockCheckpoint;
+class OutputScan;
 
 // The program that wrote the file, told by its banner before the scan. `classic` is every file
 // without one of the newer programs' banners (Gaussian, GAMESS, MOPAC and files cut from
@@ -55,6 +56,11 @@ struct OrbitalNotes {
     // The levels changed and give the document's orbitals: built when something may look at
     // the orbitals (publishOrbitalLevels), not once per line.
     bool levelsPending = false;
+    // A whole table of orbital energies whose orbitals are not built yet (Q-Chem prints one at
+    // every optimisation step, and only the last is shown): its lines, and what builds the
+    // orbitals from them when something may look at them (publishOrbitalLevels).
+    std::string pendingTable;
+    void (*buildPending)(OutputScan&) = nullptr;
 };
 
 // What the scan keeps between blocks beyond the document: copyable, so that a reader that

@@ -579,6 +579,11 @@ void readGaussianEigenvalues(OutputScan& scan) {
 
 void publishOrbitalLevels(OutputScan& scan) {
     OrbitalNotes& notes = scan.orbitalNotes;
+    if (notes.buildPending) {
+        const auto build = notes.buildPending;
+        notes.buildPending = nullptr;
+        build(scan);
+    }
     if (!notes.levelsPending)
         return;
     notes.levelsPending = false;

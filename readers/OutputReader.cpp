@@ -571,6 +571,8 @@ bool output::scanLines(OutputScan& scan, LineSource& source, std::size_t firstMa
                 // The block ran into the end of what has been written: undo it, and take
                 // it again from its first line once more has been written.
                 checkpoint->restore(scan);
+                // The orbitals were built before the block: what it left to build is undone.
+                scan.orbitalNotes.buildPending = nullptr;
                 return false;
             }
             // The later markers see the line the handler stopped at.

@@ -549,23 +549,19 @@ void readQChemDipole(OutputScan& scan) {
 //  --------------------------------------------------------------
 // Without "and Symmetries" the label lines are left out; versions that do not say
 // "Restricted" or "Unrestricted" print the beta list of a restricted run equal to the alpha one.
-void readQChemOrbitalEnergies(OutputScan& scan) {
+void buildQChemOrbitals(OutputScan& scan) {
+    std::string table;
+    table.swap(scan.orbitalNotes.pendingTable);
+    std::string_view rest = table;
     std::array<orbitalread::RawSet, 2> sets;
     std::array<int, 2> occupied{0, 0};
     int spin = -1;
-    bool virtuals = false, restricted = false, unrestricted = false, closed = false;
+    bool virtuals = false, restricted = false, unrestricted = false;
     std::size_t lineStart = 0; // first orbital of the last line of energies
-    while (scan.next(qchemLineLimit)) {
-        const std::string_view line = text::trimLeft(scan.line());
-        if (line.empty())
-            continue;
-        if (line.rfind("----", 0) == 0) {
-            if (spin >= 0) {
-                closed = true;
-                break;
-            }
-            continue;
-        }
+    while (!rest.empty()) {
+        const std::size_t lineEnd = rest.find('\n');
+        const std::string_view line = rest.substr(0, lineEnd);
+        rest.remove_prefix(lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1);
         if (line.rfind("Alpha MOs", 0) == 0 || line.rfind("Beta MOs", 0) == 0) {
             spin = line.front() == 'A' ? 0 : 1;
             restricted = restricted || contains(line, "Restricted");
@@ -577,8 +573,6 @@ void readQChemOrbitalEnergies(OutputScan& scan) {
             virtuals = contains(line, "Virtual");
             continue;
         }
-        if (spin < 0 || !lineIsWhole(scan))
-            break;
         orbitalread::RawSet& set = sets[static_cast<std::size_t>(spin)];
         const text::Fields f(line);
         bool numbers = true;
@@ -606,8 +600,7 @@ void readQChemOrbitalEnergies(OutputScan& scan) {
             set.symmetries[k] = std::string(f[i]);
         lineStart = set.symmetries.size();
     }
-    // A table cut off by the end of the file is not shown.
-    if (!closed || sets[0].energies.empty())
+    if (sets[0].energies.empty())
         return;
     const bool single =
         sets[1].energies.empty() ||
@@ -633,6 +626,109 @@ void readQChemOrbitalEnergies(OutputScan& scan) {
     for (std::size_t s = 0; s < orbitals.sets.size(); ++s)
         orbitals.sets[s].homo = (single ? std::max(occupied[0], occupied[1]) : occupied[s]) - 1;
     scan.molecule.orbitals = std::make_shared<Orbitals>(std::move(orbitals));
+}
+
+// A field that the energies' reading takes for a number: most are plain decimals, told from
+// their first characters; the rest go to the parser that reads them.
+bool energyField(std::string_view field) {
+    std::size_t i = field.front() == '+' ? 1 : 0;
+    if (i < field.size() && field[i] == '-')
+        ++i;
+    if (i < field.size() && field[i] >= '0' && field[i] <= '9') {
+        while (i < field.size() && field[i] != 'e' && field[i] != 'E')
+            ++i;
+        if (i == field.size())
+            return true;
+    }
+    return text::parseDouble(field).has_value() ||
+           field.find_first_not_of('*') == std::string_view::npos;
+}
+
+// The rows of the table as they are printed: energies ("-10.018 -0.560": blank-separated,
+// each a digit after an optional minus) or labels ("1 Bu 1 Ag": a count and a name, the name
+// led by a letter that starts no number). Any other row is left to energyField's full test.
+enum class EnergyRow { energies, labels, other };
+
+EnergyRow energyRow(std::string_view line) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto letter = [](char c) {
+        return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'i' && c != 'I' &&
+               c != 'n' && c != 'N';
+    };
+    bool energies = true, labels = true, start = true;
+    std::size_t fields = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ' ') {
+            start = true;
+            continue;
+        }
+        if (start) {
+            start = false;
+            ++fields;
+            const bool number = digit(c) || (c == '-' && i + 1 < line.size() && digit(line[i + 1]));
+            energies = energies && number;
+            labels = labels && (fields % 2 == 1 ? digit(c) : letter(c));
+        } else {
+            energies = energies && (digit(c) || c == '.' || c == '-');
+            labels = labels && (fields % 2 == 1 ? digit(c) : c > ' ' && c <= '~');
+        }
+        if (!energies && !labels)
+            return EnergyRow::other;
+    }
+    if (energies)
+        return EnergyRow::energies;
+    return fields % 2 == 0 && fields <= text::Fields::capacity ? EnergyRow::labels
+                                                               : EnergyRow::other;
+}
+
+// Q-Chem prints the table at every step of an optimisation: each is walked to its end and kept
+// as text, and only the one that is shown is parsed (buildQChemOrbitals).
+void readQChemOrbitalEnergies(OutputScan& scan) {
+    std::string& table = scan.orbitalNotes.pendingTable;
+    std::string lines;
+    int spin = -1;
+    bool alphaEnergies = false, closed = false;
+    while (scan.next(qchemLineLimit)) {
+        const std::string_view line = text::trimLeft(scan.line());
+        if (line.empty())
+            continue;
+        if (line.rfind("----", 0) == 0) {
+            if (spin >= 0) {
+                closed = true;
+                break;
+            }
+            continue;
+        }
+        // A row of energies or labels is never a heading: headings are searched for only in
+        // the other lines.
+        const EnergyRow row = energyRow(line);
+        if (row != EnergyRow::other) {
+            if (spin < 0 || !lineIsWhole(scan))
+                break;
+            alphaEnergies = alphaEnergies || (row == EnergyRow::energies && spin == 0);
+        } else if (line.rfind("Alpha MOs", 0) == 0 || line.rfind("Beta MOs", 0) == 0) {
+            spin = line.front() == 'A' ? 0 : 1;
+        } else if (!contains(line, "-- Occupied --") && !contains(line, "-- Virtual --")) {
+            if (spin < 0 || !lineIsWhole(scan))
+                break;
+            const text::Fields f(line);
+            bool numbers = true;
+            for (std::size_t i = 0; i < f.size() && numbers; ++i)
+                numbers = energyField(f[i]);
+            if (numbers)
+                alphaEnergies = alphaEnergies || spin == 0;
+            else if (f.size() % 2 != 0 || !isInteger(f[0]))
+                break;
+        }
+        lines += line;
+        lines += '\n';
+    }
+    // A table cut off by the end of the file is not shown.
+    if (!closed || !alphaEnergies)
+        return;
+    table.swap(lines);
+    scan.orbitalNotes.buildPending = buildQChemOrbitals;
 }
 
 // clang-format off

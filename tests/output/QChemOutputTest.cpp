@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "OutputTestSupport.h"
 #include "ProgramReference.h"
 #include "model/Orbitals.h"
+#include "readers/FollowedFile.h"
+#include "support/TempFile.h"
 
 namespace {
 
@@ -221,6 +225,47 @@ TEST(QChemOutput, OrbitalEnergiesOfTheLastTable) {
 
     for (std::size_t at = 0; at < text.size(); at += 5)
         expectWholeSets(*readText(text.substr(0, at)).molecule, at);
+}
+
+// A job followed while it writes, in chunks cut at random bytes: no orbitals until the first
+// table has been written to its closing line, that table's orbitals while the second is being
+// written (its cut-off part undone), and the second table's once it is whole.
+TEST(QChemFollow, OrbitalEnergiesShowTheLastWholeTable) {
+    const std::string text = fileText(fixturePath("qchem/orbitals.out"));
+    const std::size_t firstEnd = text.find(" ----", text.find("0.2500", text.find("Beta MOs")));
+    const std::size_t secondTitle = text.find("Orbital Energies (a.u.) and Symmetries");
+    ASSERT_LT(firstEnd, secondTitle);
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        const TempFile growing("growing.out", "");
+        FollowedFile followed(growing.path());
+        Molecule m;
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<std::size_t> chunk(1, 300);
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const std::size_t cut = std::min(text.size(), written + chunk(random));
+            std::ofstream(growing.path(), std::ios::binary | std::ios::app)
+                << text.substr(written, cut - written);
+            written = cut;
+            ASSERT_NE(followed.poll(m, SIZE_MAX), FollowedFile::Change::failed) << followed.error();
+            SCOPED_TRACE("at byte " + std::to_string(written));
+            if (written <= firstEnd) {
+                ASSERT_FALSE(m.orbitals);
+            } else if (written >= secondTitle && written < text.size()) {
+                ASSERT_TRUE(m.orbitals);
+                ASSERT_EQ(m.orbitals->sets.size(), 1u);
+                EXPECT_EQ(m.orbitals->sets[0].energies,
+                          (std::vector<double>{-20.5, -1.3, -0.7, -0.57, -0.5, 0.18, 0.25}));
+            }
+        }
+        ASSERT_TRUE(m.orbitals);
+        ASSERT_EQ(m.orbitals->sets.size(), 2u);
+        EXPECT_EQ(m.orbitals->sets[1].energies,
+                  (std::vector<double>{-20.498, -1.299, -0.690, 0.182, 0.252}));
+        EXPECT_EQ(m.orbitals->sets[0].symmetries,
+                  (std::vector<std::string>{"A1", "A1", "B2", "A1", "B2"}));
+    }
 }
 
 // A restricted open shell: one set, the orbitals the beta list leaves out singly occupied.
