@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "app/Plot.h"
+
 namespace {
 
 constexpr int axisMargin = 38;  // tick labels left of the axis
@@ -22,17 +24,6 @@ constexpr int degenerateGap = 3;
 constexpr double degenerateEv = 0.01;
 constexpr int levelsBelowHomo = 6;
 constexpr int levelsAboveHomo = 7;
-
-// A tick step near range / 5, rounded to 1, 2 or 5 times a power of ten.
-double tickStep(double range) {
-    if (!(range > 0.0) || !std::isfinite(range))
-        return 1.0;
-    const double rough = range / 5.0;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    const double fraction = rough / power;
-    const double nice = fraction < 1.5 ? 1.0 : fraction < 3.5 ? 2.0 : fraction < 7.5 ? 5.0 : 10.0;
-    return nice * power;
-}
 
 // The first and one past the last level of a run of degenerate ones containing `level`.
 void degenerateRun(const LevelColumn& c, int level, int& first, int& end) {

@@ -483,17 +483,6 @@ Widget* control(Widget* widget, const char* tip, Fl_Callback* callback, Session&
     return widget;
 }
 
-std::string fileBaseName(const Session& session) {
-    std::string name = session.fileName;
-    const std::size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos)
-        name = name.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name = name.substr(0, dot);
-    return name.empty() ? "molecule" : name;
-}
-
 bool endsWith(const std::string& text, const char* ending) {
     const std::string e = ending;
     return text.size() >= e.size() && text.compare(text.size() - e.size(), e.size(), e) == 0;
@@ -825,7 +814,7 @@ bool exportCube(Session& session, const std::string& path) {
         return false;
     }
     const std::string error = writeCubeFile(path, session.molecule->atoms, {w->grid.get()},
-                                            fileBaseName(session) + " " + w->grid->name);
+                                            session.fileBaseName() + " " + w->grid->name);
     if (!error.empty()) {
         session.info.append("Cube not exported: " + error + "\n");
         return false;
@@ -843,7 +832,7 @@ void exportCubeCallback(Fl_Widget*, void* data) {
     }
     std::string name = w->grid->name;
     std::replace(name.begin(), name.end(), ' ', '-');
-    const std::string suggestion = fileBaseName(session) + "-" + name + ".cube";
+    const std::string suggestion = session.fileBaseName() + "-" + name + ".cube";
     const char* chosen =
         fl_file_chooser("Export Cube", "Cube Files (*.{cube,cub})", suggestion.c_str());
     if (!chosen || !*chosen)

@@ -18,17 +18,6 @@ constexpr int topMargin = 20;
 constexpr int bottomMargin = 34;
 constexpr int pickRadius = 6;
 
-// A tick step near range / 5, rounded to 1, 2 or 5 times a power of ten.
-double tickStep(double range) {
-    if (!(range > 0.0) || !std::isfinite(range))
-        return 1.0;
-    const double rough = range / 5.0;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    const double fraction = rough / power;
-    const double nice = fraction < 1.5 ? 1.0 : fraction < 3.5 ? 2.0 : fraction < 7.5 ? 5.0 : 10.0;
-    return nice * power;
-}
-
 std::string tickText(double value, double step) {
     char text[32];
     const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
@@ -38,6 +27,16 @@ std::string tickText(double value, double step) {
 }
 
 } // namespace
+
+double tickStep(double range) {
+    if (!(range > 0.0) || !std::isfinite(range))
+        return 1.0;
+    const double rough = range / 5.0;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    const double fraction = rough / power;
+    const double nice = fraction < 1.5 ? 1.0 : fraction < 3.5 ? 2.0 : fraction < 7.5 ? 5.0 : 10.0;
+    return nice * power;
+}
 
 Plot::Plot(int x, int y, int w, int h, const char* label) : Fl_Widget(x, y, w, h, label) {
     box(FL_DOWN_BOX);

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// A tick step near range / 5, rounded to 1, 2 or 5 times a power of ten.
+double tickStep(double range);
+
 struct PlotPoint {
     double x = 0.0;
     double y = 0.0;

@@ -51,3 +51,14 @@ void Session::redraw() {
     if (view)
         view->redraw();
 }
+
+std::string Session::fileBaseName() const {
+    std::string name = fileName;
+    const std::size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name = name.substr(0, dot);
+    return name.empty() ? "molecule" : name;
+}

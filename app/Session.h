@@ -131,6 +131,8 @@ struct Session {
     void documentChanged(DocumentChange change);
     // Asks the view for a repaint.
     void redraw();
+    // The shown file's name without its folder and ending, which export names start with.
+    std::string fileBaseName() const;
 };
 
 // The session a callback was given as its user data.

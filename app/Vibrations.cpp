@@ -350,17 +350,6 @@ void chooseAndExport(Session& session, const char* message, const char* pattern,
         exporter(session, chosen);
 }
 
-std::string baseName(const Session& session) {
-    std::string name = session.fileName;
-    const std::size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos)
-        name = name.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name = name.substr(0, dot);
-    return name.empty() ? "molecule" : name;
-}
-
 } // namespace
 
 VibrationPanel& vibrationPanel(Session& session) {
@@ -409,8 +398,8 @@ void createVibrationTabs(Session& session, int left, int top, int width, int hei
         "Write one period of the selected mode as a 20-frame XYZ file",
         [](Fl_Widget*, void* data) {
             Session& s = sessionOf(data);
-            chooseAndExport(s, "Export the mode's animation", "*.xyz", baseName(s) + "-mode.xyz",
-                            exportModeAnimation);
+            chooseAndExport(s, "Export the mode's animation", "*.xyz",
+                            s.fileBaseName() + "-mode.xyz", exportModeAnimation);
         },
         session);
     y += row + 2;
@@ -476,7 +465,7 @@ void createVibrationTabs(Session& session, int left, int top, int width, int hei
         "Write the curve at every 1 cm-1 as CSV",
         [](Fl_Widget*, void* data) {
             Session& s = sessionOf(data);
-            chooseAndExport(s, "Export the spectrum", "*.csv", baseName(s) + "-spectrum.csv",
+            chooseAndExport(s, "Export the spectrum", "*.csv", s.fileBaseName() + "-spectrum.csv",
                             exportSpectrumCsv);
         },
         session);

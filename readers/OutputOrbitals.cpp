@@ -65,6 +65,28 @@ void giveUp(OutputScan& scan, std::string_view what) {
     scan.orbitalNotes.sets.clear();
 }
 
+// The printed columns as the set's coefficients, once a basis was read (without one, the set
+// keeps only its levels); false, having given up on the block, when the columns do not fit a
+// basis of `n` functions.
+bool storeCoefficients(OutputScan& scan, orbitalread::RawSet& set,
+                       const std::vector<std::vector<double>>& columns, int n) {
+    if (scan.orbitalNotes.shells.empty())
+        return true;
+    const std::size_t rows = columns.front().size();
+    if (static_cast<int>(rows) != n) {
+        giveUp(scan, "orbitals of " + std::to_string(rows) + " coefficients for a basis of " +
+                         std::to_string(n) + " functions");
+        return false;
+    }
+    set.coefficients.resize(static_cast<Eigen::Index>(rows),
+                            static_cast<Eigen::Index>(columns.size()));
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        for (std::size_t i = 0; i < rows; ++i)
+            set.coefficients(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k)) =
+                columns[k][i];
+    return true;
+}
+
 std::array<double, 3> atomBohr(const OutputScan& scan, std::size_t atom,
                                const std::vector<Position>* table) {
     if (table && atom < table->size())
@@ -329,17 +351,8 @@ void readGamessEigenvectors(OutputScan& scan) {
     for (const auto& column : columns)
         if (column.size() != rows)
             return giveUp(scan, "orbitals with different numbers of coefficients");
-    if (!notes.shells.empty() && static_cast<int>(rows) != n)
-        return giveUp(scan, "orbitals of " + std::to_string(rows) +
-                                " coefficients for a basis of " + std::to_string(n) + " functions");
-    if (!notes.shells.empty()) {
-        set.coefficients.resize(static_cast<Eigen::Index>(rows),
-                                static_cast<Eigen::Index>(columns.size()));
-        for (std::size_t k = 0; k < columns.size(); ++k)
-            for (std::size_t i = 0; i < rows; ++i)
-                set.coefficients(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k)) =
-                    columns[k][i];
-    }
+    if (!storeCoefficients(scan, set, columns, n))
+        return;
     // Occupations from the counts GAMESS printed before.
     const int alpha = std::max(notes.alphaOccupied, 0), betaCount = std::max(notes.betaOccupied, 0);
     for (std::size_t k = 0; k < set.energies.size(); ++k) {
@@ -523,17 +536,8 @@ void readGaussianOrbitals(OutputScan& scan) {
         }
     }
     const int n = functionCount(notes.shells);
-    if (!notes.shells.empty() && static_cast<int>(rows) != n)
-        return giveUp(scan, "orbitals of " + std::to_string(rows) +
-                                " coefficients for a basis of " + std::to_string(n) + " functions");
-    if (!notes.shells.empty()) {
-        set.coefficients.resize(static_cast<Eigen::Index>(rows),
-                                static_cast<Eigen::Index>(columns.size()));
-        for (std::size_t k = 0; k < columns.size(); ++k)
-            for (std::size_t i = 0; i < rows; ++i)
-                set.coefficients(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k)) =
-                    columns[k][i];
-    }
+    if (!storeCoefficients(scan, set, columns, n))
+        return;
     occupied.resize(set.energies.size(), false);
     set.symmetries.resize(set.energies.size());
     for (const bool o : occupied)
