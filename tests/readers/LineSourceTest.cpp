@@ -1,4 +1,13 @@
 // The line source every reader uses: line ends, blank lines, line limits and the end.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "readers/LineSource.h"
@@ -89,6 +98,123 @@ TEST(TextFields, FieldsColumnsAndNumbers) {
     double kept = 3.0;
     EXPECT_FALSE(text::parseInto(kept, "abc", text::parseDouble));
     EXPECT_EQ(kept, 3.0);
+}
+
+// Numbers are read by a short path for plain decimals and by std::from_chars otherwise; the
+// two must agree to the bit (the sign of zero included) and on what is no number at all.
+template <typename Real> void expectSameAsFromChars(const std::string& s) {
+    std::string_view rest = text::trimLeft(s);
+    if (!rest.empty() && rest[0] == '+')
+        rest.remove_prefix(1);
+    Real expected = 0;
+    const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), expected);
+    (void)ptr;
+    const std::optional<Real> got = text::parseReal<Real>(s);
+    ASSERT_EQ(got.has_value(), ec == std::errc{}) << '"' << s << '"';
+    if (got) {
+        EXPECT_EQ(std::signbit(*got), std::signbit(expected)) << '"' << s << '"';
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(*got)) << '"' << s << '"';
+        else
+            EXPECT_EQ(*got, expected) << '"' << s << '"';
+    }
+}
+
+TEST(TextFields, NumbersReadAsFromCharsReadsThem) {
+    for (const char* s : {"0",
+                          "-0",
+                          "-0.000",
+                          "+1.5",
+                          ".5",
+                          "-.5",
+                          "5.",
+                          "-",
+                          ".",
+                          "-.",
+                          "1.2.3",
+                          "1.5D-03",
+                          "1e5",
+                          "1.5E+2x",
+                          "16777216",
+                          "16777217",
+                          "-0.16777217",
+                          "0.1",
+                          "0.3",
+                          "2.675",
+                          "0.0000000001",
+                          "0.00000000001",
+                          "123456789012345678901",
+                          "9007199254740993",
+                          "1.7976931348623157",
+                          "  -12.345678  ",
+                          "****",
+                          "nan",
+                          "-inf",
+                          "12abc"}) {
+        expectSameAsFromChars<float>(s);
+        expectSameAsFromChars<double>(s);
+    }
+    // Random decimals of every length up to past both types' limits, with or without a
+    // sign, point, exponent or trailing text.
+    std::mt19937 random(20261217);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int k = 0; k < 20000; ++k) {
+        std::string s(static_cast<std::size_t>(pick(3)), ' ');
+        s += pick(3) == 0 ? "-" : "";
+        for (int d = pick(12); d > 0; --d)
+            s += static_cast<char>('0' + pick(10));
+        if (pick(4) != 0) {
+            s += '.';
+            for (int d = pick(16); d > 0; --d)
+                s += static_cast<char>('0' + pick(10));
+        }
+        if (pick(8) == 0)
+            s += "e-" + std::to_string(pick(40));
+        if (pick(8) == 0)
+            s += "D+02";
+        expectSameAsFromChars<float>(s);
+        expectSameAsFromChars<double>(s);
+    }
+}
+
+// Lines are split eight blanks at a time where they can be: every run of blanks, of any
+// kind and length, and every field must come out as one character at a time finds them.
+TEST(TextFields, FieldsOfRandomLinesAsCharacterByCharacter) {
+    std::mt19937 random(17);
+    const std::string alphabet = "    \t\r\v\f\n-.0123456789abcXYZ*\xe9";
+    for (int k = 0; k < 20000; ++k) {
+        std::string line;
+        // Random lengths, so that lines end at every place within a block of eight.
+        for (auto n = random() % 120; n > 0; --n) {
+            // Long runs of spaces, as between the columns of a table.
+            if (random() % 6 == 0)
+                line.append(random() % 20, ' ');
+            line += alphabet[random() % alphabet.size()];
+        }
+        std::vector<std::string_view> expected;
+        for (std::size_t i = 0; i < line.size();) {
+            if (text::isBlank(line[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < line.size() && !text::isBlank(line[j]))
+                ++j;
+            expected.emplace_back(line.data() + i, j - i);
+            i = j;
+        }
+        const text::Fields fields(line);
+        ASSERT_EQ(fields.size(), std::min(expected.size(), text::Fields::capacity)) << line;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            ASSERT_EQ(fields[i], expected[i]) << line;
+    }
+    for (const char c : std::string(" \t\n\v\f\r"))
+        EXPECT_TRUE(text::isBlank(c)) << int(c);
+    for (int c = -128; c < 128; ++c) {
+        if (c != ' ' && !(c >= '\t' && c <= '\r')) {
+            EXPECT_FALSE(text::isBlank(static_cast<char>(c))) << c;
+        }
+    }
 }
 
 TEST(LineSource, LineStaysReadableWhenTheEndIsTested) {
