@@ -77,7 +77,7 @@ bool LineSource::fillPhysicalLine() {
     return true;
 }
 
-bool LineSource::next(std::size_t limit) {
+bool LineSource::nextPiece(std::size_t limit) {
     if (limit == 0)
         limit = 1;
     if (!havePhysical_ || physicalPos_ >= physical_.size()) {

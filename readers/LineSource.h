@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -23,7 +24,31 @@ public:
 
     // Reads the next line, at most `limit` characters of it. False when no line is left;
     // line() is then empty.
-    bool next(std::size_t limit = noLimit);
+    bool next(std::size_t limit = noLimit) {
+        // Nearly every line lies whole in the buffer and within its limit: taken here, without
+        // a call, as every reader reads its files line by line.
+        if ((!havePhysical_ || physicalPos_ >= physical_.size()) && bufferPos_ < bufferEnd_) {
+            const char* const start = buffer_.data() + bufferPos_;
+            const std::size_t available = bufferEnd_ - bufferPos_;
+            if (const void* found = std::memchr(start, '\n', available)) {
+                const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+                const std::size_t length = end > 0 && start[end - 1] == '\r' ? end - 1 : end;
+                if (length <= limit && limit > 0) {
+                    lineOffset_ = bufferOffset_ + bufferPos_;
+                    bufferPos_ += end + 1;
+                    // Both from the registers: read back from one to the other, the pair
+                    // of stores stalled the load of every line.
+                    const std::string_view line(start, length);
+                    physical_ = line;
+                    current_ = line;
+                    physicalPos_ = length + 1; // used up
+                    havePhysical_ = true;
+                    return true;
+                }
+            }
+        }
+        return nextPiece(limit);
+    }
     // Reads n lines and ignores them; false when the input ran out first.
     bool skip(int n, std::size_t limit = noLimit);
     // True when every line has been handed out.
@@ -52,6 +77,8 @@ public:
     bool blank() const { return current_.empty(); }
 
 private:
+    // next() for a line that is split by the limit or crosses the end of the buffer.
+    bool nextPiece(std::size_t limit);
     bool fillPhysicalLine();
     bool refill();
 
