@@ -179,6 +179,7 @@ public:
 
 private:
     Frame& openFrame();
+    void reserveFrames();
 
     LineSource& source_;
     ScanState state_;

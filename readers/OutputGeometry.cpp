@@ -25,6 +25,13 @@ Atom gamessAtom(std::string_view row, double scale) {
 // Periodic runs print their translation vectors as rows of atomic number -2 ("Tv").
 constexpr int translationVectorNumber = -2;
 
+// The rule of dashes that closes the table. Rows start with the centre number; looking
+// only at the start of the line spares a search through rows full of minus signs.
+bool isRule(std::string_view line) {
+    const std::string_view rule = "------------------";
+    return text::trimLeft(line).substr(0, rule.size()) == rule;
+}
+
 // The rows of a Gaussian orientation table, up to its closing rule; with `store` they give a
 // frame. Rows whose atomic number is below 1 are dummy atoms; `skipDummies` leaves them out.
 // Translation-vector rows are never atoms: they give the document's lattice vectors. The
@@ -35,8 +42,7 @@ void readOrientationRows(OutputScan& scan, bool skipDummies, bool store,
     std::size_t index = 0;
     if (store)
         scan.molecule.latticeVectors.clear();
-    while (scan.next(tableLineLimit) && !scan.blank() &&
-           !contains(scan.line(), "------------------")) {
+    while (scan.next(tableLineLimit) && !scan.blank() && !isRule(scan.line())) {
         const text::Fields f(scan.line());
         const int atomicNumber = intField(f[1]);
         const Atom atom = atomAt(atomicNumber, f, 3, 1.0);
@@ -60,8 +66,7 @@ void readOrientationRows(OutputScan& scan, bool skipDummies, bool store,
 void keepStandardRows(OutputScan& scan) {
     std::string& rows = scan.state().standardRows;
     rows.clear();
-    while (scan.next(tableLineLimit) && !scan.blank() &&
-           !contains(scan.line(), "------------------")) {
+    while (scan.next(tableLineLimit) && !scan.blank() && !isRule(scan.line())) {
         rows.append(scan.line());
         rows.push_back('\n');
     }

@@ -25,12 +25,31 @@ Frame& OutputScan::openFrame() {
         state_.jobStarted = false;
         state_.fragmentTablePending = false;
         ++state_.framesInStep;
+        if (frames.size() == frames.capacity())
+            reserveFrames();
         frames.emplace_back();
         frames.back().jobStep = state_.jobStep;
         frames.back().positions.reserve(molecule.atoms.size());
         frameKinds_.push_back(state_.tableKind);
     }
     return frames.back();
+}
+
+// A long optimisation keeps thousands of frames. Grown by doubling, their records took up to
+// twice the room they need, and each new stretch of memory costs a page fault per page; once a
+// few frames show how many bytes of the file each takes, room is made for as many as the rest
+// of the file holds at that rate (at most 64 times as many as so far, so that a misleading
+// start cannot claim much).
+void OutputScan::reserveFrames() {
+    auto& frames = molecule.frames;
+    const std::size_t have = frames.size();
+    const std::uint64_t read = source_.lineOffset();
+    if (have < 8 || read == 0)
+        return;
+    const double bytesPerFrame = static_cast<double>(read) / static_cast<double>(have);
+    const double more = static_cast<double>(source_.bytesLeft()) / bytesPerFrame;
+    const double wanted = std::min(1.1 * more + 8.0, 64.0 * static_cast<double>(have));
+    frames.reserve(have + std::max(have / 2, static_cast<std::size_t>(wanted)));
 }
 
 void OutputScan::storeFrameAtom(std::size_t index, const Atom& atom) {
@@ -305,7 +324,9 @@ public:
             window_ = std::min(window_, table_.markers[m].text.size());
         window_ = std::max<std::size_t>(window_, 2);
         const std::size_t window = window_;
-        shift_.fill(static_cast<std::uint8_t>(window - 1));
+        // The jump by each pair of ASCII characters; only the table by bytes below is kept.
+        std::array<std::uint8_t, pairKeys> shift;
+        shift.fill(static_cast<std::uint8_t>(window - 1));
         for (std::size_t m = 0; m < table_.size; ++m) {
             const std::string_view text = table_.markers[m].text;
             // The window whose last run of blanks lies farthest from its end: blanks fill
@@ -329,10 +350,17 @@ public:
             for (std::size_t q = 1; q < window; ++q) {
                 const unsigned key = pairKey(text[offset + q - 1], text[offset + q]);
                 const auto distance = static_cast<std::uint8_t>(window - 1 - q);
-                if (distance < shift_[key])
-                    shift_[key] = distance;
-                if (distance == 0)
-                    endsWith_[key] |= MarkerSet{1} << m;
+                if (distance < shift[key])
+                    shift[key] = distance;
+                if (distance == 0) {
+                    // Each pair that ends a window gets a slot of its own: 64 markers give
+                    // at most 64 pairs.
+                    if (endSlot_[key] == 0) {
+                        endsWith_[ends_] = 0;
+                        endSlot_[key] = static_cast<std::uint8_t>(++ends_);
+                    }
+                    endsWith_[endSlot_[key] - 1] |= MarkerSet{1} << m;
+                }
             }
         }
         // The same jumps by the two bytes as they lie in memory, read in one load.
@@ -341,7 +369,7 @@ public:
                 const char bytes[2] = {static_cast<char>(a), static_cast<char>(b)};
                 std::uint16_t pair;
                 std::memcpy(&pair, bytes, sizeof pair);
-                pairShift_[pair] = shift_[pairKey(bytes[0], bytes[1])];
+                pairShift_[pair] = shift[pairKey(bytes[0], bytes[1])];
             }
     }
 
@@ -367,7 +395,9 @@ private:
                 continue;
             }
             const unsigned key = pairKey(data[end - 1], data[end]);
-            for (MarkerSet candidates = endsWith_[key]; candidates; candidates &= candidates - 1) {
+            const std::uint8_t slot = endSlot_[key];
+            const MarkerSet ending = slot ? endsWith_[slot - 1] : 0;
+            for (MarkerSet candidates = ending; candidates; candidates &= candidates - 1) {
                 const std::size_t m = lowestBit(candidates);
                 const std::string_view text = table_.markers[m].text;
                 const std::size_t windowStart = end + 1 - window;
@@ -419,9 +449,13 @@ private:
     static constexpr std::size_t pairKeys = 1u << 14;
     MarkerTable table_;
     std::size_t window_ = 9;
-    std::array<std::uint8_t, pairKeys> shift_{};
     std::array<std::uint8_t, 1u << 16> pairShift_{};
-    std::array<MarkerSet, pairKeys> endsWith_{};
+    // The markers whose window ends in a pair: by the pair's slot (1-based; 0 for none). The
+    // finders live as long as the program, and a table of every pair's markers was most of
+    // their memory and of the pages they touch when made.
+    std::array<std::uint8_t, pairKeys> endSlot_{};
+    std::array<MarkerSet, 64> endsWith_{};
+    std::size_t ends_ = 0;
     std::array<std::size_t, 64> offset_{};
     std::array<std::uint64_t, 64> head_{};
 };
@@ -500,29 +534,18 @@ constexpr std::array<Banner, 12> banners{{
 }};
 // clang-format on
 
-const std::array<Marker, banners.size()>& bannerMarkers() {
-    static const std::array<Marker, banners.size()> table = [] {
-        std::array<Marker, banners.size()> t{};
-        for (std::size_t i = 0; i < banners.size(); ++i)
-            t[i] = {banners[i].text, nullptr};
-        return t;
-    }();
-    return table;
-}
-
 // Reads lines until a banner or a classic geometry shows which program wrote the file;
-// `undecided` when the input ran out first.
+// `undecided` when the input ran out first. The banners come within the first few hundred
+// lines, so each line is simply searched for each of them: a marker finder of its own took
+// longer to make than this search takes.
 Program detectProgram(OutputScan& scan) {
-    static const MarkerFinder finder({bannerMarkers().data(), bannerMarkers().size()});
     while (scan.next(scanLineLimit)) {
-        const MarkerSet found = finder.find(scan.line());
-        if (!found)
-            continue;
-        for (std::size_t b = 0; b < banners.size(); ++b)
-            if (found & (MarkerSet{1} << b)) {
-                if (banners[b].name)
-                    scan.molecule.program = banners[b].name;
-                return banners[b].program;
+        const std::string_view line = scan.line();
+        for (const Banner& banner : banners)
+            if (line.size() >= banner.text.size() && contains(line, banner.text)) {
+                if (banner.name)
+                    scan.molecule.program = banner.name;
+                return banner.program;
             }
     }
     return Program::undecided;

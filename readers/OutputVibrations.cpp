@@ -219,6 +219,9 @@ void readForceRows(OutputScan& scan, int headerLines, RowToForce rowToForce) {
     scan.skip(headerLines, resultLineLimit);
     const std::size_t atomCount = m.atoms.size();
     std::vector<AtomForce> block;
+    // Each geometry of an optimisation keeps its block: grown row by row it took five
+    // allocations where one does.
+    block.reserve(atomCount);
     for (std::size_t i = 0; i < atomCount && scan.next(resultLineLimit);) {
         const text::Fields f(scan.line());
         if (isTranslationVectorRow(f))

@@ -16,8 +16,10 @@
 #include "semiempirical/Optimiser.h"
 
 namespace {
-constexpr std::size_t outputBufferSize = 1 << 20;
-}
+// Written out at 64 KiB: the buffer is zeroed when made, and each page of a larger one that
+// most outputs never fill cost a page fault.
+constexpr std::size_t outputBufferSize = 1 << 16;
+} // namespace
 
 JsonOutput::JsonOutput(std::FILE* file) : file_(file), buffer_(outputBufferSize) {}
 
