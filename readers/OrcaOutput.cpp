@@ -56,10 +56,6 @@ std::string lowerCase(std::string_view s) {
     return lower;
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 // Keywords of the "!" lines that name an orbital basis (auxiliary sets carry a "/").
 bool isBasisKeyword(std::string_view keyword) {
     const std::string k = lowerCase(keyword);

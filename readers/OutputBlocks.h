@@ -214,6 +214,9 @@ inline bool isInteger(std::string_view field) {
 inline bool contains(std::string_view line, std::string_view text) {
     return line.find(text) != std::string_view::npos;
 }
+inline bool startsWith(std::string_view line, std::string_view prefix) {
+    return line.substr(0, prefix.size()) == prefix;
+}
 // The text after the first occurrence of `label`, or an empty view when it is absent.
 inline std::string_view after(std::string_view line, std::string_view label) {
     const std::size_t at = line.find(label);

@@ -28,8 +28,7 @@ constexpr int translationVectorNumber = -2;
 // The rule of dashes that closes the table. Rows start with the centre number; looking
 // only at the start of the line spares a search through rows full of minus signs.
 bool isRule(std::string_view line) {
-    const std::string_view rule = "------------------";
-    return text::trimLeft(line).substr(0, rule.size()) == rule;
+    return startsWith(text::trimLeft(line), "------------------");
 }
 
 // The rows of a Gaussian orientation table, up to its closing rule; with `store` they give a

@@ -556,10 +556,16 @@ void readGaussianOrbitals(OutputScan& scan) {
 // The level diagram of a file that prints no coefficients.
 void readGaussianEigenvalues(OutputScan& scan) {
     OrbitalNotes& notes = scan.orbitalNotes;
+    // The spin and the kind of level lead the line: a look at its start, not searches through
+    // a line of numbers, as an optimisation prints these lines by the thousand.
     const std::string_view line = scan.line();
-    const bool beta = contains(line, "Beta");
-    const bool occupiedLine = contains(line, "occ. eigenvalues");
-    if (!occupiedLine && !contains(line, "virt. eigenvalues"))
+    const std::string_view spinWord = text::trimLeft(line);
+    const bool beta = startsWith(spinWord, "Beta");
+    if (!beta && !startsWith(spinWord, "Alpha"))
+        return;
+    const std::string_view kind = text::trimLeft(spinWord.substr(beta ? 4 : 5));
+    const bool occupiedLine = startsWith(kind, "occ. eigenvalues");
+    if (!occupiedLine && !startsWith(kind, "virt. eigenvalues"))
         return;
     const std::size_t spin = beta ? 1 : 0;
     if (occupiedLine && notes.levelsClosed && !beta) {

@@ -589,6 +589,8 @@ bool output::scanLines(OutputScan& scan, LineSource& source, std::size_t firstMa
                 checkpoint->save(scan, source.lineOffset(), m);
                 source.clearExhausted();
             }
+            const std::uint64_t lineOffset = source.lineOffset();
+            const std::string_view line = scan.line();
             markers[m].handler(scan);
             if (checkpoint && source.exhausted()) {
                 // The block ran into the end of what has been written: undo it, and take
@@ -598,8 +600,15 @@ bool output::scanLines(OutputScan& scan, LineSource& source, std::size_t firstMa
                 scan.orbitalNotes.buildPending = nullptr;
                 return false;
             }
-            // The later markers see the line the handler stopped at.
-            found = finder.find(scan.line()) & ~((bit << 1) - 1);
+            // The later markers see the line the handler stopped at; most handlers of a
+            // single line stop where they started, and the line need not be searched again.
+            // (A piece of a long line shares its line's offset, not its text.)
+            const std::string_view now = scan.line();
+            if (source.lineOffset() == lineOffset && now.data() == line.data() &&
+                now.size() == line.size())
+                found &= ~((bit << 1) - 1);
+            else
+                found = finder.find(scan.line()) & ~((bit << 1) - 1);
         }
     }
     publishOrbitalLevels(scan);

@@ -17,6 +17,10 @@ void readChargeRows(OutputScan& scan, int headerLines, std::size_t fieldsInRow,
                     std::size_t otherField = 0, std::string_view otherKind = {}) {
     scan.skip(headerLines, tableLineLimit);
     std::vector<double> charges, others;
+    // One value an atom: the table is kept, and grown value by value it took five allocations.
+    charges.reserve(scan.molecule.atoms.size());
+    if (!otherKind.empty())
+        others.reserve(scan.molecule.atoms.size());
     while (scan.next(tableLineLimit) && !scan.blank() &&
            (endText.empty() || !contains(scan.line(), endText))) {
         const text::Fields f(scan.line());

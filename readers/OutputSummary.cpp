@@ -29,10 +29,6 @@ std::string lowerCase(std::string_view s) {
     return lower;
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 // The number in the first field after `label`, if there is one; Fortran's D exponents
 // ("-0.46704103804304D+04") read as E.
 std::optional<double> numberAfter(std::string_view line, std::string_view label) {
