@@ -103,16 +103,15 @@ std::size_t countLinesGetline(const std::string& path) {
     return lines;
 }
 
-// What the kept frames take: each record, its positions and its convergence lines (names
-// longer than the string's own buffer live on the heap).
+// What the kept frames take: each record, its positions, forces and charges and its
+// convergence lines (their names are shared between the steps, and not counted).
 std::size_t framesHeapBytes(const Molecule& m) {
     std::size_t bytes = m.frames.capacity() * sizeof(Frame);
     for (const Frame& frame : m.frames) {
         bytes += frame.positions.capacity() * sizeof(Position);
+        bytes += frame.forces.capacity() * sizeof(AtomForce);
+        bytes += frame.charges.capacity() * sizeof(double);
         bytes += frame.convergence.capacity() * sizeof(ConvergenceCriterion);
-        for (const ConvergenceCriterion& c : frame.convergence)
-            if (c.name.capacity() > 15)
-                bytes += c.name.capacity() + 1;
     }
     return bytes;
 }

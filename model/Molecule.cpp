@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <string_view>
 
 // clang-format off
@@ -59,6 +60,15 @@ std::string elementSymbolText(int atomicNumber) {
         return "X";
     const char* symbol = elementSymbols[atomicNumber - 1];
     return symbol[1] == ' ' ? std::string(1, symbol[0]) : std::string(symbol, 2);
+}
+
+const std::string& SharedName::noText() {
+    static const std::string none;
+    return none;
+}
+
+std::ostream& operator<<(std::ostream& out, const SharedName& name) {
+    return out << name.str();
 }
 
 const char* energyUnitText(EnergyUnit unit) {

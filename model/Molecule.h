@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <iosfwd>
 #include <limits>
 #include <memory>
 #include <string>
@@ -81,9 +82,42 @@ struct Position {
     double x = 0.0, y = 0.0, z = 0.0; // angstrom
 };
 
+// The name of a convergence criterion, as printed. An optimisation prints the same few names
+// at every step, and a long one keeps thousands of steps: the readers give the steps one
+// shared copy of each name (OutputScan::criterionName) instead of a string each.
+class SharedName {
+public:
+    SharedName() = default;
+    SharedName(std::string_view text) : text_(std::make_shared<const std::string>(text)) {}
+    SharedName(const char* text) : SharedName(std::string_view(text)) {}
+    SharedName(const std::string& text) : SharedName(std::string_view(text)) {}
+
+    const std::string& str() const { return text_ ? *text_ : noText(); }
+    const char* c_str() const { return str().c_str(); }
+    bool empty() const { return str().empty(); }
+    operator std::string_view() const { return str(); }
+
+    friend bool operator==(const SharedName& a, const SharedName& b) { return a.str() == b.str(); }
+    friend bool operator==(const SharedName& a, std::string_view b) { return a.str() == b; }
+    friend bool operator==(std::string_view a, const SharedName& b) { return a == b.str(); }
+    friend bool operator!=(const SharedName& a, const SharedName& b) { return !(a == b); }
+    friend bool operator!=(const SharedName& a, std::string_view b) { return !(a == b); }
+    friend bool operator==(const SharedName& a, const char* b) { return a.str() == b; }
+    friend bool operator==(const char* a, const SharedName& b) { return b.str() == a; }
+    friend bool operator!=(const SharedName& a, const char* b) { return !(a == b); }
+    friend bool operator==(const SharedName& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const std::string& a, const SharedName& b) { return b.str() == a; }
+    friend bool operator!=(const SharedName& a, const std::string& b) { return !(a == b); }
+    friend std::ostream& operator<<(std::ostream& out, const SharedName& name);
+
+private:
+    static const std::string& noText();
+    std::shared_ptr<const std::string> text_;
+};
+
 // One line of an optimisation step's convergence table, as the program printed it.
 struct ConvergenceCriterion {
-    std::string name; // "Maximum Force", "RMS     Displacement", ...
+    SharedName name; // "Maximum Force", "RMS     Displacement", ...
     double value = 0.0;
     double threshold = 0.0;
     bool converged = false; // the table says YES

@@ -250,7 +250,7 @@ void readOptimizationStep(OutputScan& scan) {
             continue;
         const std::size_t k = static_cast<std::size_t>(named - names.begin());
         ConvergenceCriterion criterion;
-        criterion.name = name;
+        criterion.name = scan.criterionName(name);
         criterion.value =
             fortranNumber(text::column(values, c.start, c.width)).value_or(Frame::none);
         criterion.threshold = scan.state().stepThresholds[k];

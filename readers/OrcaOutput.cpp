@@ -296,7 +296,7 @@ void readFinalEnergy(OutputScan& scan) {
 void readGeometryConvergence(OutputScan& scan) {
     std::vector<ConvergenceCriterion> criteria;
     for (int k = 0; k < 16 && scan.next(tableLineLimit); ++k) {
-        if (auto criterion = convergenceCriterion(scan.line())) {
+        if (auto criterion = convergenceCriterion(scan, scan.line())) {
             criteria.push_back(std::move(*criterion));
             continue;
         }

@@ -101,6 +101,8 @@ struct ScanState {
     // A convergence table printed before the geometry it belongs to (xtb prints its final
     // structure after the optimiser's last cycle): given to the next frame.
     std::vector<ConvergenceCriterion> pendingConvergence;
+    // The criteria's names so far, one shared copy of each (criterionName).
+    std::vector<SharedName> criterionNames;
     // A Gaussian calculation on one fragment began ("Fragment guess: doing MCBS calculation
     // for fragment 1"): the next Mulliken table is the fragment's, not the molecule's. The
     // next geometry ends the wait.
@@ -148,6 +150,8 @@ public:
     // yet (the first energy after a geometry is its energy); a convergence table likewise.
     void noteEnergy(double energy, EnergyUnit unit);
     void noteConvergence(std::vector<ConvergenceCriterion> criteria);
+    // The shared copy of a criterion's name: the one given before when the name is the same.
+    SharedName criterionName(std::string_view name);
     // A later, better total energy of the last frame's geometry (a correlated energy after the
     // SCF energy, an energy printed after a dispersion correction): replaces what it holds.
     void replaceEnergy(double energy, EnergyUnit unit);
@@ -242,7 +246,7 @@ void noteTotalEnergy(OutputScan& scan, double energy, std::string label, bool co
 
 // One line of a convergence table ("Maximum Force   0.000232   0.000450   YES"); nothing
 // when the line does not end in a value, a threshold and YES or NO.
-std::optional<ConvergenceCriterion> convergenceCriterion(std::string_view line);
+std::optional<ConvergenceCriterion> convergenceCriterion(OutputScan& scan, std::string_view line);
 
 using BlockHandler = void (*)(OutputScan&);
 

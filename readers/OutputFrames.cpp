@@ -35,7 +35,7 @@ std::string_view takeLastField(std::string_view& s) {
 } // namespace
 
 // Read from the end of the line: the name may hold blanks ("RMS     Force").
-std::optional<ConvergenceCriterion> convergenceCriterion(std::string_view line) {
+std::optional<ConvergenceCriterion> convergenceCriterion(OutputScan& scan, std::string_view line) {
     std::string_view rest = line;
     const std::string_view verdict = takeLastField(rest);
     if (verdict != "YES" && verdict != "NO")
@@ -52,7 +52,7 @@ std::optional<ConvergenceCriterion> convergenceCriterion(std::string_view line) 
     c.value = text::parseDouble(value).value_or(Frame::none);
     c.threshold = text::parseDouble(threshold).value_or(Frame::none);
     c.converged = verdict == "YES";
-    c.name = std::string(name);
+    c.name = scan.criterionName(name);
     return c;
 }
 

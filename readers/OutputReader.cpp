@@ -149,6 +149,18 @@ void OutputScan::noteConvergence(std::vector<ConvergenceCriterion> criteria) {
     frames.back().convergence = std::move(criteria);
 }
 
+SharedName OutputScan::criterionName(std::string_view name) {
+    auto& names = state_.criterionNames;
+    for (const SharedName& known : names)
+        if (known == name)
+            return known;
+    SharedName made(name);
+    // A table is a handful of names; a file that prints ever new ones is not helped by more.
+    if (names.size() < 32)
+        names.push_back(made);
+    return made;
+}
+
 void OutputScan::noteFinalHeat(double kcalPerMol) {
     state_.heatPending = true;
     state_.pendingHeat = kcalPerMol;

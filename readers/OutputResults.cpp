@@ -70,7 +70,7 @@ void readConvergence(OutputScan& scan) {
     for (int& flag : scan.molecule.convergenceFlags) {
         scan.next(tableLineLimit);
         flag = contains(scan.line(), "YES") ? 1 : 0;
-        if (auto criterion = convergenceCriterion(scan.line()))
+        if (auto criterion = convergenceCriterion(scan, scan.line()))
             criteria.push_back(std::move(*criterion));
     }
     scan.noteConvergence(std::move(criteria));

@@ -264,7 +264,8 @@ void readConvergenceCheck(OutputScan& scan) {
                 }
                 if (!column.threshold)
                     continue;
-                criteria.push_back({column.name, *value, *column.threshold, met});
+                criteria.push_back(
+                    {scan.criterionName(column.name), *value, *column.threshold, met});
                 // The four of a Gaussian table, whose unused criteria hold nothing back.
                 std::string lower = column.name;
                 for (char& c : lower)

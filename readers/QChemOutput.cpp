@@ -253,7 +253,7 @@ void readPerturbationTotal(OutputScan& scan) {
 void readQChemConvergence(OutputScan& scan) {
     std::vector<ConvergenceCriterion> criteria;
     while (criteria.size() < 8 && scan.next(tableLineLimit)) {
-        auto criterion = convergenceCriterion(scan.line());
+        auto criterion = convergenceCriterion(scan, scan.line());
         if (!criterion)
             break;
         criteria.push_back(std::move(*criterion));

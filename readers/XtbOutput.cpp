@@ -137,7 +137,8 @@ std::vector<ConvergenceCriterion>& optimiserCriteria(OutputScan& scan) {
     if (pending.size() != 2) {
         constexpr double notYet = std::numeric_limits<double>::quiet_NaN();
         // xtb's "normal" level, for a setup that does not print them.
-        pending = {{"energy change", notYet, 5e-6, false}, {"gradient norm", notYet, 1e-3, false}};
+        pending = {{SharedName("energy change"), notYet, 5e-6, false},
+                   {SharedName("gradient norm"), notYet, 1e-3, false}};
     }
     return pending;
 }

@@ -237,7 +237,7 @@ void addFrames(ObjectWriter& out, const Molecule& m) {
         const Frame& frame = m.frames[i];
         json convergence = json::array();
         for (const ConvergenceCriterion& c : frame.convergence)
-            convergence.push_back({{"name", c.name},
+            convergence.push_back({{"name", c.name.str()},
                                    {"value", numberOrNull(c.value)},
                                    {"threshold", numberOrNull(c.threshold)},
                                    {"converged", c.converged}});

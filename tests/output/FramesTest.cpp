@@ -129,16 +129,22 @@ TEST_P(RealFramesTest, EnergiesConvergenceAndPositions) {
             EXPECT_NEAR(found[k], energies[k].get<double>(), 1e-8) << "energy " << k;
     }
 
-    // Each convergence table belongs to the frame before it, in file order.
+    // Each convergence table belongs to the frame before it, in file order; the steps share
+    // one copy of each name.
     const auto tables = convergenceTablesIn(fileText(path));
     std::size_t t = 0;
+    const Frame* firstWithTable = nullptr;
     for (const Frame& frame : m.frames) {
         if (frame.convergence.empty())
             continue;
         ASSERT_LT(t, tables.size());
         ASSERT_EQ(frame.convergence.size(), 4u);
+        if (!firstWithTable)
+            firstWithTable = &frame;
         for (std::size_t c = 0; c < 4; ++c) {
-            EXPECT_EQ(squeezed(frame.convergence[c].name), tables[t][c].name);
+            EXPECT_EQ(squeezed(frame.convergence[c].name.str()), tables[t][c].name);
+            EXPECT_EQ(frame.convergence[c].name.c_str(),
+                      firstWithTable->convergence[c].name.c_str());
             EXPECT_EQ(frame.convergence[c].value, tables[t][c].value);
             EXPECT_EQ(frame.convergence[c].threshold, tables[t][c].threshold);
             EXPECT_EQ(frame.convergence[c].converged, tables[t][c].converged);
