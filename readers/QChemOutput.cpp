@@ -655,26 +655,29 @@ EnergyRow energyRow(std::string_view line) {
         return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'i' && c != 'I' &&
                c != 'n' && c != 'N';
     };
-    bool energies = true, labels = true, start = true;
+    // Field by field; within a field only the tests still open are made (the table is
+    // printed at every step of an optimisation).
+    bool energies = true, labels = true;
     std::size_t fields = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == ' ') {
-            start = true;
-            continue;
-        }
-        if (start) {
-            start = false;
-            ++fields;
-            const bool number = digit(c) || (c == '-' && i + 1 < line.size() && digit(line[i + 1]));
-            energies = energies && number;
-            labels = labels && (fields % 2 == 1 ? digit(c) : letter(c));
-        } else {
-            energies = energies && (digit(c) || c == '.' || c == '-');
-            labels = labels && (fields % 2 == 1 ? digit(c) : c > ' ' && c <= '~');
-        }
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    for (;;) {
+        p = text::skipSpaces(p, end);
+        if (p == end)
+            break;
+        const bool countField = ++fields % 2 == 1;
+        const char c = *p++;
+        energies = energies && (digit(c) || (c == '-' && p != end && digit(*p)));
+        labels = labels && (countField ? digit(c) : letter(c));
         if (!energies && !labels)
             return EnergyRow::other;
+        for (; p != end && *p != ' '; ++p) {
+            const char d = *p;
+            energies = energies && (digit(d) || d == '.' || d == '-');
+            labels = labels && (countField ? digit(d) : d > ' ' && d <= '~');
+            if (!energies && !labels)
+                return EnergyRow::other;
+        }
     }
     if (energies)
         return EnergyRow::energies;

@@ -25,7 +25,7 @@ inline bool isBlank(char c) {
 
 // Output tables are mostly runs of spaces between their columns, and large outputs are mostly
 // tables: eight spaces at a time are passed over where the text has eight more bytes.
-inline const char* skipBlanks(const char* p, const char* end) {
+inline const char* skipSpaces(const char* p, const char* end) {
     constexpr std::uint64_t spaces = 0x2020202020202020u;
     while (end - p >= 8) {
         std::uint64_t word;
@@ -33,14 +33,21 @@ inline const char* skipBlanks(const char* p, const char* end) {
         const std::uint64_t different = word ^ spaces;
         if (different != 0) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            p += __builtin_clzll(different) / 8;
+            return p + __builtin_clzll(different) / 8;
 #else
-            p += __builtin_ctzll(different) / 8;
+            return p + __builtin_ctzll(different) / 8;
 #endif
-            break;
         }
         p += 8;
     }
+    while (p != end && *p == ' ')
+        ++p;
+    return p;
+}
+
+// Blanks of every kind: the spaces as above, then any other blank one at a time.
+inline const char* skipBlanks(const char* p, const char* end) {
+    p = skipSpaces(p, end);
     while (p != end && isBlank(*p))
         ++p;
     return p;
