@@ -77,6 +77,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # checker's tracer, stopping every thread at exit, has crashed on one of them (signal 11 after a
 # passing test). Drawing on the calling thread leaves only our own threads to stop.
 export LP_NUM_THREADS=0
+# Mesa's shader disk cache keeps a thread of its own ("disk$0") for the same life; on a newer
+# kernel the tracer crashed on it after a third of the window tests. Without the cache no
+# thread of Mesa's is left.
+export MESA_SHADER_CACHE_DISABLE=true
 check_display
 # A test that passed can still be reported as failed when LeakSanitizer's tracer crashes on a
 # thread at exit (seen again on a view test after it printed PASSED): a failure is run once
