@@ -76,6 +76,14 @@ void waitSeconds(double seconds) {
         Fl::wait(0.005);
 }
 
+// Runs the event loop until `done` holds, for at most `seconds`: a window's first pictures take
+// longer when the graphics driver compiles its shaders anew (without its disk cache).
+template <typename Done> void waitUntil(Done done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < until)
+        Fl::wait(0.005);
+}
+
 // The pixels of the view's back buffer, drawn now, that pass `test`.
 template <typename Test> int countPixels(MoleculeView& view, Test test) {
     view.make_current();
@@ -281,7 +289,7 @@ TEST_F(VibrationsWindowTest, ModeShownOnItsFrameAndStoppedOnAnother) {
     EXPECT_NE(std::string(main.window->label()).find("frame 2/3 - mode "), std::string::npos)
         << main.window->label();
     showFrame(appState.session, 2);
-    waitSeconds(0.1);
+    waitUntil([&] { return !isAnimatingMode(appState.session); }, 5.0);
     EXPECT_FALSE(isAnimatingMode(appState.session));
     EXPECT_EQ(currentScene(appState.session).positions, nullptr);
     EXPECT_EQ(selectedMode(appState.session), 0) << "the selection stays";
