@@ -67,6 +67,21 @@ echo "== tests"
 check_display
 ctest --test-dir build-tests -j 2 --output-on-failure --timeout 600
 
+echo "== real-file sweep"
+# quilleron-inspect on every output of the shared sweep folder and on three cuts of each,
+# judged against an independent parser and the files' own tables; any counted fault fails but
+# those of tests/sweep/reference-faults.tsv, where the file's own lines prove the reference wrong.
+sweep=$shared_data/../tools/sweep/sweep.py
+if [ -f "$sweep" ] && [ -d "$shared_data/sweep" ]; then
+    python3 tests/sweep/sweep-gate.py "$sweep" build-tests/quilleron-inspect \
+        --files "$shared_data/sweep" --work "$(mktemp -d)"
+elif [ "${CI:-}" = true ]; then
+    echo "the real-file sweep ($sweep) or its files ($shared_data/sweep) are missing" >&2
+    exit 1
+else
+    echo "the real-file sweep is not here ($sweep): skipped"
+fi
+
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 tools/setup.sh viewer,display,tests build-asan -DCMAKE_BUILD_TYPE=Debug -DWARNINGS_AS_ERRORS=ON \
     -DSANITIZE=ON -DBUILD_GUI=ON -DBUILD_FUZZERS=OFF -DBUILD_TESTING=ON

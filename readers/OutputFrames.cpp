@@ -64,6 +64,8 @@ void readSemiEmpiricalEnergy(OutputScan& scan) {
     if (!contains(line, "NIter="))
         return;
     if (const auto energy = numberAfter(line, "Energy=")) {
+        // The run's SCF energy, as "SCF Done:" gives it in later versions.
+        scan.molecule.lastEnergy = *energy;
         scan.noteEnergy(*energy, EnergyUnit::hartree);
         noteFinalEnergy(scan, *energy, EnergyUnit::hartree, "Energy");
     }

@@ -7,9 +7,11 @@
 namespace output {
 namespace {
 
-// Charge tables: rows from the line after `headerLines`, up to a blank line or `endText`;
-// the field `chargeField` of row i is the charge of atom i. Rows with fewer than
-// `fieldsInRow` fields hold no charge and are passed over. The whole table is handed over
+// Charge tables: rows from the line after `headerLines`, up to a blank line, `endText` or the
+// first line that is not an atom row (one that does not start with an atom number: Gaussian 09
+// follows its sum line at once with the next table); the field `chargeField` of row i is the
+// charge of atom i. Rows with fewer than `fieldsInRow` fields hold no charge and are passed
+// over. The whole table is handed over
 // at its end, so that a table with fewer rows than the molecule (a fragment's) is known as
 // such. Some tables carry a second kind in `otherField`.
 void readChargeRows(OutputScan& scan, int headerLines, std::size_t fieldsInRow,
@@ -24,6 +26,8 @@ void readChargeRows(OutputScan& scan, int headerLines, std::size_t fieldsInRow,
     while (scan.next(tableLineLimit) && !scan.blank() &&
            (endText.empty() || !contains(scan.line(), endText))) {
         const text::Fields f(scan.line());
+        if (!isInteger(f[0]))
+            break;
         if (f.size() < fieldsInRow)
             continue;
         charges.push_back(realField(f[chargeField]));
@@ -127,9 +131,9 @@ void readMopacCharges(OutputScan& scan) {
 //  Total atomic charges:         (also "Mulliken charges:", "Mulliken atomic charges:", and
 //               1               "Mulliken charges and spin densities:" with a second column)
 //   1  N   -0.418390
-//  Sum of Mulliken charges=   0.00000
+//  Sum of Mulliken charges=   0.00000   (Gaussian 09: "Sum of Mulliken atomic charges =")
 void readTotalAtomicCharges(OutputScan& scan) {
-    readChargeRows(scan, 1, 0, 2, "Sum of Mulliken charges");
+    readChargeRows(scan, 1, 0, 2, "Sum of Mulliken");
 }
 
 //               NET ATOMIC CHARGES AND DIPOLE CONTRIBUTIONS

@@ -99,6 +99,30 @@ TEST(FrameCharges, AFragmentsTableNeverStandsForTheMolecule) {
     expectShown(*again.molecule, -0.5, 0.5);
 }
 
+TEST(FrameCharges, ATableEndsAtItsSumLineInEverySpellingOrAtTheFirstLineThatIsNoAtomRow) {
+    // Gaussian 09 follows its sum line at once with the table of hydrogens summed into heavy
+    // atoms; a table read on into it has too many rows and is no table of this molecule.
+    const char* const ends[] = {
+        " Sum of Mulliken charges=   0.00000\n",         // Gaussian 03
+        " Sum of Mulliken atomic charges =   0.00000\n", // Gaussian 09
+        " Sum of Mulliken charges =   0.00000\n",        // Gaussian 16
+        "",                                              // no sum line at all
+    };
+    for (const char* end : ends) {
+        SCOPED_TRACE(end);
+        const std::string text = geometry("0.000000") +
+                                 " Mulliken atomic charges:\n              1\n"
+                                 "     1  O   -0.649000\n     2  H    0.649000\n" +
+                                 end +
+                                 " Mulliken charges with hydrogens summed into heavy atoms:\n"
+                                 "              1\n     1  O    0.000000\n";
+        auto r = readText(text);
+        expectShown(*r.molecule, -0.649, 0.649);
+        ASSERT_EQ(r.molecule->chargeTables.size(), 1u);
+        expectValues(r.molecule->chargeTables[0].values, {-0.649, 0.649});
+    }
+}
+
 TEST(FrameCharges, Mopac2016NetChargesWithPopulationColumns) {
     //               NET ATOMIC CHARGES AND DIPOLE CONTRIBUTIONS
     //   ATOM NO.   TYPE          CHARGE      No. of ELECS.   s-Pop       p-Pop

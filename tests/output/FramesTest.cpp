@@ -365,7 +365,7 @@ TEST(FrameRules, EnergiesOfEveryProgram) {
              geometry("0.0") + " Predicted change in Energy= 1.2D-05\n",
          {-0.045402937420, none},
          EnergyUnit::hartree,
-         0.0},
+         -0.045402937420},
         {"GAMESS final energies; other ENERGY IS lines are not",
          gamess + " NUCLEAR REPULSION ENERGY IS 0.7\n" +
              " FINAL R-B3LYP ENERGY IS     -1.1756 AFTER  17 ITERATIONS\n" + gamess,

@@ -193,14 +193,19 @@ TEST_P(RealOutput, ReadsWhatTheFilePrints) {
     if (program == "Gaussian" && cclibMulliken.is_array() && !cclibMulliken.empty())
         charges = cclibMulliken;
     // A counterpoise job's last tables are its fragments' (ghost atoms print zeros), which
-    // never stand for the molecule: the complex's table does (ChargeTablesTest).
+    // never stand for the molecule, though cclib takes the last for it: the complex's own
+    // table does, lines 961-971 of the file, before the first fragment's job at line 1027.
     const bool counterpoise = std::string(file.path) == "Gaussian/H2FAs--AsH2F.opt-mp2-cp.log";
+    const double complexTable[] = {0.545657, 0.038191, 0.038191, -0.622053,
+                                   0.545677, 0.038191, 0.038191, -0.622045};
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {
-        if ((program == "MOPAC" && file.chargesInFile) || counterpoise)
+        if (program == "MOPAC" && file.chargesInFile)
             break;
         double expected = 0.0;
         if (file.chargesInFile && charges.is_array())
             expected = charges[i].get<double>() / 2.0;
+        if (counterpoise)
+            expected = complexTable[i] / 2.0;
         if (file.chargesInFile && std::string(file.path) == "GAMESS/benzene_am1.log")
             expected = (i < 6 ? -0.1292 : (i == 6 ? 0.1293 : 0.1292)) / 2.0; // MOPAC CHARGES
         EXPECT_NEAR(m.atoms[i].charge, expected, 1e-6) << "atom " << i;
