@@ -6,6 +6,27 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 shared_data=${SHARED_DATA_DIR:-$root/../shared/data}
+shared_data=$(cd "$shared_data" 2>/dev/null && pwd || echo "$shared_data")
+
+# In CI the real files are part of the suite: without them every check of a real file would
+# vanish while the run still passed. A developer's run without them skips those tests, saying so.
+if [ ! -d "$shared_data" ]; then
+    if [ "${CI:-}" = true ]; then
+        echo "the shared real files are not at $shared_data: CI cannot judge the readers" >&2
+        exit 1
+    fi
+    echo "no shared real files at $shared_data: the tests of real files will be skipped"
+fi
+
+# Runs ctest on a build folder and judges the run by its report: skips fail in CI.
+run_ctest() {
+    local dir=$1
+    shift
+    local status=0
+    ctest --test-dir "$dir" --output-junit junit.xml "$@" || status=$?
+    python3 tests/ci/junit-verdict.py "$dir/junit.xml" || status=1
+    return $status
+}
 
 # One X server for the whole run when no display is set: GUI tests open real windows. The
 # server picks a free display itself and reports its number only once it listens there, so no
@@ -56,7 +77,8 @@ check_display() {
 
 echo "== set-up and build"
 tools/setup.sh viewer,display,tests build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DWARNINGS_AS_ERRORS=ON -DSANITIZE=OFF -DBUILD_GUI=ON -DBUILD_FUZZERS=OFF -DBUILD_TESTING=ON
+    -DWARNINGS_AS_ERRORS=ON -DSANITIZE=OFF -DBUILD_GUI=ON -DBUILD_FUZZERS=OFF -DBUILD_TESTING=ON \
+    -DSHARED_DATA_DIR="$shared_data"
 
 start_display
 
@@ -65,15 +87,15 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 echo "== tests"
 check_display
-ctest --test-dir build-tests -j 2 --output-on-failure --timeout 600
+run_ctest build-tests -j 2 --output-on-failure --timeout 600
 
 echo "== real-file sweep"
 # quilleron-inspect on every output of the shared sweep folder and on three cuts of each,
 # judged against an independent parser and the files' own tables; any counted fault fails but
-# those of tests/sweep/reference-faults.tsv, where the file's own lines prove the reference wrong.
+# those of tests/ci/reference-faults.tsv, where the file's own lines prove the reference wrong.
 sweep=$shared_data/../tools/sweep/sweep.py
 if [ -f "$sweep" ] && [ -d "$shared_data/sweep" ]; then
-    python3 tests/sweep/sweep-gate.py "$sweep" build-tests/quilleron-inspect \
+    python3 tests/ci/sweep-gate.py "$sweep" build-tests/quilleron-inspect \
         --files "$shared_data/sweep" --work "$(mktemp -d)"
 elif [ "${CI:-}" = true ]; then
     echo "the real-file sweep ($sweep) or its files ($shared_data/sweep) are missing" >&2
@@ -84,7 +106,8 @@ fi
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 tools/setup.sh viewer,display,tests build-asan -DCMAKE_BUILD_TYPE=Debug -DWARNINGS_AS_ERRORS=ON \
-    -DSANITIZE=ON -DBUILD_GUI=ON -DBUILD_FUZZERS=OFF -DBUILD_TESTING=ON
+    -DSANITIZE=ON -DBUILD_GUI=ON -DBUILD_FUZZERS=OFF -DBUILD_TESTING=ON \
+    -DSHARED_DATA_DIR="$shared_data"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -98,9 +121,21 @@ export LP_NUM_THREADS=0
 export MESA_SHADER_CACHE_DISABLE=true
 check_display
 # A test that passed can still be reported as failed when LeakSanitizer's tracer crashes on a
-# thread at exit (seen again on a view test after it printed PASSED): a failure is run once
-# more, so that only a test that fails twice fails the stage.
-ctest --test-dir build-asan -j 2 --output-on-failure --timeout 1200 --repeat until-pass:2
+# thread at exit (seen again on a view test after it printed PASSED). Only a failure that shows
+# that crash runs once more, named; any other failure fails the stage at once.
+status=0
+ctest --test-dir build-asan -j 2 --output-on-failure --timeout 1200 --output-junit junit.xml ||
+    status=$?
+if [ "$status" -ne 0 ]; then
+    verdict=0
+    python3 tests/ci/junit-verdict.py build-asan/junit.xml --tracer-crashes build-asan/rerun.txt ||
+        verdict=$?
+    [ "$verdict" -eq 3 ] || exit 1
+    rerun=$(paste -sd'|' build-asan/rerun.txt)
+    run_ctest build-asan --output-on-failure --timeout 1200 -R "^($rerun)\$"
+else
+    python3 tests/ci/junit-verdict.py build-asan/junit.xml
+fi
 
 echo "== fuzz seed corpora"
 CC=clang CXX=clang++ BUILD_TARGETS=fuzzers tools/setup.sh viewer,display,tests build-fuzz \
@@ -108,14 +143,19 @@ CC=clang CXX=clang++ BUILD_TARGETS=fuzzers tools/setup.sh viewer,display,tests b
 for fuzzer in build-fuzz/fuzz/*_fuzzer; do
     name=$(basename "$fuzzer" _fuzzer)
     seeds=("fuzz/corpus/$name")
-    # The output reader is also replayed over the real output files when they are present.
-    if [ "$name" = output ] && [ -d "$shared_data/realdata" ]; then
-        seeds+=("$shared_data/realdata")
-    fi
-    # The cube reader, over the real files that carry orbitals (cube files among them).
-    if [ "$name" = cube ] && [ -d "$shared_data/orbitals" ]; then
-        seeds+=("$shared_data/orbitals")
-    fi
+    # Each reader is also replayed over the shared real files of its kind.
+    case $name in
+    output) kinds=(realdata programs sweep spectra excerpts) ;;
+    molden | fchk | cube) kinds=(orbitals) ;;
+    *) kinds=() ;;
+    esac
+    for kind in "${kinds[@]}"; do
+        if [ -d "$shared_data/$kind" ]; then
+            seeds+=("$shared_data/$kind")
+        else
+            echo "no $shared_data/$kind: the $name reader is not replayed over it"
+        fi
+    done
     echo "-- $name"
     "$fuzzer" -runs=0 "${seeds[@]}" 2>&1 | tail -n 2
 done
