@@ -1,7 +1,7 @@
 // Internal to the ORCA reader: what its two source files share. OrcaOutput.cpp holds the
 // marker table, geometries, energies, the optimiser, scans, job steps and the run's summary;
 // OrcaResults.cpp the per-atom and per-mode tables (charges, gradients, frequencies, normal
-// modes, the IR spectrum, the orbital energies).
+// modes, the IR spectrum, the orbital energies and the levels of the orbital block).
 #pragma once
 
 #include <optional>
@@ -35,6 +35,7 @@ void readFrequencies(OutputScan& scan);
 void readNormalModes(OutputScan& scan);
 void readIrSpectrum(OutputScan& scan);
 void readOrbitalEnergies(OutputScan& scan);
+void readMolecularOrbitalLevels(OutputScan& scan);
 
 } // namespace orca
 } // namespace output

@@ -229,8 +229,11 @@ void readJobNumber(OutputScan& scan) {
 // ---------------------------------
 //   C     -1.415253    0.230222    0.000000
 //   H      0.879551   -2.343734    0.000000
+//   Ca>   -3.120000    3.215000    6.300000
 // (blank line)
-// The geometry of each calculation, each optimisation cycle and each scan step.
+// The geometry of each calculation, each optimisation cycle and each scan step. A label that
+// ends in ">" is an embedding centre (a point charge with a core potential and no electrons
+// of its own), listed after the atoms: not an atom.
 void readGeometry(OutputScan& scan) {
     std::size_t index = 0;
     for (int lead = 0; scan.next(tableLineLimit);) {
@@ -244,6 +247,8 @@ void readGeometry(OutputScan& scan) {
                 continue; // the rule under the heading
             break;
         }
+        if (f[0].back() == '>')
+            continue;
         atom.atomicNumber = elementOfSymbol(f[0]);
         // The last charge table stays on the atoms: ORCA prints charges once for a scan.
         const auto& atoms = scan.molecule.atoms;
@@ -435,7 +440,7 @@ void readDipole(OutputScan& scan) {
 }
 
 // clang-format off
-constexpr std::array<Marker, 29> markers{{
+constexpr std::array<Marker, 31> markers{{
     {"Program Version", readVersion},
     {"INPUT FILE", readInputEcho},
     {"Total Charge", readChargeAndMultiplicity},
@@ -457,6 +462,8 @@ constexpr std::array<Marker, 29> markers{{
     {"NORMAL MODES", orca::readNormalModes},
     {"IR SPECTRUM", orca::readIrSpectrum},
     {"ORBITAL ENERGIES", orca::readOrbitalEnergies},
+    {"Occ.   Energy(Eh)", orca::readOrbitalEnergies},
+    {"MOLECULAR ORBITALS", orca::readMolecularOrbitalLevels},
     {"THERMOCHEMISTRY AT", readThermochemistry},
     {"Zero point energy", readZeroPointEnergy},
     {"Total correction", readTotalCorrection},

@@ -288,6 +288,20 @@ void readIrSpectrum(OutputScan& scan) {
             mode->intensity = intensity;
 }
 
+namespace {
+
+// "12" (ORBITAL ENERGIES) or "12:" (the CASSCF table of ORCA 3): the number of an orbital's
+// row.
+std::optional<int> orbitalNumberField(std::string_view field) {
+    if (!field.empty() && field.back() == ':')
+        field.remove_suffix(1);
+    if (!isInteger(field))
+        return std::nullopt;
+    return text::parseInt(field);
+}
+
+} // namespace
+
 // ----------------
 // ORBITAL ENERGIES
 // ----------------
@@ -296,6 +310,13 @@ void readIrSpectrum(OutputScan& scan) {
 //    0   2.0000     -10.016661      -272.5672    1-Bu
 //    1   2.0000     -10.016613      -272.5659    1-Ag
 // (blank line; an unrestricted run then prints "SPIN DOWN ORBITALS" and its own table)
+// ORCA 6 prints the occupied orbitals and ten virtual ones, and closes the table with
+// "*Only the first 10 virtual orbitals were printed." in place of the blank line; MINIPRINT
+// runs go straight on to "Total SCF time:". Any line that is not a row ends the rows.
+// A CASSCF run of ORCA 3 prints its orbitals only under "CASSCF RESULTS", with fractional
+// occupations and a colon after each number:
+// Orbital   Occ.   Energy(Eh)   Energy(eV):
+//     0:  2.000000       -4.711840   -128.2157
 // The "Irrep" column is there only in runs that use symmetry; its label keeps the name of the
 // irreducible representation ("Bu" of "1-Bu"). Every SCF prints this table again (each step
 // of an optimisation): the last one read replaces the earlier ones. Only a table whose end
@@ -303,13 +324,14 @@ void readIrSpectrum(OutputScan& scan) {
 void readOrbitalEnergies(OutputScan& scan) {
     std::vector<orbitalread::RawSet> sets(1);
     bool spinBlocks = false, rows = false, ended = false;
+    const auto lastSpin = [&]() { return !spinBlocks || sets.size() == 2; };
     for (int lead = 0; scan.next(tableLineLimit);) {
         const std::string_view line = scan.line();
         const text::Fields f(line);
         if (f.size() == 0 || f[0].find_first_not_of('-') == std::string_view::npos) {
             // A blank line ends a spin's rows; the dashes under the heading come before them.
             if (rows) {
-                if (!spinBlocks || sets.size() == 2) {
+                if (lastSpin()) {
                     ended = true;
                     break;
                 }
@@ -333,11 +355,16 @@ void readOrbitalEnergies(OutputScan& scan) {
         }
         if (f[0] == "NO" && f[1] == "OCC")
             continue;
+        const auto number = orbitalNumberField(f[0]);
+        if (!number) {
+            ended = rows && lastSpin();
+            break;
+        }
         orbitalread::RawSet& set = sets.back();
         const auto occupation = text::parseDouble(f[1]);
         const auto energy = text::parseDouble(f[2]);
-        if (!isInteger(f[0]) || intField(f[0]) != static_cast<int>(set.energies.size()) ||
-            !occupation || !energy || scan.atEnd())
+        if (*number != static_cast<int>(set.energies.size()) || !occupation || !energy ||
+            scan.atEnd())
             break;
         set.energies.push_back(*energy);
         set.occupations.push_back(*occupation);
@@ -355,6 +382,151 @@ void readOrbitalEnergies(OutputScan& scan) {
     }
     scan.molecule.orbitals = std::make_shared<Orbitals>(
         orbitalread::buildOrbitals({}, sets, orbitalread::ProgramConvention{}));
+}
+
+namespace {
+
+// The levels of one set of the orbital block, with their occupations.
+struct BlockLevels {
+    std::vector<double> energies, occupations;
+};
+
+// Whether `line` holds exactly `width` numbers, appended to `into`.
+bool appendNumbers(const text::Fields& f, std::size_t width, std::vector<double>& into) {
+    if (f.size() != width)
+        return false;
+    for (std::size_t i = 0; i < width; ++i) {
+        const auto value = text::parseDouble(f[i]);
+        if (!value)
+            return false;
+        into.push_back(*value);
+    }
+    return true;
+}
+
+// The table's levels followed by those that only the block has, when the block begins with
+// the table's levels (the block prints five decimals, the table six).
+std::optional<orbitalread::RawSet> extendedLevels(const OrbitalSet& table,
+                                                  const BlockLevels& block) {
+    const std::size_t known = table.energies.size();
+    if (block.energies.size() < known)
+        return std::nullopt;
+    for (std::size_t i = 0; i < known; ++i)
+        if (std::fabs(block.energies[i] - table.energies[i]) > 1.5e-5 ||
+            std::fabs(block.occupations[i] - table.occupations[i]) > 1e-4)
+            return std::nullopt;
+    orbitalread::RawSet set;
+    set.spin = table.spin;
+    set.energies = table.energies;
+    set.occupations = table.occupations;
+    set.symmetries = table.symmetries;
+    set.energies.insert(set.energies.end(), block.energies.begin() + static_cast<long>(known),
+                        block.energies.end());
+    set.occupations.insert(set.occupations.end(),
+                           block.occupations.begin() + static_cast<long>(known),
+                           block.occupations.end());
+    set.symmetries.resize(set.energies.size());
+    return set;
+}
+
+} // namespace
+
+// ------------------
+// MOLECULAR ORBITALS                      (ORCA 6: "MOLECULAR ORBITALS (RHF, ROHF)")
+// ------------------
+//                       0         1         2         3         4         5
+//                  -20.24227  -1.26578  -0.61535  -0.45228  -0.39088   0.60058
+//                    2.00000   2.00000   2.00000   2.00000   2.00000   0.00000
+//                   --------  --------  --------  --------  --------  --------
+//   0O   1s         0.994217 -0.233762  0.000000 -0.104073  0.000000  0.129631
+//   0O   2s         0.025593  0.835643  0.000000 -0.536020  0.000000 -0.825402
+// (a row for each basis function, then the next six orbitals; an unrestricted run prints its
+// beta orbitals after a blank line, numbered from 0 again)
+// Printed on request with every orbital, where ORCA 6's table of orbital energies stops ten
+// orbitals above the occupied ones: the block's levels extend the table read before it. Only
+// the levels are read, from a block whose groups were all whole.
+void readMolecularOrbitalLevels(OutputScan& scan) {
+    const std::shared_ptr<const Orbitals> table = scan.molecule.orbitals;
+    if (!table || table->sets.empty() || table->sets[0].hasCoefficients())
+        return;
+    enum class Next { heading, energies, occupations, rule, rows };
+    std::vector<BlockLevels> sets(1);
+    Next next = Next::heading;
+    std::size_t width = 0, rows = 0, functions = 0;
+    bool ended = false;
+    // A group is whole with as many rows as the first one had.
+    const auto groupWhole = [&]() {
+        return next == Next::rows && rows > 0 && (functions == 0 || rows == functions);
+    };
+    for (int lead = 0; scan.next(tableLineLimit);) {
+        const text::Fields f(scan.line());
+        BlockLevels& set = sets.back();
+        bool heading = f.size() > 0 && f.size() <= 6;
+        for (std::size_t i = 0; i < f.size() && heading; ++i)
+            heading =
+                isInteger(f[i]) && intField(f[i]) == static_cast<int>(set.energies.size() + i);
+        if (heading && (next == Next::heading || groupWhole())) {
+            if (groupWhole())
+                functions = rows;
+            width = f.size();
+            rows = 0;
+            next = Next::energies;
+            continue;
+        }
+        if (f.size() == 0 ||
+            (next != Next::rule && f[0].find_first_not_of('-') == std::string_view::npos)) {
+            if (groupWhole()) {
+                functions = rows;
+                if (sets.size() == table->sets.size()) {
+                    ended = true;
+                    break;
+                }
+                sets.emplace_back();
+                next = Next::heading;
+                continue;
+            }
+            if (next == Next::heading && sets.size() == 1 && lead++ < 2)
+                continue;
+            break;
+        }
+        if (next == Next::energies || next == Next::occupations) {
+            if (!appendNumbers(f, width, next == Next::energies ? set.energies : set.occupations))
+                break;
+            next = next == Next::energies ? Next::occupations : Next::rule;
+            continue;
+        }
+        if (next == Next::rule) {
+            if (f.size() != width || f[0].find_first_not_of('-') != std::string_view::npos)
+                break;
+            next = Next::rows;
+            continue;
+        }
+        // A coefficient row: the atom ("0O"), the function ("1s"), then a value per orbital.
+        const bool row = next == Next::rows && f.size() == width + 2 &&
+                         text::parseDouble(f[f.size() - 1]).has_value();
+        if (scan.atEnd() || (row && functions > 0 && rows == functions))
+            break;
+        if (!row) {
+            ended = groupWhole() && sets.size() == table->sets.size();
+            break;
+        }
+        ++rows;
+    }
+    if (!ended)
+        return;
+    std::vector<orbitalread::RawSet> extended;
+    bool longer = false;
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        auto set = extendedLevels(table->sets[k], sets[k]);
+        if (!set)
+            return;
+        longer = longer || set->energies.size() > table->sets[k].energies.size();
+        extended.push_back(std::move(*set));
+    }
+    if (!longer)
+        return;
+    scan.molecule.orbitals = std::make_shared<Orbitals>(
+        orbitalread::buildOrbitals({}, extended, orbitalread::ProgramConvention{}));
 }
 
 } // namespace orca

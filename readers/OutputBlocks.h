@@ -98,6 +98,9 @@ struct ScanState {
     // The geometries printed now are displaced copies of the last frame (the finite
     // differences of a frequency job), not frames of their own.
     bool displacedGeometries = false;
+    // Psi4's QCSchema runs of finite differences so far (the first is undisplaced); -1
+    // outside them.
+    int displacementRuns = -1;
     // A convergence table printed before the geometry it belongs to (xtb prints its final
     // structure after the optimiser's last cycle): given to the next frame.
     std::vector<ConvergenceCriterion> pendingConvergence;

@@ -4,6 +4,7 @@
 // runs the handler of its block, which reads the block's lines itself and stores what it finds.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -528,12 +529,14 @@ struct Banner {
     std::string_view text;
     Program program;
     const char* name; // as the document names the program; null for a geometry
+    bool anyCase = false;
 };
 // clang-format off
 constexpr std::array<Banner, 12> banners{{
     {"O   R   C   A", Program::orca, "ORCA"},
     {"Welcome to Q-Chem", Program::qchem, "Q-Chem"},
-    {"Psi4: An Open-Source Ab Initio Electronic Structure Package", Program::psi4, "Psi4"},
+    // The 4.0 betas spell it "PSI4: An Open-Source ...".
+    {"psi4: an open-source ab initio electronic structure package", Program::psi4, "Psi4", true},
     {"Northwest Computational Chemistry Package", Program::nwchem, "NWChem"},
     {"x T B", Program::xtb, "xtb"},
     {"Input orientation:", Program::classic, nullptr},
@@ -546,6 +549,15 @@ constexpr std::array<Banner, 12> banners{{
 }};
 // clang-format on
 
+// Whether `line` holds `lowerText` in any mix of cases.
+bool containsAnyCase(std::string_view line, std::string_view lowerText) {
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+    };
+    return std::search(line.begin(), line.end(), lowerText.begin(), lowerText.end(), same) !=
+           line.end();
+}
+
 // Reads lines until a banner or a classic geometry shows which program wrote the file;
 // `undecided` when the input ran out first. The banners come within the first few hundred
 // lines, so each line is simply searched for each of them: a marker finder of its own took
@@ -554,7 +566,9 @@ Program detectProgram(OutputScan& scan) {
     while (scan.next(scanLineLimit)) {
         const std::string_view line = scan.line();
         for (const Banner& banner : banners)
-            if (line.size() >= banner.text.size() && contains(line, banner.text)) {
+            if (line.size() >= banner.text.size() &&
+                (banner.anyCase ? containsAnyCase(line, banner.text)
+                                : contains(line, banner.text))) {
                 if (banner.name)
                     scan.molecule.program = banner.name;
                 return banner.program;

@@ -133,15 +133,72 @@ void readGeometry(OutputScan& scan) {
     scan.endFrame();
 }
 
-// "  //    Loading displacement 1 of 74   //": from here on the geometries are displaced.
-void readDisplacement(OutputScan& scan) {
-    scan.state().displacedGeometries = true;
+// Whether this Psi4 computes the undisplaced geometry of its finite differences last: the
+// drivers before 1.2 (and the 4.0 betas) do, the later ones first. A version that cannot be
+// told ("(no tag)", "undefined") is a build of the older drivers.
+bool referenceComputedLast(std::string_view version) {
+    std::size_t at = 0;
+    const auto digits = [&]() {
+        int n = -1;
+        for (; at < version.size() && n < 1000 &&
+               std::isdigit(static_cast<unsigned char>(version[at]));
+             ++at)
+            n = std::max(n, 0) * 10 + (version[at] - '0');
+        return n;
+    };
+    const int major = digits();
+    if (major < 0 || at >= version.size() || version[at] != '.')
+        return true;
+    ++at;
+    const int minor = digits(); // "2" of "1.2rc1"
+    return minor < 0 || major != 1 || minor < 2;
 }
 
-// "  74 gradients passed in, including the reference geometry." (or energies): the finite
-// differences are over; an optimisation that takes its gradients from energies goes on.
+// The finite differences are over; an optimisation that takes its gradients from energies
+// goes on.
+void endDisplacements(ScanState& state) {
+    state.displacedGeometries = false;
+    state.displacementRuns = -1;
+}
+
+// "  //    Loading displacement 1 of 74   //": the geometry of each computation of the finite
+// differences. After a frame, they are all displaced copies of it, or a copy of it (the
+// undisplaced one). A job whose first geometry is one of them has its molecule in the
+// undisplaced computation: the last one before Psi4 1.2, the first one since.
+void readDisplacement(OutputScan& scan) {
+    ScanState& state = scan.state();
+    const text::Fields f(after(scan.line(), "Loading displacement"));
+    const auto number = text::parseInt(f[0]);
+    const auto count = text::parseInt(f[2]);
+    if (!scan.molecule.frames.empty() || !number || !count || f[1] != "of") {
+        state.displacedGeometries = true;
+        return;
+    }
+    const int reference = referenceComputedLast(scan.molecule.programVersion) ? *count : 1;
+    state.displacedGeometries = *number != reference;
+}
+
+// "  //    FiniteDifference Computations  //" (the QCSchema driver of later versions, 1.7 among
+// them), then a "==> Input QCSchema <==" run for each geometry, the undisplaced one first:
+// it is the molecule unless a frame came before.
+void readDisplacementRuns(OutputScan& scan) {
+    ScanState& state = scan.state();
+    state.displacementRuns = 0;
+    state.displacedGeometries = !scan.molecule.frames.empty();
+}
+
+void readQcSchemaRun(OutputScan& scan) {
+    ScanState& state = scan.state();
+    if (state.displacementRuns < 0)
+        return;
+    ++state.displacementRuns;
+    state.displacedGeometries = state.displacedGeometries || state.displacementRuns > 1;
+}
+
+// "  74 gradients passed in, including the reference geometry." (or energies), or
+// "  //      FiniteDifference Results     //".
 void readDisplacementsEnd(OutputScan& scan) {
-    scan.state().displacedGeometries = false;
+    endDisplacements(scan.state());
 }
 
 // "  @DF-RHF Final Energy:  -379.77011151701305": the SCF energy, and the method's name.
@@ -217,7 +274,7 @@ struct CheckColumn {
 };
 
 void readConvergenceCheck(OutputScan& scan) {
-    scan.state().displacedGeometries = false;
+    endDisplacements(scan.state());
     auto& jobs = scan.molecule.summary.jobTypes;
     if (std::find(jobs.begin(), jobs.end(), "optimisation") == jobs.end())
         jobs.insert(jobs.begin(), "optimisation");
@@ -361,7 +418,7 @@ void readLowdinCharges(OutputScan& scan) {
 // displaced geometries are over, and a new analysis replaces an earlier one's modes.
 void readVibrationalAnalysis(OutputScan& scan) {
     Molecule& m = scan.molecule;
-    scan.state().displacedGeometries = false;
+    endDisplacements(scan.state());
     m.modes.clear();
     m.modesFrame = m.frames.empty() ? 0 : m.frames.size() - 1;
     if (std::find(m.summary.jobTypes.begin(), m.summary.jobTypes.end(), "frequencies") ==
@@ -472,7 +529,7 @@ void readFrequencyList(OutputScan& scan) {
     }
     if (rules < 2 || modes.empty())
         return;
-    scan.state().displacedGeometries = false;
+    endDisplacements(scan.state());
     m.modes = std::move(modes);
     m.modesFrame = m.frames.empty() ? 0 : m.frames.size() - 1;
     m.hasVibrations = 1;
@@ -535,18 +592,25 @@ void readDipole(OutputScan& scan) {
 
 // "          Psi4: An Open-Source Ab Initio Electronic Structure Package"
 // "                               Psi4 1.3.1 release"
+// The 4.0 betas: "PSI4: An Open-Source ..." and "PSI 4.0.0-beta5 Driver".
 void readPsi4Version(OutputScan& scan) {
-    if (scan.next(scanLineLimit))
-        storeProgramVersion(scan, "Psi4");
+    if (!scan.next(scanLineLimit))
+        return;
+    storeProgramVersion(scan, "Psi4 ");
+    storeProgramVersion(scan, "PSI ");
 }
 
 // clang-format off
-constexpr std::array<Marker, 23> markers{{
+constexpr std::array<Marker, 28> markers{{
     {"Psi4: An Open-Source Ab Initio", readPsi4Version},
+    {"PSI4: An Open-Source Ab Initio", readPsi4Version},
     {"Geometry (in Angstrom), charge", readGeometry},
     {"Geometry (in Bohr), charge", readGeometry},
     {"Loading displacement", readDisplacement},
     {"passed in, including the reference geometry", readDisplacementsEnd},
+    {"FiniteDifference Computations", readDisplacementRuns},
+    {"==> Input QCSchema <==", readQcSchemaRun},
+    {"FiniteDifference Results", readDisplacementsEnd},
     {" Final Energy:", readFinalEnergy},
     {"Total Energy", readTotalEnergy},
     {" total energy", readMethodTotalEnergy},
@@ -562,6 +626,7 @@ constexpr std::array<Marker, 23> markers{{
     {"Free enthalpy at", readThermochemistry},
     {"Basis Set:", readBasis},
     {"Orbital Energies [Eh]", psi4::readOrbitalEnergies},
+    {"Orbital Energies (a.u.)", psi4::readOrbitalEnergies},
     {"AO Basis Functions <==", psi4::readBasisFunctions},
     // Also the heading of the alpha orbitals of an unrestricted run, and of the beta ones.
     {"Molecular Orbitals <==", psi4::readMolecularOrbitals},

@@ -410,6 +410,157 @@ TEST(OrcaOutput, OrbitalEnergiesOfTheLastWholeTable) {
     EXPECT_EQ(r.molecule->orbitals->sets.size(), 2u);
 }
 
+// ORCA 6 closes its orbital-energy table after ten virtual orbitals with a remark and no blank
+// line; the orbital block printed after it holds every level and extends the table, but only
+// a whole block of the same orbitals does.
+TEST(OrcaOutput, Orca6TableAndTheLevelsOfTheOrbitalBlock) {
+    const std::string text = fileText(fixturePath("orca/orca6_levels.out"));
+    const ReadResult r = readText(text);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.molecule->programVersion, "6.0.1");
+    ASSERT_TRUE(r.molecule->orbitals);
+    ASSERT_EQ(r.molecule->orbitals->sets.size(), 1u);
+    const OrbitalSet& set = r.molecule->orbitals->sets[0];
+    EXPECT_EQ(set.spin, Spin::restricted);
+    ASSERT_EQ(set.energies.size(), 18u);
+    EXPECT_EQ(set.energies[0], -20.512345);
+    EXPECT_EQ(set.energies[14], 1.28612); // the table's six decimals
+    EXPECT_EQ(set.energies[15], 1.47277); // the block's five
+    EXPECT_EQ(set.energies[17], 1.87908);
+    EXPECT_EQ(set.occupations[4], 2.0);
+    EXPECT_EQ(set.occupations[17], 0.0);
+    EXPECT_EQ(set.symmetries.size(), 18u);
+    EXPECT_EQ(set.homo, 4);
+    EXPECT_FALSE(set.hasCoefficients());
+
+    const std::size_t block = text.find("MOLECULAR ORBITALS");
+    const std::size_t second = text.find("      6         7", block);
+    std::string rowLeftOut = text;
+    const std::size_t row = rowLeftOut.find("  1H   2s", second);
+    rowLeftOut.erase(row, rowLeftOut.find('\n', row) + 1 - row);
+    std::string otherLevels = text;
+    otherLevels.replace(otherLevels.find(" -1.29876", block), 9, " -1.39876");
+    std::string noRemark = text;
+    const std::size_t remark = noRemark.find("*Only");
+    noRemark.erase(remark, noRemark.find('\n', remark) + 1 - remark);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t levels;
+    };
+    for (const Case& c :
+         {Case{"the table alone", text.substr(0, block), 15},
+          Case{"the block cut inside its third group",
+               text.substr(0, text.find("  0O   3s", text.find("     12    "))), 15},
+          Case{"a row left out of the second group", rowLeftOut, 15},
+          Case{"a block of other orbitals", otherLevels, 15},
+          Case{"the table ended by the block's rule", noRemark, 18}}) {
+        SCOPED_TRACE(c.what);
+        const ReadResult d = readText(c.text);
+        ASSERT_TRUE(d.molecule->orbitals);
+        ASSERT_EQ(d.molecule->orbitals->sets.size(), 1u);
+        EXPECT_EQ(d.molecule->orbitals->sets[0].energies.size(), c.levels);
+        EXPECT_EQ(d.molecule->orbitals->sets[0].homo, 4);
+    }
+}
+
+// Unrestricted MINIPRINT runs of ORCA 5 go from the beta rows straight on to "Total SCF
+// time:"; the block printed by an unrestricted run holds the beta orbitals after a blank line.
+TEST(OrcaOutput, MiniprintTableEndsAtTheNextLine) {
+    const std::string text = fileText(fixturePath("orca/miniprint_uhf.out"));
+    const ReadResult r = readText(text);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_TRUE(r.molecule->orbitals);
+    const auto& sets = r.molecule->orbitals->sets;
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].spin, Spin::alpha);
+    EXPECT_EQ(sets[1].spin, Spin::beta);
+    EXPECT_EQ(sets[1].energies, (std::vector<double>{-15.587654, -1.012345, -0.598765, 0.045678,
+                                                     0.045678, 0.276543}));
+    EXPECT_EQ(sets[0].homo, 4);
+    EXPECT_EQ(sets[1].homo, 2);
+
+    // A last beta row cut short is no row: the table is not shown.
+    const ReadResult cut = readText(text.substr(0, text.find("0.276543")));
+    EXPECT_FALSE(cut.molecule->orbitals);
+
+    // The same run printed with the orbital block, which adds a virtual orbital to each spin.
+    std::string withBlock = text;
+    std::string block = "------------------\nMOLECULAR ORBITALS\n------------------\n";
+    // The groups of six orbitals of one spin: numbers, energies, occupations, a rule and a
+    // row for each of seven functions.
+    const auto groups = [](const std::vector<double>& energies, int occupied) {
+        std::string g;
+        for (std::size_t first = 0; first < energies.size(); first += 6) {
+            const std::size_t end = std::min(first + 6, energies.size());
+            std::string numbers, levels, occupations, rule;
+            for (std::size_t i = first; i < end; ++i) {
+                numbers += "         " + std::to_string(i);
+                levels += " " + std::to_string(energies[i]).substr(0, 9);
+                occupations += i < static_cast<std::size_t>(occupied) ? "   1.00000" : "   0.00000";
+                rule += "  --------";
+            }
+            g += "             " + numbers + "\n             " + levels + "\n             " +
+                 occupations + "\n             " + rule + "\n";
+            for (const char* function : {"1s", "2s", "1pz", "1px", "1py", "3s", "4s"}) {
+                g += std::string("  0N   ") + function + "     ";
+                for (std::size_t i = first; i < end; ++i)
+                    g += "  0.100000";
+                g += "\n";
+            }
+        }
+        return g;
+    };
+    block += groups({-15.61234, -1.12346, -0.63457, -0.45679, -0.45679, 0.23457, 0.31234}, 5) +
+             "\n" + groups({-15.58765, -1.01235, -0.59877, 0.04568, 0.04568, 0.27654, 0.35678}, 3) +
+             "\n\n";
+    withBlock.insert(withBlock.find("Maximum memory"), block);
+    const ReadResult b = readText(withBlock);
+    ASSERT_TRUE(b.molecule->orbitals);
+    ASSERT_EQ(b.molecule->orbitals->sets.size(), 2u);
+    EXPECT_EQ(b.molecule->orbitals->sets[0].energies.size(), 7u);
+    EXPECT_EQ(b.molecule->orbitals->sets[1].energies.back(), 0.35678);
+    EXPECT_EQ(b.molecule->orbitals->sets[1].energies[2], -0.598765);
+}
+
+// A CASSCF run of ORCA 3 prints its orbitals only under "CASSCF RESULTS": numbers with a
+// colon and fractional occupations.
+TEST(OrcaOutput, CasscfTableOfOrca3) {
+    const ReadResult r = readOutput(fixturePath("orca/casscf_v3.out"));
+    ASSERT_EQ(r.status, 0);
+    ASSERT_TRUE(r.molecule->orbitals);
+    ASSERT_EQ(r.molecule->orbitals->sets.size(), 1u);
+    const OrbitalSet& set = r.molecule->orbitals->sets[0];
+    EXPECT_EQ(set.energies.size(), 8u);
+    EXPECT_EQ(set.energies[1], -0.654321);
+    EXPECT_EQ(set.energies[7], 0.412345);
+    EXPECT_EQ(set.occupations, (std::vector<double>{2.0, 1.912345, 1.84321, 0.121234, 0.061234,
+                                                    0.061977, 0.0, 0.0}));
+    EXPECT_EQ(set.homo, 5);
+}
+
+// Embedding centres ("Mg>", "F>": point charges with a core potential) follow the atoms in
+// the coordinate tables, and are not atoms.
+TEST(OrcaOutput, EmbeddingCentresAreNotAtoms) {
+    const ReadResult r = readOutput(fixturePath("orca/embedded_centres.out"));
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(m.atoms.size(), 4u);
+    EXPECT_EQ(m.atoms[0].atomicNumber, 12);
+    EXPECT_EQ(m.atoms[3].atomicNumber, 9);
+    EXPECT_EQ(m.atoms[3].y, 1.985);
+    ASSERT_EQ(m.frames.size(), 1u);
+    EXPECT_EQ(m.frames[0].positions.size(), 4u);
+    EXPECT_EQ(m.frames[0].energy, -497.123456789012);
+}
+
+// Cut anywhere, the fixtures of the orbital tables read to a defined outcome.
+TEST(OrcaOutput, CutOrbitalFixturesReadToADefinedOutcome) {
+    for (const char* name : {"orca/orca6_levels.out", "orca/miniprint_uhf.out",
+                             "orca/casscf_v3.out", "orca/embedded_centres.out"})
+        reference::expectCutsAreDefined(fixturePath(name), 5u, 40);
+}
+
 // Damaged tables: stars in place of numbers, a missing column, a table cut short.
 TEST(OrcaOutput, DamagedTablesHaveADefinedOutcome) {
     const std::string text = fileText(fixturePath("orca/two_jobs.out"));

@@ -429,10 +429,92 @@ TEST(Psi4Fixture, DisplacementsEndWhenTheirEnergiesAreTakenIn) {
     EXPECT_DOUBLE_EQ(m.frames[1].positions[0].z, -0.1);
 }
 
+// The 4.0 betas spell their banner "PSI4: An Open-Source ..." and their version "PSI
+// 4.0.0-beta5 Driver".
+TEST(Psi4Fixture, BannerOfTheBetas) {
+    const ReadResult r = readOutput(fixturePath("psi4/beta5_banner.out"));
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    EXPECT_EQ(m.program, "Psi4");
+    EXPECT_EQ(m.programVersion, "4.0.0-beta5");
+    ASSERT_EQ(m.atoms.size(), 3u);
+    EXPECT_DOUBLE_EQ(m.atoms[1].y, -0.765432109876);
+    ASSERT_EQ(m.frames.size(), 1u);
+    EXPECT_DOUBLE_EQ(m.frames[0].energy, -76.02345678901234);
+    EXPECT_EQ(m.summary.method, "RHF");
+}
+
+// A finite-difference job of Psi4 1.0 whose first geometry is a displaced one: the undisplaced
+// geometry, computed last, is the molecule with its energy and its "Orbital Energies (a.u.)";
+// the drivers of 1.2 and later compute it first.
+TEST(Psi4Fixture, UndisplacedGeometryOfAJobOfDisplacements) {
+    const std::string text = fileText(fixturePath("psi4/fd_reference_last.out"));
+    const ReadResult r = readText(text);
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(m.frames.size(), 1u);
+    EXPECT_DOUBLE_EQ(m.atoms[0].z, -0.55123456789);
+    EXPECT_DOUBLE_EQ(m.frames[0].energy, -108.9533);
+    EXPECT_DOUBLE_EQ(m.lastEnergy, -108.9533);
+    ASSERT_TRUE(m.orbitals);
+    ASSERT_EQ(m.orbitals->sets.size(), 1u);
+    const OrbitalSet& set = m.orbitals->sets[0];
+    EXPECT_EQ(set.energies, (std::vector<double>{-15.690123, -15.687654, -1.512345, -0.765432,
+                                                 -0.634567, 0.123456}));
+    EXPECT_EQ(set.symmetries[5], "Bg");
+    EXPECT_EQ(set.occupations, (std::vector<double>{2, 2, 2, 2, 2, 0}));
+    EXPECT_EQ(set.homo, 4);
+
+    struct Case {
+        const char* version;
+        double z, energy;
+    };
+    for (const Case& c : {Case{"Psi4 1.3.1 release", -0.56123456789, -108.9511},
+                          Case{"Psi4 1.1 Driver", -0.55123456789, -108.9533},
+                          Case{"Psi4 (no tag) Driver", -0.55123456789, -108.9533}}) {
+        SCOPED_TRACE(c.version);
+        std::string other = text;
+        other.replace(other.find("Psi4 1.0.0 Driver"), 17, c.version);
+        const ReadResult o = readText(other);
+        ASSERT_EQ(o.status, 0);
+        ASSERT_EQ(o.molecule->frames.size(), 1u);
+        EXPECT_DOUBLE_EQ(o.molecule->atoms[0].z, c.z);
+        EXPECT_DOUBLE_EQ(o.molecule->frames[0].energy, c.energy);
+    }
+}
+
+// Later versions of Psi4 (1.7 here) run the computations of finite differences as QCSchema
+// jobs, the undisplaced geometry first; after a frame, none of them is one.
+TEST(Psi4Fixture, QcSchemaRunsOfFiniteDifferences) {
+    const std::string text = fileText(fixturePath("psi4/qcschema_findif.out"));
+    const ReadResult r = readText(text);
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(m.frames.size(), 1u);
+    EXPECT_NEAR(m.atoms[0].z, -0.55123456789, 1e-9);
+    EXPECT_DOUBLE_EQ(m.frames[0].energy, -108.9533);
+    ASSERT_EQ(m.forces.size(), 2u);
+    EXPECT_EQ(m.forces[0].z, 0.0);
+
+    // The same runs after an optimisation's last frame leave it alone.
+    std::string afterFrame = text;
+    const std::string frame = "    Geometry (in Angstrom), charge = 0, multiplicity = 1:\n\n"
+                              "         N     0.0     0.0    -0.55\n"
+                              "         N     0.0     0.0     0.55\n\n"
+                              "  @RHF Final Energy:   -108.9500\n\n";
+    afterFrame.insert(afterFrame.find("    Number of geometries"), frame);
+    const ReadResult a = readText(afterFrame);
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(a.molecule->frames.size(), 1u);
+    EXPECT_DOUBLE_EQ(a.molecule->atoms[0].z, -0.55);
+    EXPECT_DOUBLE_EQ(a.molecule->frames[0].energy, -108.95);
+}
+
 // Cut anywhere, the fixtures still give only what was whole.
 TEST(Psi4Fixture, CutFixturesShowOnlyWholeBlocks) {
     for (const char* name : {"psi4/opt_steps.out", "psi4/freq_correlated.out", "psi4/freq_list.out",
-                             "psi4/water_mos.out", "psi4/water_uhf_mos.out"})
+                             "psi4/water_mos.out", "psi4/water_uhf_mos.out",
+                             "psi4/fd_reference_last.out", "psi4/qcschema_findif.out"})
         reference::readCutsOf(fixturePath(name), 3u, 40);
 }
 
