@@ -12,6 +12,7 @@
 #include "readers/LineSource.h"
 #include "readers/MdlMolReader.h"
 #include "readers/OrbitalFiles.h"
+#include "readers/OutputFile.h"
 #include "readers/TextFields.h"
 
 namespace {
@@ -77,10 +78,12 @@ int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bonds
     switch (match->reader) {
     case Reader::output:
         // Output files leave the Bonds/Off switch alone.
-        if (molecule.readOutputFile(fileName) == 0)
+        if (readOutputFile(molecule, fileName, message) == 0)
             return 1;
         if (!looksLikeXyz(fileName))
             return 0;
+        if (message)
+            message->clear();
         molecule = Molecule{};
         result = molecule.readXyz(fileName);
         if (result == 0 && !molecule.hasGeometry)

@@ -275,6 +275,7 @@ void readOptimizationStep(OutputScan& scan) {
 //  -----------   ------   -------------------------------------------------------
 //     1 O    8     8.34   2.00  1.84  4.51
 //  (blank line)
+// 7.2 heads the latter "Total Density - Mulliken Population Analysis" between lines of dashes.
 // Both tables give the nuclear charge and the electron population: the charge is their
 // difference.
 void readPopulationCharges(OutputScan& scan) {
@@ -623,11 +624,20 @@ void readBasisSummary(OutputScan& scan) {
         scan.molecule.summary.basis = basis;
 }
 
+// The highest vector that holds electrons, by the file's numbering; -1 when none does.
+int highestOccupiedVector(const std::vector<double>& occupations) {
+    for (std::size_t i = occupations.size(); i-- > 0;)
+        if (occupations[i] > 0.0)
+            return static_cast<int>(i);
+    return -1;
+}
+
 //  Vector    2  Occ=2.000000D+00  E=-7.255323D-01  Symmetry=bu
 //               MO Center=  4.4D-16, -1.1D-15, -3.7D-16, r^2= 8.4D-01
-// NWChem prints the vectors of a window around the HOMO (all of them on request): the set
-// keeps the printed ones in their order, so its indices count printed vectors only. A plain
-// or ROHF analysis is one restricted set; an alpha analysis opens a pair the beta one closes.
+// NWChem prints the vectors of a window around the HOMO (all of them on request): each level
+// stands at its vector's number, those below the window occupied like its first vector with
+// an unknown energy, so that orbital numbers and the HOMO are the file's. A plain or ROHF
+// analysis is one restricted set; an alpha analysis opens a pair the beta one closes.
 void readVectorAnalysis(OutputScan& scan) {
     const std::string_view heading = scan.line();
     const bool beta = contains(heading, "Final Beta");
@@ -641,11 +651,22 @@ void readVectorAnalysis(OutputScan& scan) {
             continue;
         if (line.rfind("Vector", 0) != 0 || !contains(line, "Occ=") || !contains(line, "E="))
             break;
+        // "Vector" and a number of five places: "Vector12345" runs together.
+        const std::string_view vector = text::Fields(line.substr(6))[0];
         const auto occupation = fortranNumber(text::Fields(after(line, "Occ="))[0]);
         const auto energy = fortranNumber(text::Fields(after(line, "E="))[0]);
-        // A vector line cut short by the end of the file is not taken.
-        if (!occupation || !energy || scan.atEnd())
+        const int number = isInteger(vector) ? intField(vector) : 0;
+        const auto count = static_cast<int>(set.energies.size());
+        // A vector line cut short by the end of the file is not taken; nor is one whose number
+        // does not follow the vectors before it.
+        if (!occupation || !energy || scan.atEnd() || number <= count || number > count + 100000)
             break;
+        const double before = set.occupations.empty() ? *occupation : set.occupations.back();
+        while (static_cast<int>(set.energies.size()) + 1 < number) {
+            set.energies.push_back(Orbitals::unknown);
+            set.occupations.push_back(std::min(before, *occupation));
+            set.symmetries.emplace_back();
+        }
         set.occupations.push_back(*occupation);
         set.energies.push_back(*energy);
         set.symmetries.emplace_back(contains(line, "Symmetry=") ? trimmed(after(line, "Symmetry="))
@@ -666,12 +687,14 @@ void readVectorAnalysis(OutputScan& scan) {
         return;
     if (!set.energies.empty())
         sets.push_back(std::move(set));
-    scan.molecule.orbitals = std::make_shared<Orbitals>(
-        orbitalread::buildOrbitals({}, sets, orbitalread::ProgramConvention{}));
+    Orbitals orbitals = orbitalread::buildOrbitals({}, sets, orbitalread::ProgramConvention{});
+    for (OrbitalSet& built : orbitals.sets)
+        built.homo = highestOccupiedVector(built.occupations);
+    scan.molecule.orbitals = std::make_shared<Orbitals>(std::move(orbitals));
 }
 
 // clang-format off
-constexpr std::array<Marker, 26> markers{{
+constexpr std::array<Marker, 27> markers{{
     {"Computational Chemistry Package (NWChem)", readNwchemVersion},
     {"NWChem Input Module", readInputModule},
     {"Output coordinates in angstroms", readNwchemGeometry},
@@ -698,6 +721,8 @@ constexpr std::array<Marker, 26> markers{{
     {"Final Molecular Orbital Analysis", readVectorAnalysis},
     {"Final Alpha Molecular Orbital Analysis", readVectorAnalysis},
     {"Final Beta Molecular Orbital Analysis", readVectorAnalysis},
+    // After the vector analyses, whose reading ends on this heading (7.2).
+    {"Total Density - Mulliken Population Analysis", readPopulationCharges},
 }};
 // clang-format on
 static_assert(markers.size() <= 64, "marker sets are kept in one 64-bit mask");

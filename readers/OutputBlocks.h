@@ -110,6 +110,8 @@ struct ScanState {
     // for fragment 1"): the next Mulliken table is the fragment's, not the molecule's. The
     // next geometry ends the wait.
     bool fragmentTablePending = false;
+    // The input structure an xtb output names ("coordinate file : NAME"), as printed.
+    std::string coordinateFile;
 };
 
 class OutputScan {
@@ -272,6 +274,12 @@ MarkerTable qchemMarkers();
 MarkerTable psi4Markers();
 MarkerTable nwchemMarkers();
 MarkerTable xtbMarkers();
+
+// The structure of an xtb run that prints none (a single point, a Hessian): that of the
+// coordinate file the output names, or else of "xtbopt.xyz", in the output's folder. Empty
+// when neither is there and readable; `failure` then says so in one line.
+std::vector<Atom> xtbInputStructure(const std::string& outputPath, const ScanState& state,
+                                    std::string& failure);
 
 // The document and scan state as they were before a block, kept by a reader that follows a
 // growing file so that a block cut off by the end of what was written can be undone

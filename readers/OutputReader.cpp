@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "readers/OutputBlocks.h"
+#include "readers/OutputFile.h"
 
 namespace output {
 
@@ -642,15 +643,42 @@ bool output::scanLines(OutputScan& scan, LineSource& source, std::size_t firstMa
 }
 
 int Molecule::readOutputFile(const std::string& path) {
+    return ::readOutputFile(*this, path, nullptr);
+}
+
+int readOutputFile(Molecule& molecule, const std::string& path, std::string* failure) {
     using namespace output;
-    bondsFromFile = 0;
+    if (failure)
+        failure->clear();
+    molecule.bondsFromFile = 0;
     LineSource source(path);
     if (!source.isOpen())
         return -1;
-    OutputScan scan(*this, source);
+    OutputScan scan(molecule, source);
     scan.orbitalNotes.path = path;
     scanLines(scan, source, 0, nullptr);
-    if (!hasGeometry)
+    if (!molecule.hasGeometry && scan.state().program == Program::xtb) {
+        // The structure comes first, so that the tables of the output (charges, modes) find
+        // their atoms: the output is read again after it.
+        std::string missing;
+        const std::vector<Atom> atoms = xtbInputStructure(path, scan.state(), missing);
+        if (atoms.empty()) {
+            if (failure)
+                *failure = missing;
+            return -1;
+        }
+        molecule = Molecule{};
+        LineSource again(path);
+        OutputScan second(molecule, again);
+        second.orbitalNotes.path = path;
+        for (std::size_t i = 0; i < atoms.size(); ++i)
+            second.storeFrameAtom(i, atoms[i]);
+        second.endFrame();
+        scanLines(second, again, 0, nullptr);
+        second.finish(true);
+        return 0;
+    }
+    if (!molecule.hasGeometry)
         return -1;
     scan.finish(true);
     return 0;

@@ -539,6 +539,58 @@ void readQChemDipole(OutputScan& scan) {
     }
 }
 
+// The heading of a list of orbitals: "-- Occupied --", "-- Virtual --", or a restricted open
+// shell's "-- Doubly Occupied --", "-- Singly Occupied (Occupied) --" and "-- Singly Occupied
+// (Vacant) --" (vacant in this spin).
+enum class ListKind { occupied, virtuals };
+
+std::optional<ListKind> listHeading(std::string_view line) {
+    line = text::trimLeft(line);
+    if (line.rfind("-- ", 0) != 0)
+        return std::nullopt;
+    if (contains(line, "Virtual") || contains(line, "Vacant"))
+        return ListKind::virtuals;
+    if (contains(line, "Occupied"))
+        return ListKind::occupied;
+    return std::nullopt;
+}
+
+// The energies of a line when every field holds them, appended to `out` (when given). Q-Chem
+// prints them in fields of eight characters, and a wide value runs into the one before it
+// ("-0.107-101.191"); stars fill a field too narrow for its value (an orbital whose energy is
+// not known), eight to a field.
+bool energyValues(std::string_view line, std::vector<double>* out) {
+    const text::Fields f(line);
+    if (f.size() == 0)
+        return false;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        std::string_view field = f[i];
+        while (!field.empty()) {
+            if (field.front() == '*') {
+                const std::size_t stars = std::min(field.find_first_not_of('*'), field.size());
+                for (std::size_t k = 0; k < std::max<std::size_t>(stars / 8, 1); ++k)
+                    if (out)
+                        out->push_back(Orbitals::unknown);
+                field.remove_prefix(stars);
+                continue;
+            }
+            // A value runs up to the sign or the stars of the next one (a sign after an
+            // exponent's letter is its own).
+            std::size_t end = 1;
+            while (end < field.size() && field[end] != '*' &&
+                   (field[end] != '-' || field[end - 1] == 'e' || field[end - 1] == 'E'))
+                ++end;
+            const auto value = text::parseDouble(field.substr(0, end));
+            if (!value)
+                return false;
+            if (out)
+                out->push_back(*value);
+            field.remove_prefix(end);
+        }
+    }
+    return true;
+}
+
 //                     Orbital Energies (a.u.) and Symmetries
 //  Alpha MOs, Restricted
 //  -- Occupied --
@@ -549,6 +601,8 @@ void readQChemDipole(OutputScan& scan) {
 //  --------------------------------------------------------------
 // Without "and Symmetries" the label lines are left out; versions that do not say
 // "Restricted" or "Unrestricted" print the beta list of a restricted run equal to the alpha one.
+// A restricted open shell may head its lists "-- Doubly Occupied --", "-- Singly Occupied
+// (Occupied) --" and, in the beta list, "-- Singly Occupied (Vacant) --".
 void buildQChemOrbitals(OutputScan& scan) {
     std::string table;
     table.swap(scan.orbitalNotes.pendingTable);
@@ -558,6 +612,7 @@ void buildQChemOrbitals(OutputScan& scan) {
     int spin = -1;
     bool virtuals = false, restricted = false, unrestricted = false;
     std::size_t lineStart = 0; // first orbital of the last line of energies
+    std::vector<double> values;
     while (!rest.empty()) {
         const std::size_t lineEnd = rest.find('\n');
         const std::string_view line = rest.substr(0, lineEnd);
@@ -569,22 +624,16 @@ void buildQChemOrbitals(OutputScan& scan) {
             virtuals = false;
             continue;
         }
-        if (contains(line, "-- Occupied --") || contains(line, "-- Virtual --")) {
-            virtuals = contains(line, "Virtual");
+        if (const auto heading = listHeading(line)) {
+            virtuals = *heading == ListKind::virtuals;
             continue;
         }
         orbitalread::RawSet& set = sets[static_cast<std::size_t>(spin)];
-        const text::Fields f(line);
-        bool numbers = true;
-        for (std::size_t i = 0; i < f.size() && numbers; ++i)
-            numbers = text::parseDouble(f[i]).has_value() ||
-                      f[i].find_first_not_of('*') == std::string_view::npos;
-        if (numbers) {
+        values.clear();
+        if (energyValues(line, &values)) {
             lineStart = set.energies.size();
-            for (std::size_t i = 0; i < f.size(); ++i) {
-                // Stars fill a field too narrow for its value: the orbital is there, its
-                // energy is not known.
-                set.energies.push_back(text::parseDouble(f[i]).value_or(Orbitals::unknown));
+            for (const double value : values) {
+                set.energies.push_back(value);
                 set.occupations.push_back(virtuals ? 0.0 : 1.0);
                 set.symmetries.emplace_back();
                 if (!virtuals)
@@ -592,6 +641,7 @@ void buildQChemOrbitals(OutputScan& scan) {
             }
             continue;
         }
+        const text::Fields f(line);
         // Symmetry labels: a number and a name for each orbital of the line above.
         if (f.size() % 2 != 0 || !isInteger(f[0]))
             break;
@@ -628,25 +678,9 @@ void buildQChemOrbitals(OutputScan& scan) {
     scan.molecule.orbitals = std::make_shared<Orbitals>(std::move(orbitals));
 }
 
-// A field that the energies' reading takes for a number: most are plain decimals, told from
-// their first characters; the rest go to the parser that reads them.
-bool energyField(std::string_view field) {
-    std::size_t i = field.front() == '+' ? 1 : 0;
-    if (i < field.size() && field[i] == '-')
-        ++i;
-    if (i < field.size() && field[i] >= '0' && field[i] <= '9') {
-        while (i < field.size() && field[i] != 'e' && field[i] != 'E')
-            ++i;
-        if (i == field.size())
-            return true;
-    }
-    return text::parseDouble(field).has_value() ||
-           field.find_first_not_of('*') == std::string_view::npos;
-}
-
 // The rows of the table as they are printed: energies ("-10.018 -0.560": blank-separated,
 // each a digit after an optional minus) or labels ("1 Bu 1 Ag": a count and a name, the name
-// led by a letter that starts no number). Any other row is left to energyField's full test.
+// led by a letter that starts no number). Any other row is left to energyValues' full test.
 enum class EnergyRow { energies, labels, other };
 
 EnergyRow energyRow(std::string_view line) {
@@ -712,16 +746,16 @@ void readQChemOrbitalEnergies(OutputScan& scan) {
             alphaEnergies = alphaEnergies || (row == EnergyRow::energies && spin == 0);
         } else if (line.rfind("Alpha MOs", 0) == 0 || line.rfind("Beta MOs", 0) == 0) {
             spin = line.front() == 'A' ? 0 : 1;
-        } else if (!contains(line, "-- Occupied --") && !contains(line, "-- Virtual --")) {
+        } else if (line.rfind("Warning", 0) == 0 && lineIsWhole(scan)) {
+            // "Warning : Irrep of orbital(  51) could not be determined", before the lists and
+            // between them.
+            continue;
+        } else if (!listHeading(line)) {
             if (spin < 0 || !lineIsWhole(scan))
                 break;
-            const text::Fields f(line);
-            bool numbers = true;
-            for (std::size_t i = 0; i < f.size() && numbers; ++i)
-                numbers = energyField(f[i]);
-            if (numbers)
+            if (energyValues(line, nullptr))
                 alphaEnergies = alphaEnergies || spin == 0;
-            else if (f.size() % 2 != 0 || !isInteger(f[0]))
+            else if (const text::Fields f(line); f.size() % 2 != 0 || !isInteger(f[0]))
                 break;
         }
         lines += line;
@@ -734,10 +768,28 @@ void readQChemOrbitalEnergies(OutputScan& scan) {
     scan.orbitalNotes.buildPending = buildQChemOrbitals;
 }
 
+// -----------------------------------------------------------------
+//  SCF on fragment 1 out of 2
+// -----------------------------------------------------------------
+// -- Serial fragment SCF job
+//                   Welcome to Q-Chem
+//  ... (a whole job on the fragment: its geometry, energy, orbitals, charges)
+// -----------------------------------------------------------------
+//  Done with SCF on isolated fragments
+// -----------------------------------------------------------------
+// The fragments' jobs that guess the molecule's orbitals (SCF_PRINT_FRGM) print everything a
+// job prints, of a part of the molecule in axes of its own: nothing of them is the molecule's.
+void skipFragmentJobs(OutputScan& scan) {
+    while (scan.next(qchemLineLimit))
+        if (contains(scan.line(), "Done with SCF on isolated fragments"))
+            return;
+}
+
 // clang-format off
-constexpr std::array<Marker, 18> markers{{
+constexpr std::array<Marker, 19> markers{{
     {"for Intel", readQChemVersion},
     {"User input:", readQChemInput},
+    {"SCF on fragment", skipFragmentJobs},
     {"Standard Nuclear Orientation", readStandardNuclearOrientation},
     {"Total energy in the final basis set", readFinalBasisEnergy},
     {"Final energy is", readOptimiserFinalEnergy},

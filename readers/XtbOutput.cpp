@@ -1,11 +1,13 @@
 // Output files of xtb: its table of markers and the handlers of its blocks. xtb prints no
 // geometry of its own but the final structure of an optimisation (a single point or a
-// Hessian run carries its geometry only in the input file); the optimiser's last cycle,
-// printed before that structure, gives the frame's convergence.
+// Hessian run carries its geometry only in the input file, which the output names and which
+// is read in its place); the optimiser's last cycle, printed before that structure, gives the
+// frame's convergence.
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -70,61 +72,106 @@ void storeFrame(OutputScan& scan, const std::vector<Atom>& atoms) {
     scan.endFrame();
 }
 
-// In the format of the input: XYZ,
-//   " final structure:"  "================"  "20"  " xtb: 6.6.1 (8d0f1dd)"
+// A structure in one of the formats xtb reads and writes, from the next line on: XYZ,
+//   "20"  " xtb: 6.6.1 (8d0f1dd)"
 //   "C            0.23214923366237       -1.39278258168054       -0.00000000000218"
-// or Turbomole's coordinates in bohr,
+// Turbomole's coordinates in bohr,
 //   "$coord"  "    0.43869   -2.63198    0.00000      c"  ...  "$end"
-void readFinalStructure(OutputScan& scan) {
+// or an MDL V2000 molfile (title, program and comment lines, then the counts line),
+//   "  6  5  0     0  0            999 V2000"
+//   "   -0.7460    0.0210    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0"
+// Lines of '=' before it are passed over. The rows, once they are whole: a last row is whole
+// when a line follows it, or, with `wholeFile`, when the file ends after it.
+std::vector<Atom> structureRows(OutputScan& scan, bool wholeFile) {
+    const auto whole = [&scan, wholeFile] { return wholeFile || wholeLine(scan); };
     std::vector<Atom> atoms;
-    for (int k = 0; k < 3; ++k) {
-        if (!scan.next(xtbLineLimit))
-            return;
-        const text::Fields f(scan.line());
-        if (f.size() == 1 && isInteger(f[0])) {
+    const auto add = [&atoms](int element, double x, double y, double z) {
+        Atom atom;
+        atom.atomicNumber = element;
+        atom.x = x;
+        atom.y = y;
+        atom.z = z;
+        atoms.push_back(atom);
+    };
+    bool first = true;
+    for (int k = 0; k < 6 && scan.next(xtbLineLimit); ++k) {
+        const std::string_view line = scan.line();
+        const text::Fields f(line);
+        if (f.size() == 1 && f[0].find_first_not_of('=') == std::string_view::npos)
+            continue;
+        if (first && f.size() == 1 && isInteger(f[0])) {
             const int count = intField(f[0]);
             if (count <= 0 || !scan.next(xtbLineLimit))
-                return;
+                return {};
             for (int i = 0; i < count; ++i) {
                 if (!scan.next(xtbLineLimit))
-                    return;
+                    return {};
                 const text::Fields r(scan.line());
                 const auto x = number(r[1]), y = number(r[2]), z = number(r[3]);
                 const int element = elementOfSymbol(r[0]);
                 if (!x || !y || !z || element <= 0)
-                    return;
-                Atom atom;
-                atom.atomicNumber = element;
-                atom.x = *x;
-                atom.y = *y;
-                atom.z = *z;
-                atoms.push_back(atom);
+                    return {};
+                add(element, *x, *y, *z);
             }
-            if (wholeLine(scan))
-                storeFrame(scan, atoms);
-            return;
+            return whole() ? atoms : std::vector<Atom>{};
         }
-        if (f[0] == "$coord") {
+        if (first && f[0] == "$coord") {
             while (scan.next(xtbLineLimit)) {
                 const text::Fields r(scan.line());
-                if (!r[0].empty() && r[0][0] == '$') {
-                    storeFrame(scan, atoms);
-                    return;
-                }
+                if (!r[0].empty() && r[0][0] == '$')
+                    return atoms;
                 const auto x = number(r[0]), y = number(r[1]), z = number(r[2]);
                 const int element = elementOfSymbol(r[3]);
                 if (!x || !y || !z || element <= 0)
-                    return;
-                Atom atom;
-                atom.atomicNumber = element;
-                atom.x = *x * angstromPerBohr;
-                atom.y = *y * angstromPerBohr;
-                atom.z = *z * angstromPerBohr;
-                atoms.push_back(atom);
+                    return {};
+                add(element, *x * angstromPerBohr, *y * angstromPerBohr, *z * angstromPerBohr);
             }
-            return;
+            return {};
+        }
+        first = false;
+        // The counts line: the atoms in columns 1-3, the version at the end.
+        if (contains(line, "V2000")) {
+            const auto count = text::parseInt(text::column(line, 0, 3));
+            if (!count || *count <= 0)
+                return {};
+            for (int i = 0; i < *count; ++i) {
+                if (!scan.next(xtbLineLimit))
+                    return {};
+                // Fixed columns: x, y and z ten characters each, the symbol after a blank.
+                const std::string_view row = scan.line();
+                const auto x = number(text::column(row, 0, 10));
+                const auto y = number(text::column(row, 10, 10));
+                const auto z = number(text::column(row, 20, 10));
+                const int element = elementOfSymbol(text::Fields(text::column(row, 30, 4))[0]);
+                if (!x || !y || !z || element <= 0)
+                    return {};
+                add(element, *x, *y, *z);
+            }
+            return whole() ? atoms : std::vector<Atom>{};
         }
     }
+    return {};
+}
+
+//  ================
+//   final structure:
+//  ================
+// The optimised structure, in the format of the input.
+void readFinalStructure(OutputScan& scan) {
+    storeFrame(scan, structureRows(scan, false));
+}
+
+//           coordinate file            : dvb_sp.xyz
+// The input structure, named for a run that prints none of its own.
+void readCoordinateFileName(OutputScan& scan) {
+    const std::string_view line = scan.line();
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || !wholeLine(scan))
+        return;
+    std::string_view name = text::trimLeft(line.substr(colon + 1));
+    while (!name.empty() && text::isBlank(name.back()))
+        name.remove_suffix(1);
+    scan.state().coordinateFile = std::string(name);
 }
 
 // The optimiser's thresholds, printed in its setup, and the values of its last cycle are the
@@ -367,9 +414,10 @@ void readOrbitalTable(OutputScan& scan) {
 }
 
 // clang-format off
-constexpr std::array<Marker, 15> markers{{
+constexpr std::array<Marker, 16> markers{{
     {"xtb version", readXtbVersion},
     {"final structure:", readFinalStructure},
+    {"coordinate file", readCoordinateFileName},
     {" * total energy  :", readCycleEnergy},
     {"GEOMETRY OPTIMIZATION", readOptimisationEnd},
     {"| TOTAL ENERGY", readTotalBox},
@@ -391,6 +439,45 @@ static_assert(markers.size() <= 64, "marker sets are kept in one 64-bit mask");
 
 MarkerTable xtbMarkers() {
     return {markers.data(), markers.size()};
+}
+
+std::vector<Atom> xtbInputStructure(const std::string& outputPath, const ScanState& state,
+                                    std::string& failure) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(outputPath).parent_path();
+    const std::string& named = state.coordinateFile;
+    std::vector<std::string> tried;
+    for (const std::string& name : {named, std::string("xtbopt.xyz")}) {
+        if (name.empty())
+            continue;
+        const fs::path path = fs::path(name).is_absolute() ? fs::path(name) : folder / name;
+        std::error_code error;
+        if (!fs::is_regular_file(path, error))
+            continue;
+        LineSource source(path.string());
+        if (!source.isOpen())
+            continue;
+        Molecule scratch;
+        OutputScan scan(scratch, source);
+        std::vector<Atom> atoms = structureRows(scan, true);
+        if (!atoms.empty())
+            return atoms;
+        tried.push_back(name);
+    }
+    const std::string quoted = "'" + outputPath + "'";
+    if (!tried.empty())
+        failure = "Could not read " + quoted + ": xtb prints no coordinates for this run, and '" +
+                  tried.front() +
+                  "' beside it is not XYZ, Turbomole coordinates or an MDL V2000 molfile.";
+    else if (!named.empty() && named != "xtbopt.xyz")
+        failure = "Could not read " + quoted +
+                  ": xtb prints no coordinates for this run, and neither its coordinate file '" +
+                  named + "' nor 'xtbopt.xyz' is in the output's folder.";
+    else
+        failure = "Could not read " + quoted +
+                  ": xtb prints no coordinates for this run, and 'xtbopt.xyz' is not in the "
+                  "output's folder.";
+    return {};
 }
 
 } // namespace output

@@ -208,7 +208,8 @@ TEST(NwchemOutput, CoordinatesInAtomicUnitsAndACutTable) {
 }
 
 // The vector analyses: a restricted open shell's, then an alpha and a beta one printing a
-// window of vectors each; the last pair is kept, only the printed vectors in their order.
+// window of vectors each; the last pair is kept, each vector in the place its number gives,
+// those before the window with unknown energies.
 TEST(NwchemOutput, VectorAnalysesKeepTheLastPrintedSets) {
     const std::string text = fileText(fixturePath("nwchem/vectors.out"));
     const auto r = readText(text);
@@ -219,14 +220,20 @@ TEST(NwchemOutput, VectorAnalysesKeepTheLastPrintedSets) {
     const OrbitalSet& alpha = m.orbitals->sets[0];
     const OrbitalSet& beta = m.orbitals->sets[1];
     EXPECT_EQ(alpha.spin, Spin::alpha);
-    EXPECT_EQ(alpha.energies, (std::vector<double>{-1.2, -0.6, 0.15}));
-    EXPECT_EQ(alpha.occupations, (std::vector<double>{1, 1, 0}));
-    EXPECT_EQ(alpha.symmetries, (std::vector<std::string>{"a1", "b2", "a1"}));
-    EXPECT_EQ(alpha.homo, 1);
+    ASSERT_EQ(alpha.orbitalCount(), 5);
+    EXPECT_TRUE(std::isnan(alpha.energies[0]) && std::isnan(alpha.energies[1]));
+    EXPECT_EQ(std::vector<double>(alpha.energies.begin() + 2, alpha.energies.end()),
+              (std::vector<double>{-1.2, -0.6, 0.15}));
+    EXPECT_EQ(alpha.occupations, (std::vector<double>{1, 1, 1, 1, 0}));
+    EXPECT_EQ(alpha.symmetries, (std::vector<std::string>{"", "", "a1", "b2", "a1"}));
+    EXPECT_EQ(alpha.homo, 3);
     EXPECT_EQ(beta.spin, Spin::beta);
-    EXPECT_EQ(beta.energies, (std::vector<double>{-1.1, -0.1}));
-    EXPECT_EQ(beta.occupations, (std::vector<double>{1, 0}));
-    EXPECT_EQ(beta.homo, 0);
+    ASSERT_EQ(beta.orbitalCount(), 3);
+    EXPECT_TRUE(std::isnan(beta.energies[0]));
+    EXPECT_EQ(beta.energies[1], -1.1);
+    EXPECT_EQ(beta.energies[2], -0.1);
+    EXPECT_EQ(beta.occupations, (std::vector<double>{1, 1, 0}));
+    EXPECT_EQ(beta.homo, 1);
 
     const auto rohf = readText(text.substr(0, text.find("Total DFT energy")));
     ASSERT_TRUE(rohf.molecule->orbitals);
@@ -241,7 +248,8 @@ TEST(NwchemOutput, VectorAnalysesKeepTheLastPrintedSets) {
     // A vector line cut short gives no orbital: "E= 1" is not an energy of 1 hartree.
     const auto cut = readText(text.substr(0, text.find("1.500000D-01  Symmetry=a1") + 1));
     ASSERT_TRUE(cut.molecule->orbitals);
-    EXPECT_EQ(cut.molecule->orbitals->sets[0].energies, (std::vector<double>{-1.2, -0.6}));
+    ASSERT_EQ(cut.molecule->orbitals->sets[0].orbitalCount(), 4);
+    EXPECT_EQ(cut.molecule->orbitals->sets[0].energies[3], -0.6);
 
     for (std::size_t at = 0; at < text.size(); at += 5) {
         const auto read = readText(text.substr(0, at));
@@ -254,6 +262,34 @@ TEST(NwchemOutput, VectorAnalysesKeepTheLastPrintedSets) {
             ASSERT_LT(s.homo, s.orbitalCount()) << at;
         }
     }
+}
+
+// NWChem 7.0.2 and 7.2 print the analysis for a window of vectors around the frontier (here
+// vectors 3 to 7): each level stands at its vector's number, those not printed are unknown,
+// and the HOMO is vector 5, as the file numbers it. 7.2 heads its Mulliken table "Total
+// Density - Mulliken Population Analysis"; the charge is the nuclear charge less the printed
+// population.
+TEST(NwchemOutput, WindowOfVectorsAndTheMullikenTableOfVersion72) {
+    const auto r = readOutput(fixturePath("nwchem/window72.out"));
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    ASSERT_TRUE(m.orbitals);
+    ASSERT_EQ(m.orbitals->sets.size(), 1u);
+    const OrbitalSet& set = m.orbitals->sets[0];
+    ASSERT_EQ(set.orbitalCount(), 7);
+    EXPECT_TRUE(std::isnan(set.energies[0]) && std::isnan(set.energies[1]));
+    EXPECT_EQ(std::vector<double>(set.energies.begin() + 2, set.energies.end()),
+              (std::vector<double>{-0.582, -0.581, -0.419, 0.613, 0.702}));
+    EXPECT_EQ(set.occupations, (std::vector<double>{2, 2, 2, 2, 2, 0, 0}));
+    EXPECT_EQ(set.symmetries, (std::vector<std::string>{"", "", "e", "e", "a1", "a1", "e"}));
+    EXPECT_EQ(set.homo, 4);
+
+    ASSERT_EQ(m.chargeTables.size(), 1u);
+    EXPECT_EQ(m.chargeTables[0].kind, "mulliken");
+    const std::vector<double> charges{-0.81, 0.27, 0.27, 0.27};
+    ASSERT_EQ(m.chargeTables[0].values.size(), charges.size());
+    for (std::size_t i = 0; i < charges.size(); ++i)
+        EXPECT_NEAR(m.chargeTables[0].values[i], charges[i], 1e-12) << i;
 }
 
 } // namespace

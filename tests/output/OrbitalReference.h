@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,8 @@
 namespace reference {
 
 // Orbital energies (1e-4 Eh) and HOMOs of each spin. The reference holds null for an orbital
-// the file does not print (NWChem's window of vectors around the HOMO); the reader keeps only
-// the printed ones, in order, so its HOMO index counts from the first printed orbital.
+// the file does not print (NWChem's window of vectors around the HOMO), where the reader keeps
+// an unknown energy: each orbital stands at its number, and so does the HOMO.
 inline void expectOrbitalEnergies(const Molecule& m, const nlohmann::json& ref) {
     if (!ref.contains("moenergies")) {
         EXPECT_TRUE(!m.orbitals || m.orbitals->sets.empty());
@@ -33,22 +34,18 @@ inline void expectOrbitalEnergies(const Molecule& m, const nlohmann::json& ref) 
         EXPECT_EQ(set.spin, sets.size() == 1 ? Spin::restricted
                             : s == 0         ? Spin::alpha
                                              : Spin::beta);
-        std::vector<double> printed;
-        int skipped = 0;
-        for (const nlohmann::json& e : sets[s]) {
-            if (e.is_null()) {
-                if (printed.empty())
-                    ++skipped;
-                continue;
-            }
-            printed.push_back(e.get<double>() / electronVoltsPerHartree);
+        ASSERT_EQ(set.energies.size(), sets[s].size());
+        for (std::size_t k = 0; k < set.energies.size(); ++k) {
+            if (sets[s][k].is_null())
+                EXPECT_TRUE(std::isnan(set.energies[k])) << "orbital " << k;
+            else
+                EXPECT_NEAR(set.energies[k], sets[s][k].get<double>() / electronVoltsPerHartree,
+                            1e-4)
+                    << "orbital " << k;
         }
-        ASSERT_EQ(set.energies.size(), printed.size());
-        for (std::size_t k = 0; k < printed.size(); ++k)
-            EXPECT_NEAR(set.energies[k], printed[k], 1e-4) << "orbital " << k;
-        EXPECT_EQ(set.homo, ref["homos"][s].get<int>() - skipped);
-        ASSERT_EQ(set.occupations.size(), printed.size());
-        for (std::size_t k = 0; k < printed.size(); ++k)
+        EXPECT_EQ(set.homo, ref["homos"][s].get<int>());
+        ASSERT_EQ(set.occupations.size(), set.energies.size());
+        for (std::size_t k = 0; k < set.occupations.size(); ++k)
             EXPECT_EQ(set.occupations[k] > 0.0, static_cast<int>(k) <= set.homo) << "orbital " << k;
     }
 }

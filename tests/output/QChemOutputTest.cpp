@@ -281,4 +281,103 @@ TEST(QChemOutput, RestrictedOpenShellOrbitals) {
     EXPECT_EQ(set.homo, 4);
 }
 
+// SCF_PRINT_FRGM (Q-Chem 4.x): each fragment's SCF runs as a job inside the job, with its
+// own banner, geometry, energy, orbitals and charges. None of it is the molecule's: the file
+// holds one geometry of four atoms, the energy, orbitals and charges of the whole.
+TEST(QChemOutput, FragmentSubJobsLeaveTheMoleculeAlone) {
+    const auto r = readOutput(fixturePath("qchem/fragments.out"));
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(m.frames.size(), 1u);
+    EXPECT_EQ(m.frameCount, 1);
+    ASSERT_EQ(m.atoms.size(), 4u);
+    EXPECT_EQ(m.atoms[0].atomicNumber, 8);
+    EXPECT_DOUBLE_EQ(m.atoms[0].z, -0.61);
+    EXPECT_EQ(m.atoms[3].atomicNumber, 11);
+    EXPECT_DOUBLE_EQ(m.atoms[3].z, 1.67);
+    EXPECT_DOUBLE_EQ(m.frames[0].energy, -237.67);
+    ASSERT_TRUE(m.summary.finalEnergy);
+    EXPECT_DOUBLE_EQ(m.summary.finalEnergy->value, -237.67);
+    EXPECT_EQ(m.summary.charge, 1);
+    EXPECT_DOUBLE_EQ(m.atoms[3].charge, 0.98 / 2.0);
+    ASSERT_TRUE(m.orbitals);
+    ASSERT_EQ(m.orbitals->sets.size(), 1u);
+    EXPECT_EQ(m.orbitals->sets[0].orbitalCount(), 12);
+    EXPECT_EQ(m.orbitals->sets[0].homo, 9);
+    // Cut inside a fragment's job, the file shows the molecule's geometry and nothing of the
+    // fragments.
+    const std::string text = fileText(fixturePath("qchem/fragments.out"));
+    const auto cut = readText(text.substr(0, text.find("-161.66")));
+    ASSERT_EQ(cut.molecule->frames.size(), 1u);
+    EXPECT_EQ(cut.molecule->atoms[0].atomicNumber, 8);
+    EXPECT_TRUE(std::isnan(cut.molecule->frames[0].energy));
+    EXPECT_FALSE(cut.molecule->orbitals);
+}
+
+// Orbital tables of other versions, each read whole or not at all before: energies of
+// eight-character fields that run together ("-0.210-104.512", a star-filled field after a
+// value), warnings between the lists (Q-Chem 4.4, 5.4), and a restricted open shell's
+// "Doubly Occupied" / "Singly Occupied (Occupied)" / "Singly Occupied (Vacant)" lists (5.3).
+TEST(QChemOutput, OrbitalTablesOfOtherLayouts) {
+    const double u = Orbitals::unknown;
+    struct Set {
+        std::vector<double> energies, occupations;
+        std::vector<std::string> symmetries;
+        int homo;
+    };
+    struct Case {
+        const char* file;
+        std::vector<Set> sets;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"qchem/fused_fields.out", {{
+            {-20.334, -1.101, -0.512, -0.431, -0.210, -104.512, -10.334, -7.801, -7.799, -0.430,
+             -0.012, 0.050, 0.101, u, 1.310, 2.004},
+            {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0},
+            std::vector<std::string>(16), 9}}},
+        {"qchem/irrep_warnings.out", {
+            {{-10.190, -10.188, -0.771, -0.587, -0.477, -0.420, -0.360, -0.271, 0.122, 0.187},
+             {1, 1, 1, 1, 1, 1, 1, 1, 0, 0},
+             {"Ag", "B1u", "xxx", "B2u", "Ag", "B3g", "xxx", "B3u", "B2g", "Ag"}, 7},
+            {{-10.189, -10.187, -0.770, -0.586, -0.476, -0.419, -0.359, -0.101, 0.123, 0.188},
+             {1, 1, 1, 1, 1, 1, 1, 0, 0, 0},
+             {"Ag", "xxx", "Ag", "B2u", "Ag", "B3g", "B1u", "B3u", "B2g", "Ag"}, 6}}},
+        {"qchem/rohf_headings.out", {{
+            {-20.741, -20.738, -1.652, -1.081, -0.765, -0.702, -0.702, -0.541, -0.541, 0.611,
+             1.032},
+            {2, 2, 2, 2, 2, 2, 2, 1, 1, 0, 0},
+            {"A1", "B1", "A1", "B1", "A1", "B2", "B3", "B4", "B5", "A1", "B1"}, 8}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto r = readOutput(fixturePath(c.file));
+        ASSERT_EQ(r.status, 0);
+        ASSERT_TRUE(r.molecule->orbitals);
+        const auto& sets = r.molecule->orbitals->sets;
+        ASSERT_EQ(sets.size(), c.sets.size());
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            SCOPED_TRACE(s);
+            const Set& want = c.sets[s];
+            EXPECT_EQ(sets[s].spin, sets.size() == 1 ? Spin::restricted
+                                    : s == 0         ? Spin::alpha
+                                                     : Spin::beta);
+            ASSERT_EQ(sets[s].energies.size(), want.energies.size());
+            for (std::size_t k = 0; k < want.energies.size(); ++k)
+                if (std::isnan(want.energies[k]))
+                    EXPECT_TRUE(std::isnan(sets[s].energies[k])) << k;
+                else
+                    EXPECT_DOUBLE_EQ(sets[s].energies[k], want.energies[k]) << k;
+            EXPECT_EQ(sets[s].occupations, want.occupations);
+            EXPECT_EQ(sets[s].symmetries, want.symmetries);
+            EXPECT_EQ(sets[s].homo, want.homo);
+        }
+        // Cut anywhere, a read leaves whole sets or none.
+        const std::string text = fileText(fixturePath(c.file));
+        for (std::size_t at = 0; at < text.size(); at += 3)
+            expectWholeSets(*readText(text.substr(0, at)).molecule, at);
+    }
+}
+
 } // namespace

@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ReferenceChecks.h"
 
@@ -94,13 +97,18 @@ TEST_F(XtbRealFiles, OrbitalLevelsByTheirPrintedNumbers) {
     }
 }
 
-// A single point and a Hessian run print the atoms' elements but no coordinates.
+// A single point and a Hessian run print the atoms' elements but no coordinates, and their
+// coordinate files are not beside them: one line says which files were sought.
 TEST_F(XtbRealFiles, RunsWithoutAStructureSaySo) {
-    for (const char* name : {"XTB6.6.1__dvb_sp.out", "XTB6.6.1__dvb_ir.out"}) {
+    for (const auto& [name, input] : {std::pair{"XTB6.6.1__dvb_sp.out", "dvb_sp.xyz"},
+                                      std::pair{"XTB6.6.1__dvb_ir.out", "dvb_ir.xyz"}}) {
+        SCOPED_TRACE(name);
         const OpenedFile opened = openMoleculeFile(xtbDir + "/" + name);
-        EXPECT_EQ(opened.dispatch, 0) << name;
-        EXPECT_NE(opened.error.find("no geometry found in it"), std::string::npos) << name;
-        EXPECT_NE(opened.error.find("xtb"), std::string::npos) << name;
+        EXPECT_EQ(opened.dispatch, 0);
+        EXPECT_EQ(opened.error, "Could not read '" + xtbDir + "/" + name +
+                                    "': xtb prints no coordinates for this run, and neither its "
+                                    "coordinate file '" +
+                                    input + "' nor 'xtbopt.xyz' is in the output's folder.");
     }
 }
 
@@ -227,6 +235,116 @@ TEST(XtbFixture, OrbitalTableWithLevelsLeftOut) {
 
 TEST(XtbFixture, CutFixtureShowsOnlyWholeBlocks) {
     reference::readCutsOf(fixturePath("xtb/opt_coord.out"), 5u, 40);
+}
+
+// The final structure of an optimisation whose input was an MDL molfile is printed as a V2000
+// molfile (xtb 6.7): title, program and comment lines, the counts line, atoms in fixed columns,
+// bonds. Cut inside its atoms, the file shows no frame.
+TEST(XtbFixture, FinalStructureAsMolfile) {
+    const std::string text = fileText(fixturePath("xtb/opt_sdf.out"));
+    const ReadResult r = readText(text);
+    ASSERT_EQ(r.status, 0);
+    const Molecule& m = *r.molecule;
+    ASSERT_EQ(m.frames.size(), 1u);
+    ASSERT_EQ(m.atoms.size(), 6u);
+    const std::vector<int> elements{6, 8, 1, 1, 1, 1};
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        EXPECT_EQ(m.atoms[i].atomicNumber, elements[i]) << i;
+    EXPECT_DOUBLE_EQ(m.atoms[0].x, -0.746);
+    EXPECT_DOUBLE_EQ(m.atoms[3].z, 0.89);
+    EXPECT_DOUBLE_EQ(m.atoms[5].y, 0.772);
+    EXPECT_DOUBLE_EQ(m.frames[0].energy, -8.210000123456);
+    ASSERT_EQ(m.frames[0].convergence.size(), 2u);
+    EXPECT_TRUE(m.frames[0].convergence[1].converged);
+
+    const auto cut = readText(text.substr(0, text.find("   -1.1180")));
+    EXPECT_TRUE(cut.molecule->frames.empty());
+}
+
+// A single point prints no coordinates: the coordinate file the output names, beside it, gives
+// the geometry; the output's energy, charges and levels then belong to it.
+TEST(XtbFixture, SinglePointTakesTheCoordinateFileBesideIt) {
+    const OpenedFile opened = openMoleculeFile(fixturePath("xtb/sp.out"));
+    ASSERT_EQ(opened.dispatch, 1) << opened.error;
+    EXPECT_EQ(opened.error, "");
+    const Molecule& m = *opened.molecule;
+    EXPECT_EQ(m.program, "xtb");
+    ASSERT_EQ(m.frames.size(), 1u);
+    EXPECT_EQ(m.frameCount, 1);
+    ASSERT_EQ(m.atoms.size(), 3u);
+    EXPECT_EQ(m.atoms[0].atomicNumber, 1);
+    EXPECT_EQ(m.atoms[2].atomicNumber, 7);
+    EXPECT_DOUBLE_EQ(m.atoms[0].z, -1.633);
+    EXPECT_DOUBLE_EQ(m.frames[0].energy, -5.90123456789);
+    EXPECT_DOUBLE_EQ(m.atoms[2].charge, -0.169 / 2.0);
+    ASSERT_EQ(m.chargeTables.size(), 1u);
+    ASSERT_TRUE(m.orbitals);
+    EXPECT_EQ(m.orbitals->sets[0].homo, 4);
+    EXPECT_EQ(m.summary.method, "GFN2-xTB");
+}
+
+// Where the structure is sought: the named file in the output's folder, in each format xtb
+// reads and the viewer knows (XYZ, Turbomole coordinates in bohr, V2000 molfile), else
+// "xtbopt.xyz"; when neither is there or readable, one line says what was sought.
+TEST(XtbFixture, InputStructureBesideTheOutput) {
+    const std::string output = fileText(fixturePath("xtb/sp.out"));
+    const std::string xyz = fileText(fixturePath("xtb/hcn.xyz"));
+    const std::string coord = "$coord\n"
+                              "    0.0    0.0   -3.0   h\n"
+                              "    0.0    0.0   -1.0   c\n"
+                              "    0.0    0.0    1.0   n\n"
+                              "$end\n";
+    const std::string molfile =
+        "hcn\n     RDKit          3D\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+        "    0.0000    0.0000   -1.6330 H   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "    0.0000    0.0000   -0.5670 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "    0.0000    0.0000    0.5900 N   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "  1  2  1  0\n  2  3  3  0\nM  END\n$$$$\n";
+    const std::string pdb = "ATOM      1  H   HCN     1       0.000   0.000  -1.633  1.00  0.00\n";
+    struct Case {
+        const char* named;                                       // after "coordinate file :"
+        std::vector<std::pair<const char*, std::string>> beside; // files in the folder
+        double firstZ;                                           // NaN: not read
+        std::string failure;                                     // after "Could not read 'PATH': "
+    };
+    const double none = std::nan("");
+    const std::string lead = "xtb prints no coordinates for this run, and ";
+    // clang-format off
+    const Case cases[] = {
+        {"hcn.xyz", {{"hcn.xyz", xyz}}, -1.633, ""},
+        {"coord", {{"coord", coord}}, -3.0 * 0.52917726, ""},
+        {"hcn.sdf", {{"hcn.sdf", molfile}}, -1.633, ""},
+        {"hcn.xyz", {{"xtbopt.xyz", xyz}}, -1.633, ""},
+        {"sub/hcn.xyz", {{"sub/hcn.xyz", xyz}}, -1.633, ""},
+        {"hcn.xyz", {}, none,
+         lead + "neither its coordinate file 'hcn.xyz' nor 'xtbopt.xyz' is in the output's folder."},
+        {"hcn.pdb", {{"hcn.pdb", pdb}}, none,
+         lead + "'hcn.pdb' beside it is not XYZ, Turbomole coordinates or an MDL V2000 molfile."},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::string text = output;
+        const std::string from = ": hcn.xyz\n";
+        text.replace(text.find(from), from.size(), std::string(": ") + c.named + "\n");
+        const TempFile out("run/sp.out", text);
+        const fs::path folder = fs::path(out.path()).parent_path();
+        for (const auto& [name, contents] : c.beside) {
+            fs::create_directories((folder / name).parent_path());
+            std::ofstream(folder / name, std::ios::binary) << contents;
+        }
+        const OpenedFile opened = openMoleculeFile(out.path());
+        if (std::isnan(c.firstZ)) {
+            EXPECT_EQ(opened.dispatch, 0);
+            EXPECT_EQ(opened.error, "Could not read '" + out.path() + "': " + c.failure);
+            continue;
+        }
+        ASSERT_EQ(opened.dispatch, 1) << opened.error;
+        ASSERT_EQ(opened.molecule->atoms.size(), 3u);
+        EXPECT_EQ(opened.molecule->atoms[1].atomicNumber, 6);
+        EXPECT_NEAR(opened.molecule->atoms[0].z, c.firstZ, 1e-12);
+        EXPECT_DOUBLE_EQ(opened.molecule->atoms[2].charge, -0.169 / 2.0);
+    }
 }
 
 } // namespace
