@@ -391,7 +391,7 @@ struct BlockLevels {
     std::vector<double> energies, occupations;
 };
 
-// Whether `line` holds exactly `width` numbers, appended to `into`.
+// Whether the fields are exactly `width` numbers; they are appended to `into`.
 bool appendNumbers(const text::Fields& f, std::size_t width, std::vector<double>& into) {
     if (f.size() != width)
         return false;
@@ -420,10 +420,11 @@ std::optional<orbitalread::RawSet> extendedLevels(const OrbitalSet& table,
     set.energies = table.energies;
     set.occupations = table.occupations;
     set.symmetries = table.symmetries;
-    set.energies.insert(set.energies.end(), block.energies.begin() + static_cast<long>(known),
+    set.energies.insert(set.energies.end(),
+                        block.energies.begin() + static_cast<std::ptrdiff_t>(known),
                         block.energies.end());
     set.occupations.insert(set.occupations.end(),
-                           block.occupations.begin() + static_cast<long>(known),
+                           block.occupations.begin() + static_cast<std::ptrdiff_t>(known),
                            block.occupations.end());
     set.symmetries.resize(set.energies.size());
     return set;

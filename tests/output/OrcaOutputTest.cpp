@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -17,6 +18,8 @@
 
 #include "OutputTestSupport.h"
 #include "ProgramReference.h"
+#include "readers/FollowedFile.h"
+#include "support/TempFile.h"
 
 namespace {
 
@@ -552,6 +555,36 @@ TEST(OrcaOutput, EmbeddingCentresAreNotAtoms) {
     ASSERT_EQ(m.frames.size(), 1u);
     EXPECT_EQ(m.frames[0].positions.size(), 4u);
     EXPECT_EQ(m.frames[0].energy, -497.123456789012);
+}
+
+// Followed while it is written, the ORCA 6 file shows its orbitals only whole, and ends with
+// the levels of the whole read.
+TEST(OrcaOutput, FollowedOrca6FileEndsWithTheWholeLevels) {
+    const std::string text = fileText(fixturePath("orca/orca6_levels.out"));
+    const ReadResult whole = readText(text);
+    ASSERT_TRUE(whole.molecule->orbitals);
+    const TempFile growing("growing.out", "");
+    FollowedFile followed(growing.path());
+    Molecule m;
+    followed.poll(m, SIZE_MAX);
+    std::mt19937 random(23);
+    std::uniform_int_distribution<std::size_t> chunk(1, 300);
+    for (std::size_t written = 0; written < text.size();) {
+        const std::size_t cut = std::min(text.size(), written + chunk(random));
+        std::ofstream(growing.path(), std::ios::binary | std::ios::app)
+            << text.substr(written, cut - written);
+        written = cut;
+        SCOPED_TRACE("at byte " + std::to_string(cut));
+        ASSERT_NE(followed.poll(m, SIZE_MAX), FollowedFile::Change::failed) << followed.error();
+        if (m.orbitals) {
+            ASSERT_EQ(m.orbitals->sets.size(), 1u);
+            const std::size_t levels = m.orbitals->sets[0].energies.size();
+            EXPECT_TRUE(levels == 15u || levels == 18u) << levels;
+        }
+    }
+    ASSERT_TRUE(m.orbitals);
+    EXPECT_EQ(m.orbitals->sets[0].energies, whole.molecule->orbitals->sets[0].energies);
+    EXPECT_EQ(m.orbitals->sets[0].homo, 4);
 }
 
 // Cut anywhere, the fixtures of the orbital tables read to a defined outcome.

@@ -518,4 +518,10 @@ TEST(Psi4Fixture, CutFixturesShowOnlyWholeBlocks) {
         reference::readCutsOf(fixturePath(name), 3u, 40);
 }
 
+// Followed while they are written, the jobs of displacements show no displaced geometry.
+TEST(Psi4Follow, GrowingJobsOfDisplacementsEndAsAWholeRead) {
+    for (const char* name : {"psi4/fd_reference_last.out", "psi4/qcschema_findif.out"})
+        reference::followInChunks(fixturePath(name), 4u, 200);
+}
+
 } // namespace
