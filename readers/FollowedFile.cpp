@@ -170,8 +170,26 @@ FollowedFile::Change FollowedFile::poll(Molecule& molecule, std::size_t byteBudg
         whole = output::scanLines(r.scan, r.source, firstMarker, &r.checkpoint);
         r.resumeAtCheckpoint = !whole;
         resumeOffset_ = whole ? limit : r.checkpoint.offset;
+        // An xtb run that prints no coordinates: once the output names its input structure
+        // and that is found, the structure comes first and what was written is read again
+        // after it, as a whole read does.
+        std::string missing;
+        std::vector<Atom> input;
+        if (!molecule.hasGeometry && r.scan.state().program == output::Program::xtb)
+            input = output::xtbInputStructure(path_, r.scan.state(), missing);
+        if (!input.empty() && restart(molecule, format)) {
+            Reader& again = *reader_;
+            for (std::size_t i = 0; i < input.size(); ++i)
+                again.scan.storeFrameAtom(i, input[i]);
+            again.scan.endFrame();
+            again.source.setLimit(limit);
+            whole = output::scanLines(again.scan, again.source, 0, &again.checkpoint);
+            again.resumeAtCheckpoint = !whole;
+            resumeOffset_ = whole ? limit : again.checkpoint.offset;
+            restarted = true;
+        }
         if (molecule.hasGeometry)
-            r.scan.finish(false);
+            reader_->scan.finish(false);
     } else {
         if (r.resumeAtFrame) {
             r.source.seek(r.frameStart);

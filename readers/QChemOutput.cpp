@@ -780,8 +780,10 @@ void readQChemOrbitalEnergies(OutputScan& scan) {
 // The fragments' jobs that guess the molecule's orbitals (SCF_PRINT_FRGM) print everything a
 // job prints, of a part of the molecule in axes of its own: nothing of them is the molecule's.
 void skipFragmentJobs(OutputScan& scan) {
+    // "Done with SCF on isolated fragments"; a counterpoise run's fragments end in "Done with
+    // counterpoise correction on fragments".
     while (scan.next(qchemLineLimit))
-        if (contains(scan.line(), "Done with SCF on isolated fragments"))
+        if (contains(scan.line(), "Done with") && contains(scan.line(), "fragments"))
             return;
 }
 

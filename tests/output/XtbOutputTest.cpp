@@ -347,4 +347,42 @@ TEST(XtbFixture, InputStructureBesideTheOutput) {
     }
 }
 
+// Followed while it is written, a single point shows nothing until its output names the
+// coordinate file beside it, then that structure, and in the end what a whole read shows.
+TEST(XtbFixture, FollowedSinglePointTakesTheCoordinateFile) {
+    const std::string text = fileText(fixturePath("xtb/sp.out"));
+    const Molecule whole = reference::wholeRead(fixturePath("xtb/sp.out"));
+    const TempFile growing("run/sp.out", "");
+    std::ofstream(fs::path(growing.path()).parent_path() / "hcn.xyz")
+        << fileText(fixturePath("xtb/hcn.xyz"));
+    const std::size_t named = text.find('\n', text.find("coordinate file")) + 1;
+    for (const std::size_t step : {std::size_t{40}, std::size_t{333}, text.size()}) {
+        SCOPED_TRACE(step);
+        std::ofstream(growing.path(), std::ios::binary | std::ios::trunc);
+        FollowedFile followed(growing.path());
+        Molecule m;
+        for (std::size_t written = 0; written < text.size();) {
+            const std::size_t cut = std::min(text.size(), written + step);
+            std::ofstream(growing.path(), std::ios::binary | std::ios::app)
+                << text.substr(written, cut - written);
+            written = cut;
+            ASSERT_NE(followed.poll(m, SIZE_MAX), FollowedFile::Change::failed);
+            // The name is known once the line after it was written.
+            if (written < named) {
+                EXPECT_TRUE(m.frames.empty()) << written;
+            } else if (written > named + 80) {
+                ASSERT_EQ(m.atoms.size(), 3u) << written;
+            }
+        }
+        ASSERT_EQ(m.frames.size(), 1u);
+        EXPECT_EQ(m.frameCount, 1);
+        reference::expectSamePositions(m.frames[0], whole.frames[0]);
+        EXPECT_EQ(m.frames[0].energy, whole.frames[0].energy);
+        EXPECT_EQ(m.chargeTables.size(), 1u);
+        EXPECT_EQ(m.atoms[2].charge, whole.atoms[2].charge);
+        ASSERT_TRUE(m.orbitals);
+        EXPECT_EQ(m.orbitals->sets[0].homo, 4);
+    }
+}
+
 } // namespace
