@@ -349,6 +349,8 @@ void readMolecularOrbitals(OutputScan& scan) {
                 break;
             closeSet();
             sets.emplace_back();
+            // The beta set's rows come under headings of their own.
+            first = width = 0;
             continue;
         }
         const int row = isInteger(f[0]) ? intField(f[0]) : 0;

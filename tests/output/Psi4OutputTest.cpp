@@ -385,6 +385,17 @@ TEST(Psi4Fixture, PrintedUnrestrictedOrbitals) {
     ASSERT_EQ(cut.molecule->orbitals->sets.size(), 2u);
     EXPECT_FALSE(cut.molecule->orbitals->sets[0].hasCoefficients());
     EXPECT_FALSE(cut.molecule->orbitals->sets[1].hasCoefficients());
+    // Beta coefficient rows with no heading of orbital numbers before them: the alpha groups'
+    // columns are gone, so the rows have no orbital to go to (they were written into freed
+    // memory). The beta set is not whole: neither set gets coefficients.
+    std::string headless = text;
+    const std::size_t beta = headless.find("Beta-Spin");
+    const std::size_t heading = headless.find("1            2", beta);
+    headless.erase(heading, headless.find('\n', heading) + 1 - heading);
+    const ReadResult broken = readText(headless);
+    ASSERT_TRUE(broken.molecule->orbitals);
+    for (const OrbitalSet& set : broken.molecule->orbitals->sets)
+        EXPECT_FALSE(set.hasCoefficients());
 }
 
 // Psi4 before 1.2: the frequencies of the finite differences as a list without the modes;
