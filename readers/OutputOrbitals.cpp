@@ -56,6 +56,13 @@ int lineNumber(const OutputScan& scan) {
     return lines;
 }
 
+// A block of several lines that changes the notes: a follower may find it cut off by the end
+// of what was written, and then puts the notes back with the document.
+void keepNotes(OutputScan& scan) {
+    if (scan.checkpoint)
+        scan.checkpoint->keepOrbitalNotes(scan);
+}
+
 void giveUp(OutputScan& scan, std::string_view what) {
     publishOrbitalLevels(scan);
     auto orbitals = std::make_shared<Orbitals>();
@@ -237,6 +244,7 @@ void readGamessBasis(OutputScan& scan) {
     OrbitalNotes& notes = scan.orbitalNotes;
     if (scan.molecule.atoms.empty())
         return;
+    keepNotes(scan);
     notes.shells.clear();
     notes.sets.clear();
     struct Printed {
@@ -333,6 +341,7 @@ void readGamessSpinSet(OutputScan& scan) {
 void readGamessEigenvectors(OutputScan& scan) {
     if (text::Fields(scan.line()).size() != 1)
         return; // another heading that holds the word
+    keepNotes(scan);
     OrbitalNotes& notes = scan.orbitalNotes;
     const bool beta = notes.betaNext;
     notes.betaNext = false;
@@ -450,6 +459,7 @@ void readGaussianBasisKind(OutputScan& scan) {
 //  ****
 // The centres are those of the standard orientation, in which Gaussian prints orbitals.
 void readGaussianBasis(OutputScan& scan) {
+    keepNotes(scan);
     OrbitalNotes& notes = scan.orbitalNotes;
     notes.shells.clear();
     notes.sets.clear();
@@ -644,6 +654,7 @@ void readGaussianOrbitalBlock(OutputScan& scan) {
 // An unrestricted run prints the beta block right under the alpha one, without a line between:
 // the alpha block ends on the beta heading.
 void readGaussianOrbitals(OutputScan& scan) {
+    keepNotes(scan);
     for (;;) {
         const std::uint64_t start = scan.lineOffset();
         readGaussianOrbitalBlock(scan);
