@@ -20,6 +20,8 @@ namespace {
 using namespace orbitalread;
 
 constexpr std::size_t noLimit = LineSource::noLimit;
+// More orbitals than any printed set holds: a column number beyond it heads no block.
+constexpr int mostOrbitals = 1000000;
 constexpr double angstromToBohr = 1.0 / 0.52917721067;
 
 // A real in Fortran or C notation ("0.7161683735D+02"); nullopt for anything else.
@@ -544,7 +546,7 @@ void readGaussianOrbitalBlock(OutputScan& scan) {
         const int expected = firstNumber > 0   ? firstNumber + static_cast<int>(columns.size())
                              : isInteger(f[0]) ? std::max(intField(f[0]), 0)
                                                : 0;
-        bool numbers = expected > 0;
+        bool numbers = expected > 0 && expected <= mostOrbitals - static_cast<int>(f.size());
         for (std::size_t k = 0; k < f.size() && numbers; ++k)
             numbers = isInteger(f[k]) && intField(f[k]) == expected + static_cast<int>(k);
         if (numbers) {
@@ -608,8 +610,8 @@ void readGaussianOrbitalBlock(OutputScan& scan) {
     const int n = functionCount(notes.shells);
     const auto skipped = static_cast<std::size_t>(firstNumber - 1);
     const std::size_t printedEnd = skipped + columns.size();
-    // No more orbitals than functions (nor, without a basis, a window beyond any real set).
-    if (skipped > 0 && static_cast<int>(printedEnd) > (notes.shells.empty() ? 100000 : n))
+    // No more orbitals than functions.
+    if (skipped > 0 && !notes.shells.empty() && printedEnd > static_cast<std::size_t>(n))
         return giveUp(scan, "orbital numbers beyond the basis");
     // The levels listed before, when there are as many as the printed orbitals need: they
     // also give the orbitals after a window.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "OutputTestSupport.h"
@@ -109,6 +110,33 @@ TEST(GaussianOrbitalBlocks, EveryOrbitalAtItsNumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         check(c);
+    }
+}
+
+// Column numbers beyond the basis, or beyond any set when no basis was printed: the block is
+// refused in one line, never allocated.
+TEST(GaussianOrbitalBlocks, ColumnNumbersBeyondTheSet) {
+    const std::string window = fileText(fixturePath("gaussian_pop_regular.log"));
+    const std::string far =
+        replaced(replaced(window, "         2         3         4         5         6",
+                          " 999999990 999999991 999999992 999999993 999999994"),
+                 "                         7\n", "                 999999995\n");
+    const std::size_t basis = far.find(" AO basis set");
+    const std::string noBasis = far.substr(0, basis) + far.substr(far.find("\n\n", basis) + 1);
+    const std::string beyondBasis =
+        replaced(replaced(window, "         2         3         4         5         6",
+                          "         5         6         7         8         9"),
+                 "                         7\n", "                        10\n");
+    for (const auto& [name, text, error] :
+         {std::tuple{"beyond the basis", beyondBasis, "orbital numbers beyond the basis"},
+          std::tuple{"far beyond the basis", far, "an orbital block without energies"},
+          std::tuple{"far, without a basis", noBasis, "an orbital block without energies"}}) {
+        SCOPED_TRACE(name);
+        const auto r = readText(text);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_TRUE(r.molecule->orbitals);
+        EXPECT_NE(r.molecule->orbitals->error.find(error), std::string::npos)
+            << r.molecule->orbitals->error;
     }
 }
 
