@@ -3,7 +3,6 @@
 #include "app/Commands.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -243,8 +242,16 @@ void followCallback(Fl_Widget* menuBar, void* data) {
     setFollowing(sessionOf(data), item && item->value());
 }
 
-void quitCallback(Fl_Widget*, void*) {
-    std::exit(0);
+// Quitting closes the windows as the window manager's close button does: the event loop
+// returns and the window is taken down, its grid worker joined, before the program ends.
+// Ending the process here would destroy static tables under a worker still reading them.
+void quitCallback(Fl_Widget*, void* data) {
+    Session& session = sessionOf(data);
+    if (session.job.running)
+        session.job.stopRequested = true;
+    closeAboutPage(session);
+    while (Fl_Window* window = Fl::first_window())
+        window->hide();
 }
 
 void perspectiveCallback(Fl_Widget*, void* data) {

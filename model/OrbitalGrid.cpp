@@ -426,6 +426,11 @@ bool tooLarge(const ScalarGrid& shape, std::string* error) {
     return true;
 }
 
+// A column of zeros is an orbital the file left out of the window of orbitals it printed.
+bool printed(const OrbitalSet& set, Eigen::Index orbital) {
+    return (set.coefficients.col(orbital).array() != 0.0).any();
+}
+
 } // namespace
 
 std::string fieldError(const Orbitals& orbitals, const GridField& field) {
@@ -439,6 +444,9 @@ std::string fieldError(const Orbitals& orbitals, const GridField& field) {
         if (field.orbital < 0 || field.orbital >= set.coefficients.cols())
             return "there is no orbital " + std::to_string(field.orbital + 1) + " (the file has " +
                    std::to_string(set.coefficients.cols()) + ")";
+        if (!printed(set, field.orbital))
+            return "orbital " + std::to_string(field.orbital + 1) +
+                   " is not among the orbitals the file printed";
         return "";
     }
     bool alpha = false, beta = false, any = false;
@@ -457,6 +465,16 @@ std::string fieldError(const Orbitals& orbitals, const GridField& field) {
         return why;
     if (field.kind == GridField::Kind::spinDensity && !(alpha && beta))
         return "the orbitals are not spin-unrestricted: there is no spin density";
+    for (const OrbitalSet& set : orbitals.sets) {
+        if (!coefficientError(orbitals, set).empty())
+            continue;
+        const auto n = std::min<Eigen::Index>(static_cast<Eigen::Index>(set.occupations.size()),
+                                              set.coefficients.cols());
+        for (Eigen::Index o = 0; o < n; ++o)
+            if (set.occupations[static_cast<std::size_t>(o)] != 0.0 && !printed(set, o))
+                return "the file printed only some of the occupied orbitals: there is no " +
+                       fieldName(orbitals, field);
+    }
     Eigen::MatrixXd columns;
     std::vector<double> weights;
     densityColumns(orbitals, false, columns, weights);

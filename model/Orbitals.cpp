@@ -316,7 +316,16 @@ Eigen::MatrixXd overlapMatrix(const Basis& basis) {
 double orthonormalityDeviation(const Eigen::MatrixXd& overlap, const OrbitalSet& set) {
     if (!set.hasCoefficients() || set.coefficients.rows() != overlap.rows())
         return 0.0;
-    const Eigen::MatrixXd m = set.coefficients.transpose() * overlap * set.coefficients;
+    // A column of zeros is an orbital the file did not print: it has nothing to test.
+    Eigen::MatrixXd printed(set.coefficients.rows(), set.coefficients.cols());
+    Eigen::Index count = 0;
+    for (Eigen::Index k = 0; k < set.coefficients.cols(); ++k)
+        if ((set.coefficients.col(k).array() != 0.0).any())
+            printed.col(count++) = set.coefficients.col(k);
+    if (count == 0)
+        return 0.0;
+    const auto columns = printed.leftCols(count);
+    const Eigen::MatrixXd m = columns.transpose() * overlap * columns;
     const Eigen::MatrixXd deviation = m - Eigen::MatrixXd::Identity(m.rows(), m.cols());
     return deviation.cwiseAbs().maxCoeff();
 }

@@ -77,11 +77,12 @@ const char* spinText(Spin spin);
 
 struct OrbitalSet {
     Spin spin = Spin::restricted;
-    std::vector<double> energies;        // hartree, one per orbital
+    std::vector<double> energies;        // hartree, one per orbital; Orbitals::unknown if unsaid
     std::vector<double> occupations;     // electrons in each orbital (0..2 restricted, 0..1 else)
     std::vector<std::string> symmetries; // as printed ("a1", "B2u"); empty strings if none
     // basis functions x orbitals, canonical order; no columns when the file gives energies
-    // (and occupations) without coefficients.
+    // (and occupations) without coefficients, and a column of zeros for an orbital the file
+    // left out of the ones it printed.
     Eigen::MatrixXd coefficients;
     int homo = -1; // 0-based highest occupied orbital; -1 when nothing is occupied
 

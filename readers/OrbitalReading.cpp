@@ -168,8 +168,9 @@ Orbitals chooseConvention(const std::vector<RawShell>& shells, const std::vector
 int highestOccupied(const OrbitalSet& set) {
     int homo = -1;
     for (std::size_t i = 0; i < set.energies.size() && i < set.occupations.size(); ++i)
+        // An unknown (NaN) level keeps no later occupied level from the place.
         if (set.occupations[i] > 0.0 &&
-            (homo < 0 || set.energies[i] >= set.energies[static_cast<std::size_t>(homo)]))
+            (homo < 0 || !(set.energies[i] < set.energies[static_cast<std::size_t>(homo)])))
             homo = static_cast<int>(i);
     return homo;
 }

@@ -292,6 +292,9 @@ public:
     void keepAllFrames(OutputScan& scan);
     // Called before a new table of modes replaces the document's modes.
     void keepAllModes(OutputScan& scan);
+    // Called by a block that reads more than its first line before it changes the orbital
+    // notes (the basis, the sets read so far, the flags it consumes).
+    void keepOrbitalNotes(OutputScan& scan);
 
     std::uint64_t offset = 0; // the first line of the block
     std::size_t marker = 0;   // the marker that started it
@@ -319,6 +322,8 @@ private:
     FileSummary summary_;
     std::vector<ChargeTable> chargeTables_;
     std::shared_ptr<const Orbitals> orbitals_;
+    bool haveOrbitalNotes_ = false;
+    OrbitalNotes orbitalNotes_;
 };
 
 // The scan loop: tells the program from its banner when that is not known yet, then tests

@@ -38,7 +38,20 @@ void BlockCheckpoint::save(OutputScan& scan, std::uint64_t lineStart, std::size_
     summary_ = m.summary;
     chargeTables_ = m.chargeTables;
     orbitals_ = m.orbitals;
+    if (haveOrbitalNotes_) {
+        haveOrbitalNotes_ = false;
+        orbitalNotes_ = OrbitalNotes{}; // a basis and coefficients are not held longer
+    }
     scan.checkpoint = this;
+}
+
+// The notes are copied only for the blocks that change them, and whole: the few blocks of
+// a basis or of orbitals in a file.
+void BlockCheckpoint::keepOrbitalNotes(OutputScan& scan) {
+    if (haveOrbitalNotes_)
+        return;
+    haveOrbitalNotes_ = true;
+    orbitalNotes_ = scan.orbitalNotes;
 }
 
 void BlockCheckpoint::keepAllFrames(OutputScan& scan) {
@@ -91,6 +104,11 @@ void BlockCheckpoint::restore(OutputScan& scan) {
     m.summary = summary_;
     m.chargeTables = chargeTables_;
     m.orbitals = orbitals_;
+    if (haveOrbitalNotes_) {
+        haveOrbitalNotes_ = false;
+        scan.orbitalNotes = std::move(orbitalNotes_);
+        orbitalNotes_ = OrbitalNotes{};
+    }
 }
 
 } // namespace output

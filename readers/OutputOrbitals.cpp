@@ -20,6 +20,8 @@ namespace {
 using namespace orbitalread;
 
 constexpr std::size_t noLimit = LineSource::noLimit;
+// More orbitals than any printed set holds: a column number beyond it heads no block.
+constexpr int mostOrbitals = 1000000;
 constexpr double angstromToBohr = 1.0 / 0.52917721067;
 
 // A real in Fortran or C notation ("0.7161683735D+02"); nullopt for anything else.
@@ -56,6 +58,13 @@ int lineNumber(const OutputScan& scan) {
     return lines;
 }
 
+// A block of several lines that changes the notes: a follower may find it cut off by the end
+// of what was written, and then puts the notes back with the document.
+void keepNotes(OutputScan& scan) {
+    if (scan.checkpoint)
+        scan.checkpoint->keepOrbitalNotes(scan);
+}
+
 void giveUp(OutputScan& scan, std::string_view what) {
     publishOrbitalLevels(scan);
     auto orbitals = std::make_shared<Orbitals>();
@@ -67,9 +76,11 @@ void giveUp(OutputScan& scan, std::string_view what) {
 
 // The printed columns as the set's coefficients, once a basis was read (without one, the set
 // keeps only its levels); false, having given up on the block, when the columns do not fit a
-// basis of `n` functions.
+// basis of `n` functions. The set holds `orbitals` orbitals of which the columns are those
+// from `first` (0-based) on; the others were not printed and keep columns of zeros.
 bool storeCoefficients(OutputScan& scan, orbitalread::RawSet& set,
-                       const std::vector<std::vector<double>>& columns, int n) {
+                       const std::vector<std::vector<double>>& columns, int n,
+                       std::size_t first = 0, std::size_t orbitals = 0) {
     if (scan.orbitalNotes.shells.empty())
         return true;
     const std::size_t rows = columns.front().size();
@@ -78,13 +89,61 @@ bool storeCoefficients(OutputScan& scan, orbitalread::RawSet& set,
                          std::to_string(n) + " functions");
         return false;
     }
-    set.coefficients.resize(static_cast<Eigen::Index>(rows),
-                            static_cast<Eigen::Index>(columns.size()));
+    orbitals = std::max(orbitals, first + columns.size());
+    set.coefficients =
+        Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(rows), static_cast<Eigen::Index>(orbitals));
     for (std::size_t k = 0; k < columns.size(); ++k)
         for (std::size_t i = 0; i < rows; ++i)
-            set.coefficients(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k)) =
+            set.coefficients(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(first + k)) =
                 columns[k][i];
     return true;
+}
+
+// Gaussian prints orbital energies in fields of ten characters: a value that fills its field
+// runs into the one before it ("-104.89345-104.89340"), and one too wide for it is ten stars,
+// an unknown level. Each run of non-blanks is cut into fields from its end (only its first
+// field may be shorter). False at a field that is neither a number nor stars.
+bool gaussianEnergies(std::string_view line, std::vector<double>& energies) {
+    constexpr std::size_t width = 10;
+    for (line = text::trimLeft(line); !line.empty(); line = text::trimLeft(line)) {
+        std::size_t run = 0;
+        while (run < line.size() && !text::isBlank(line[run]))
+            ++run;
+        for (std::size_t at = 0, field = run % width == 0 ? width : run % width; at < run;
+             at += field, field = width) {
+            const std::string_view piece = line.substr(at, field);
+            if (piece.find_first_not_of('*') == std::string_view::npos) {
+                energies.push_back(Orbitals::unknown);
+                continue;
+            }
+            const auto value = text::parseDouble(piece);
+            if (!value || !std::isfinite(*value))
+                return false;
+            energies.push_back(*value);
+        }
+        line.remove_prefix(run);
+    }
+    return true;
+}
+
+// The level lines kept in `levelLines`, read into `levels`.
+void parseLevelLines(OrbitalNotes& notes) {
+    std::vector<double> values;
+    for (std::size_t spin = 0; spin < 2; ++spin) {
+        std::string_view lines = notes.levelLines[spin];
+        while (!lines.empty()) {
+            const std::size_t lineEnd = lines.find('\n');
+            const bool occupiedLine = lines.front() == 'o';
+            values.clear();
+            gaussianEnergies(lines.substr(1, lineEnd - 1), values); // up to a field unread
+            lines.remove_prefix(lineEnd + 1);
+            for (const double value : values) {
+                notes.levels[spin].push_back(value);
+                notes.levelOccupations[spin].push_back(occupiedLine ? 1.0 : 0.0);
+            }
+        }
+        notes.levelLines[spin].clear();
+    }
 }
 
 std::array<double, 3> atomBohr(const OutputScan& scan, std::size_t atom,
@@ -187,6 +246,7 @@ void readGamessBasis(OutputScan& scan) {
     OrbitalNotes& notes = scan.orbitalNotes;
     if (scan.molecule.atoms.empty())
         return;
+    keepNotes(scan);
     notes.shells.clear();
     notes.sets.clear();
     struct Printed {
@@ -283,6 +343,7 @@ void readGamessSpinSet(OutputScan& scan) {
 void readGamessEigenvectors(OutputScan& scan) {
     if (text::Fields(scan.line()).size() != 1)
         return; // another heading that holds the word
+    keepNotes(scan);
     OrbitalNotes& notes = scan.orbitalNotes;
     const bool beta = notes.betaNext;
     notes.betaNext = false;
@@ -400,6 +461,7 @@ void readGaussianBasisKind(OutputScan& scan) {
 //  ****
 // The centres are those of the standard orientation, in which Gaussian prints orbitals.
 void readGaussianBasis(OutputScan& scan) {
+    keepNotes(scan);
     OrbitalNotes& notes = scan.orbitalNotes;
     notes.shells.clear();
     notes.sets.clear();
@@ -454,29 +516,41 @@ void readGaussianBasis(OutputScan& scan) {
     }
 }
 
+namespace {
+
 //      Molecular Orbital Coefficients:
 //                            1         2         3         4         5
 //                         (BU)--O   (AG)--O   (BU)--O   (AG)--O   (BU)--O
 //      Eigenvalues --   -10.02021 -10.02016 -10.00812 -10.00811 -10.00679
 //    1 1   C  1S          0.69929   0.69929  -0.02805   0.02825   0.02753
 //    2        2S          0.03157   0.03136   0.00413  -0.00407  -0.00789
-void readGaussianOrbitals(OutputScan& scan) {
+// pop=regular prints a window of the orbitals around the frontier, numbered as in the whole
+// set: the orbitals before it keep their places, with the levels the file listed before
+// ("occ. eigenvalues") where they are there, and no coefficients.
+void readGaussianOrbitalBlock(OutputScan& scan) {
     OrbitalNotes& notes = scan.orbitalNotes;
     const bool beta = contains(scan.line(), "Beta");
     const bool alpha = contains(scan.line(), "Alpha");
     RawSet set;
     set.spin = beta ? Spin::beta : alpha ? Spin::alpha : Spin::restricted;
     std::vector<std::vector<double>> columns;
+    std::vector<double> energies;
+    std::vector<std::string> symmetries;
     std::vector<bool> occupied;
     std::size_t blockStart = 0;
+    int firstNumber = 0; // the file's number of the first printed orbital
     while (scan.next(noLimit)) {
         const text::Fields f(scan.line());
         if (f.size() == 0)
             break;
-        bool numbers = true;
+        const int expected = firstNumber > 0   ? firstNumber + static_cast<int>(columns.size())
+                             : isInteger(f[0]) ? std::max(intField(f[0]), 0)
+                                               : 0;
+        bool numbers = expected > 0 && expected <= mostOrbitals - static_cast<int>(f.size());
         for (std::size_t k = 0; k < f.size() && numbers; ++k)
-            numbers = isInteger(f[k]) && intField(f[k]) == static_cast<int>(columns.size() + k + 1);
+            numbers = isInteger(f[k]) && intField(f[k]) == expected + static_cast<int>(k);
         if (numbers) {
+            firstNumber = expected - static_cast<int>(columns.size());
             blockStart = columns.size();
             columns.resize(columns.size() + f.size());
             continue;
@@ -485,16 +559,14 @@ void readGaussianOrbitals(OutputScan& scan) {
         if (count == 0)
             break;
         if (contains(scan.line(), "Eigenvalues --")) {
-            const text::Fields values(after(scan.line(), "--"));
-            for (std::size_t k = 0; k < count; ++k) {
-                const auto e = fortranReal(values[k]);
-                if (!e)
-                    return giveUp(scan, "unreadable orbital energy");
-                set.energies.push_back(*e);
-            }
+            std::vector<double> values;
+            if (!gaussianEnergies(after(scan.line(), "--"), values) || values.size() < count)
+                return giveUp(scan, "unreadable orbital energy");
+            energies.insert(energies.end(), values.begin(),
+                            values.begin() + static_cast<std::ptrdiff_t>(count));
             continue;
         }
-        if (set.energies.size() < columns.size()) {
+        if (energies.size() < columns.size()) {
             // "(BU)--O" or "O": symmetry and whether the orbital is occupied.
             if (f.size() != count)
                 break;
@@ -506,7 +578,7 @@ void readGaussianOrbitals(OutputScan& scan) {
                 std::string symmetry(dash == std::string_view::npos ? "" : label.substr(0, dash));
                 if (symmetry.size() >= 2 && symmetry.front() == '(' && symmetry.back() == ')')
                     symmetry = symmetry.substr(1, symmetry.size() - 2);
-                set.symmetries.push_back(symmetry);
+                symmetries.push_back(symmetry);
                 occupied.push_back(kind == "O");
             }
             continue;
@@ -520,7 +592,7 @@ void readGaussianOrbitals(OutputScan& scan) {
             columns[blockStart + k].push_back(*v);
         }
     }
-    if (columns.empty() || set.energies.size() != columns.size())
+    if (columns.empty() || energies.size() != columns.size())
         return giveUp(scan, "an orbital block without energies");
     const std::size_t rows = columns.front().size();
     for (const auto& column : columns)
@@ -536,12 +608,40 @@ void readGaussianOrbitals(OutputScan& scan) {
         }
     }
     const int n = functionCount(notes.shells);
-    if (!storeCoefficients(scan, set, columns, n))
+    const auto skipped = static_cast<std::size_t>(firstNumber - 1);
+    const std::size_t printedEnd = skipped + columns.size();
+    // No more orbitals than functions.
+    if (skipped > 0 && !notes.shells.empty() && printedEnd > static_cast<std::size_t>(n))
+        return giveUp(scan, "orbital numbers beyond the basis");
+    // The levels listed before, when there are as many as the printed orbitals need: they
+    // also give the orbitals after a window.
+    parseLevelLines(notes);
+    const std::size_t spin = set.spin == Spin::beta ? 1 : 0;
+    const double electrons = set.spin == Spin::restricted ? 2.0 : 1.0;
+    const std::vector<double>& listed = notes.levels[spin];
+    const bool useListed = listed.size() >= printedEnd &&
+                           (notes.shells.empty() || static_cast<int>(listed.size()) <= n);
+    const std::size_t total = useListed ? listed.size() : printedEnd;
+    if (!storeCoefficients(scan, set, columns, n, skipped, total))
         return;
-    occupied.resize(set.energies.size(), false);
-    set.symmetries.resize(set.energies.size());
-    for (const bool o : occupied)
-        set.occupations.push_back(o ? (set.spin == Spin::restricted ? 2.0 : 1.0) : 0.0);
+    set.energies.assign(total, Orbitals::unknown);
+    set.occupations.assign(total, 0.0);
+    set.symmetries.assign(total, std::string());
+    for (std::size_t k = 0; k < total; ++k) {
+        if (useListed) {
+            set.energies[k] = listed[k];
+            set.occupations[k] = electrons * notes.levelOccupations[spin][k];
+        } else if (k < skipped) {
+            set.occupations[k] = electrons; // the window begins among the occupied orbitals
+        }
+    }
+    symmetries.resize(energies.size());
+    occupied.resize(energies.size(), false);
+    for (std::size_t k = 0; k < energies.size(); ++k) {
+        set.energies[skipped + k] = energies[k];
+        set.occupations[skipped + k] = occupied[k] ? electrons : 0.0;
+        set.symmetries[skipped + k] = std::move(symmetries[k]);
+    }
     if (set.spin == Spin::beta) {
         notes.sets.resize(std::min<std::size_t>(notes.sets.size(), 1));
         notes.sets.push_back(std::move(set));
@@ -549,6 +649,22 @@ void readGaussianOrbitals(OutputScan& scan) {
         notes.sets.assign(1, std::move(set));
     }
     publish(scan, gaussianConventions(), true);
+}
+
+} // namespace
+
+// An unrestricted run prints the beta block right under the alpha one, without a line between:
+// the alpha block ends on the beta heading.
+void readGaussianOrbitals(OutputScan& scan) {
+    keepNotes(scan);
+    for (;;) {
+        const std::uint64_t start = scan.lineOffset();
+        readGaussianOrbitalBlock(scan);
+        if (scan.lineOffset() == start ||
+            !contains(scan.line(), "Molecular Orbital Coefficients:") ||
+            (scan.molecule.orbitals && !scan.molecule.orbitals->error.empty()))
+            return;
+    }
 }
 
 //  Alpha  occ. eigenvalues --  -10.02021 -10.02016 -10.00812 -10.00811 -10.00679
@@ -597,31 +713,7 @@ void publishOrbitalLevels(OutputScan& scan) {
     if (!notes.levelsPending)
         return;
     notes.levelsPending = false;
-    for (std::size_t spin = 0; spin < 2; ++spin) {
-        std::string_view lines = notes.levelLines[spin];
-        while (!lines.empty()) {
-            const std::size_t lineEnd = lines.find('\n');
-            const bool occupiedLine = lines.front() == 'o';
-            // Gaussian runs numbers together when they fill the field ("-100.12345-100.12345").
-            std::string_view rest = lines.substr(1, lineEnd - 1);
-            lines.remove_prefix(lineEnd + 1);
-            while (!rest.empty()) {
-                rest = text::trimLeft(rest);
-                if (rest.empty())
-                    break;
-                std::size_t end = 1;
-                while (end < rest.size() && !text::isBlank(rest[end]) && rest[end] != '-')
-                    ++end;
-                const auto value = fortranReal(rest.substr(0, end));
-                if (!value)
-                    break;
-                notes.levels[spin].push_back(*value);
-                notes.levelOccupations[spin].push_back(occupiedLine ? 1.0 : 0.0);
-                rest.remove_prefix(end);
-            }
-        }
-        notes.levelLines[spin].clear();
-    }
+    parseLevelLines(notes);
     const bool unrestricted = !notes.levels[1].empty();
     std::vector<RawSet> sets(unrestricted ? 2 : 1);
     for (std::size_t s = 0; s < sets.size(); ++s) {

@@ -1,6 +1,7 @@
 // How the program ends, each case in a child process: File/Quit, Ctrl+Q, closing the main
 // window, and the refusals before any window opens; and that Escape does not end it.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <FL/Fl_Menu_Bar.H>
@@ -8,6 +9,8 @@
 #include <FL/Fl_Window.H>
 
 #include "AppTestSupport.h"
+#include "app/OrbitalTab.h"
+#include "model/GridService.h"
 #include "view/MoleculeView.h"
 
 namespace {
@@ -68,9 +71,26 @@ void pressCtrlQ() {
     Fl::e_state = FL_CTRL;
     Fl::e_text = const_cast<char*>("\x11");
     Fl::e_length = 1;
+    Fl_Window* window = appState.session.view->window();
     Fl::focus(appState.session.view);
-    Fl::handle(FL_KEYBOARD, appState.session.view->window());
-    std::exit(98); // still here: the shortcut did nothing
+    Fl::handle(FL_KEYBOARD, window);
+    if (window->shown())
+        std::exit(98); // the shortcut did nothing
+}
+
+// A large grid of an orbital being computed on the service's thread when File/Quit is
+// chosen.
+void quitWhileAGridIsComputed() {
+    Session& session = appState.session;
+    setGridPoints(session, 400);
+    if (!selectOrbital(session, 0, 34) || !orbitalGridService(session))
+        std::exit(97);
+    orbitalGridService(session)->flush();
+    for (int i = 0; i < 20; ++i)
+        Fl::wait(0.01);
+    if (!isComputingGrid(session))
+        std::exit(96); // nothing to quit under
+    chooseQuit();
 }
 
 void closeTheMainWindow() {
@@ -101,26 +121,34 @@ protected:
     RecentFilesFolder preferences; // the files the children open are listed there
 };
 
-TEST_F(ProgramExitDeathTest, FileQuitEndsWithStatusZero) {
+// Quitting closes the window: the program returns its loop's result, zero, as when the window
+// is closed, having stopped what runs beside the window (a grid's worker thread reads tables
+// that the end of the process destroys).
+TEST_F(ProgramExitDeathTest, FileQuitAndCtrlQReturnZeroLikeClosingTheWindow) {
     REQUIRE_DISPLAY();
-    EXPECT_EXIT(
-        {
-            whenShown(chooseQuit);
-            runProgram({TEST_DATA_DIR "/water.xyz"});
-            std::exit(99);
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (void (*quit)() : {chooseQuit, pressCtrlQ}) {
+        EXPECT_EXIT(
+            {
+                whenShown(quit);
+                const int status = runProgram({TEST_DATA_DIR "/water.xyz"});
+                std::exit(status == 0 ? 42 : 43);
+            },
+            ::testing::ExitedWithCode(42), "");
+    }
 }
 
-TEST_F(ProgramExitDeathTest, CtrlQEndsWithStatusZero) {
+TEST_F(ProgramExitDeathTest, FileQuitWhileAGridIsComputedStopsItsWorkerFirst) {
     REQUIRE_DISPLAY();
+    const std::string file = std::string(SHARED_DATA_DIR) + "/orbitals/Gaussian16_dvb_sp.fchk";
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << "no " << file;
     EXPECT_EXIT(
         {
-            whenShown(pressCtrlQ);
-            runProgram({TEST_DATA_DIR "/water.xyz"});
-            std::exit(99);
+            whenShown(quitWhileAGridIsComputed);
+            const int status = runProgram({file.c_str()});
+            std::exit(status == 0 && !orbitalGridService(appState.session) ? 42 : 43);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(42), "");
 }
 
 TEST_F(ProgramExitDeathTest, EscapeLeavesTheProgramRunning) {

@@ -255,6 +255,10 @@ TEST(OrbitalGrid, FieldsThatCannotBeComputedAreRefused) {
                                                        Eigen::NoChange);
     Orbitals empty = restricted;
     std::fill(empty.sets[0].occupations.begin(), empty.sets[0].occupations.end(), 0.0);
+    // A window of a larger set (Gaussian pop=regular): the first orbital, occupied, unprinted.
+    Orbitals window = restricted;
+    window.sets[0].coefficients.col(0).setZero();
+    window.sets[0].occupations[0] = 2.0;
     struct Refusal {
         const Orbitals* orbitals;
         GridField field;
@@ -271,6 +275,12 @@ TEST(OrbitalGrid, FieldsThatCannotBeComputedAreRefused) {
          {GridField::Kind::orbital, 0, 0},
          "the orbital coefficients do not match the basis"},
         {&empty, {GridField::Kind::density, 0, 0}, "no orbital is occupied"},
+        {&window,
+         {GridField::Kind::orbital, 0, 0},
+         "orbital 1 is not among the orbitals the file printed"},
+        {&window,
+         {GridField::Kind::density, 0, 0},
+         "the file printed only some of the occupied orbitals"},
     };
     for (const Refusal& r : refusals) {
         EXPECT_EQ(OrbitalGrids::fieldError(*r.orbitals, r.field).rfind(r.error, 0), 0u) << r.error;

@@ -11,8 +11,10 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "model/Molecule.h"
+#include "model/Orbitals.h"
 #include "readers/FollowedFile.h"
 #include "readers/FormatDispatch.h"
 #include "support/TempFile.h"
@@ -74,6 +76,31 @@ void expectSameFrame(const Frame& got, const Frame& whole, std::size_t k, bool c
     }
 }
 
+void expectSameOrbitals(const Molecule& got, const Molecule& whole) {
+    ASSERT_EQ(got.orbitals == nullptr, whole.orbitals == nullptr);
+    if (!whole.orbitals)
+        return;
+    const Orbitals& a = *got.orbitals;
+    const Orbitals& b = *whole.orbitals;
+    EXPECT_EQ(a.error, b.error);
+    EXPECT_EQ(a.warning, b.warning);
+    EXPECT_EQ(a.convention, b.convention);
+    EXPECT_EQ(a.basis.functionCount, b.basis.functionCount);
+    ASSERT_EQ(a.sets.size(), b.sets.size());
+    for (std::size_t s = 0; s < a.sets.size(); ++s) {
+        SCOPED_TRACE("orbital set " + std::to_string(s));
+        EXPECT_EQ(a.sets[s].spin, b.sets[s].spin);
+        ASSERT_EQ(a.sets[s].energies.size(), b.sets[s].energies.size());
+        for (std::size_t k = 0; k < a.sets[s].energies.size(); ++k)
+            EXPECT_TRUE(sameEnergy(a.sets[s].energies[k], b.sets[s].energies[k])) << k;
+        EXPECT_EQ(a.sets[s].occupations, b.sets[s].occupations);
+        EXPECT_EQ(a.sets[s].homo, b.sets[s].homo);
+        ASSERT_EQ(a.sets[s].coefficients.rows(), b.sets[s].coefficients.rows());
+        ASSERT_EQ(a.sets[s].coefficients.cols(), b.sets[s].coefficients.cols());
+        EXPECT_TRUE(a.sets[s].coefficients == b.sets[s].coefficients);
+    }
+}
+
 void expectSameDocument(const Molecule& got, const Molecule& whole) {
     ASSERT_EQ(got.frames.size(), whole.frames.size());
     EXPECT_EQ(got.frameCount, whole.frameCount);
@@ -105,20 +132,24 @@ void expectSameDocument(const Molecule& got, const Molecule& whole) {
         EXPECT_EQ(got.frames[k].forces.size(), whole.frames[k].forces.size()) << "frame " << k;
     EXPECT_EQ(got.scanCoordinate, whole.scanCoordinate);
     EXPECT_EQ(got.shownFrame, whole.shownFrame);
+    expectSameOrbitals(got, whole);
 }
 
-// Cut points: random ones, and one inside every geometry table and convergence table.
+// Cut points: random ones, and some inside every geometry table, convergence table, basis
+// and orbital block.
 std::set<std::size_t> cutPoints(const std::string& text, unsigned seed, std::size_t meanChunk) {
     std::set<std::size_t> cuts;
     std::mt19937 random(seed);
     std::uniform_int_distribution<std::size_t> chunk(1, 2 * meanChunk);
     for (std::size_t at = chunk(random); at < text.size(); at += chunk(random))
         cuts.insert(at);
-    for (const char* heading : {"orientation:", "COORDINATES OF ALL ATOMS", "CARTESIAN COORDINATES",
-                                "Item               Value", "Optimized Parameters"})
+    for (const char* heading :
+         {"orientation:", "COORDINATES OF ALL ATOMS", "CARTESIAN COORDINATES",
+          "Item               Value", "Optimized Parameters", "ATOMIC BASIS SET", "EIGENVECTORS",
+          "general basis input", "Orbital Coefficients:"})
         for (std::size_t at = text.find(heading); at != std::string::npos;
              at = text.find(heading, at + 1))
-            for (std::size_t inside : {at + 5, at + 250, at + 600})
+            for (std::size_t inside : {at + 5, at + 250, at + 600, at + 5000})
                 if (inside < text.size())
                     cuts.insert(inside);
     return cuts;
@@ -239,6 +270,34 @@ TEST(FollowedFile, ByteBudgetSpreadsTheReadOverPolls) {
     EXPECT_GT(polls, fileText(source).size() / 1024);
     EXPECT_FALSE(followed.pending());
     expectSameDocument(m, wholeRead(source));
+}
+
+// Printed basis sets and orbitals, cut inside their blocks as they are written or by the
+// budget of a poll: the end has the orbitals of a whole read (a restricted set of Gaussian
+// and of GAMESS, an unrestricted one of GAMESS, our own Gaussian window and fused energies).
+TEST(FollowedFile, PrintedOrbitalsCutAnywhere) {
+    std::vector<std::string> files{std::string(TEST_DATA_DIR) + "/output/gaussian_pop_full.log",
+                                   std::string(TEST_DATA_DIR) + "/output/gaussian_pop_regular.log"};
+    const std::string shared = std::string(SHARED_DATA_DIR) + "/";
+    for (const char* name : {"orbitals/Gaussian09_dvb_sp.out", "orbitals/GAMESS-US2018_dvb_sp.out",
+                             "sweep/GAMESS/cclib__GAMESS__basicGAMESS-US2018__dvb_un_sp.out.log"})
+        if (fs::exists(shared + name))
+            files.push_back(shared + name);
+    for (const std::string& source : files) {
+        ASSERT_TRUE(wholeRead(source).orbitals);
+        ASSERT_TRUE(wholeRead(source).orbitals->sets.front().hasCoefficients()) << source;
+        followInChunks(source, 5u, 3000);
+        if (testing::Test::HasFailure())
+            return;
+        SCOPED_TRACE(source + " with a budget per poll");
+        const TempFile copy("copy.log", fileText(source));
+        FollowedFile followed(copy.path());
+        Molecule m;
+        followed.poll(m, 2000);
+        for (int polls = 0; followed.pending() && polls < 100000; ++polls)
+            ASSERT_NE(followed.poll(m, 2000), Change::failed);
+        expectSameDocument(m, wholeRead(source));
+    }
 }
 
 // A file that shrinks, is replaced, or is written over in place is read again from the start.

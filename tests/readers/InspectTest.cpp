@@ -173,6 +173,18 @@ TEST(Inspect, FrameEnergiesAndFrames) {
     EXPECT_TRUE(frames[0]["scanValue"].is_null());
 }
 
+// A level the file prints as stars is unknown: null in its place among the numbers.
+TEST(Inspect, UnknownOrbitalLevelsAreNull) {
+    const InspectRun run =
+        inspect("--orbitals " + std::string(TEST_DATA_DIR) + "/output/gaussian_pop_full.log");
+    ASSERT_EQ(run.lines.size(), 1u);
+    const auto& sets = run.lines[0]["orbitals"]["sets"];
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0]["energies"],
+              nlohmann::json::parse("[null, -104.89345, -104.8934, -0.61234, 0.21, 0.35, 0.52]"));
+    EXPECT_EQ(sets[0]["homo"], 4);
+}
+
 TEST(Inspect, FramesOfAnOptimisation) {
     const InspectRun run =
         inspect("--frames " + std::string(TEST_DATA_DIR) + "/output/gaussian_opt.log");
