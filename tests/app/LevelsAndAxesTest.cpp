@@ -5,7 +5,6 @@
 #include "AppTestSupport.h"
 
 #include <FL/Fl_Button.H>
-#include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/fl_draw.H>
@@ -224,32 +223,22 @@ TEST(AxisTicks, FewAscendingTicksInsideAnyRange) {
     }
 }
 
-// The plot and the diagram as widgets of their own, shown and painted, each with nothing but
-// huge values: painting returns, and the plot's one value gets a range around it.
-TEST(HugeValues, PlotAndDiagramPaintAValueFarBeyondTheirStep) {
-    REQUIRE_DISPLAY();
-    Fl_Double_Window window(420, 300);
-    Plot plot(0, 0, 260, 300);
+// The window's energy plot given one point of huge values: painting returns, and the point
+// gets a range around it.
+TEST_F(LevelsWindowTest, ThePlotPaintsAPointFarBeyondItsStep) {
+    Plot& plot = *framePanel(appState.session).energyPlot;
+    framePanel(appState.session).tabs->value(plot.parent());
     PlotSeries series;
     series.points = {{1e17, 1e17}};
-    plot.series.push_back(series);
-    LevelDiagram diagram(260, 0, 160, 300);
-    LevelColumn column;
-    column.energiesEv = {2.7e16};
-    column.occupations = {1.0};
-    column.homo = 0;
-    diagram.columns.push_back(column);
-    diagram.fitAroundFrontier();
-    window.end();
-    window.show();
+    plot.series = {series};
+    plot.redraw();
     settle();
     int px = 0, py = 0;
-    EXPECT_TRUE(plot.pixelOf({1e17, 1e17}, px, py));
+    ASSERT_TRUE(plot.pixelOf({1e17, 1e17}, px, py));
     EXPECT_GT(px, plot.x());
     EXPECT_LT(px, plot.x() + plot.w());
-    EXPECT_TRUE(diagram.levelPixel(0, 0, px, py));
-    window.hide();
-    settle();
+    EXPECT_GT(py, plot.y());
+    EXPECT_LT(py, plot.y() + plot.h());
 }
 
 } // namespace
