@@ -265,8 +265,8 @@ MainWindow createMainWindow(Session& session, WindowSize size) {
     main.view = new MoleculeView(35, 35, W - 470, H - 70);
     main.view->mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
     connectView(*main.view, session);
-    main.view->fitToMolecule();
     main.view->orientToMolecule();
+    main.view->fitToMolecule();
     session.view = main.view;
 
     main.menuBar = new Fl_Menu_Bar(0, 0, W - 110, 20);

@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/BrowserColumns.h"
 #include "app/Frames.h"
 #include "app/LevelDiagram.h"
 #include "app/Session.h"
@@ -85,7 +86,10 @@ constexpr int mostPoints = 2000;
 constexpr double defaultSpacingAngstrom = 0.2;
 constexpr double coarsestSpacingAngstrom = 2.0;
 const int listColumns[] = {28, 30, 64, 60, 0};
-const int gridColumns[] = {40, 0};
+// The list's column widths as its lines need them, ending in 0 (the last column takes the
+// rest); the list keeps a pointer to them.
+constexpr std::size_t mostListColumns = 8;
+int fittedColumns[mostListColumns + 1] = {};
 
 Fl_Tabs* tabsOf(Session& session) {
     return framePanel(session).tabs;
@@ -368,9 +372,6 @@ void fillList(Session& session) {
             }
         }
     }
-    // A file's grids come without orbitals (cube files): their names take the width.
-    if (list)
-        list->column_widths(w.orbitals ? listColumns : gridColumns);
     if (m && !m->grids.empty()) {
         add(heading({"Grid", "Name"}), {});
         for (std::size_t g = 0; g < m->grids.size(); ++g) {
@@ -378,6 +379,8 @@ void fillList(Session& session) {
             add(line, {OrbitalWork::Row::Kind::fileGrid, 0, static_cast<int>(g)});
         }
     }
+    if (list)
+        fitColumns(*list, fittedColumns, mostListColumns);
 }
 
 void fillDiagram(Session& session) {

@@ -38,6 +38,34 @@ double tickStep(double range) {
     return nice * power;
 }
 
+std::vector<double> axisTicks(double low, double high) {
+    std::vector<double> ticks;
+    if (!std::isfinite(low) || !std::isfinite(high) || !(high >= low))
+        return ticks;
+    const double step = tickStep(high - low);
+    const double first = std::ceil(low / step) * step;
+    const double last = high + step * 1e-9;
+    // Counted, not accumulated: where the step is below the values' resolution, adding it
+    // would never move the tick on.
+    for (int k = 0; k < mostTicks; ++k) {
+        const double t = first + k * step;
+        if (t > last)
+            break;
+        if (ticks.empty() || t > ticks.back())
+            ticks.push_back(t);
+    }
+    return ticks;
+}
+
+void widenEmptyRange(double& low, double& high) {
+    if (high > low || !std::isfinite(low) || !std::isfinite(high))
+        return;
+    // One unit either side, or a millionth of the value where a unit is below its resolution.
+    const double half = std::max(1.0, 1e-6 * std::max(std::fabs(low), std::fabs(high)));
+    low -= half;
+    high += half;
+}
+
 Plot::Plot(int x, int y, int w, int h, const char* label) : Fl_Widget(x, y, w, h, label) {
     box(FL_DOWN_BOX);
     color(FL_WHITE);
@@ -79,14 +107,10 @@ bool Plot::frame(Frame& f) const {
         yMax = yHigh;
     }
     // A single value still gets a range around it.
-    if (!(xMax > xMin)) {
-        xMin -= 1.0;
-        xMax += 1.0;
-    }
-    if (!(yMax > yMin)) {
-        yMin -= 1.0;
-        yMax += 1.0;
-    } else if (!(yLow < yHigh)) {
+    const bool ySingle = !(yMax > yMin);
+    widenEmptyRange(xMin, xMax);
+    widenEmptyRange(yMin, yMax);
+    if (!ySingle && !(yLow < yHigh)) {
         const double pad = 0.06 * (yMax - yMin);
         yMax += pad;
         if (yMin != 0.0)
@@ -168,8 +192,7 @@ void Plot::draw() {
     fl_line_style(FL_SOLID, 1);
     fl_rect(f.left, f.top, f.width + 1, f.height + 1);
     const double xs = tickStep(std::fabs(f.x1 - f.x0));
-    const double xFirst = std::ceil(std::min(f.x0, f.x1) / xs) * xs;
-    for (double v = xFirst; v <= std::max(f.x0, f.x1) + xs * 1e-9; v += xs) {
+    for (double v : axisTicks(std::min(f.x0, f.x1), std::max(f.x0, f.x1))) {
         int px = 0, py = 0;
         toPixel(v, f.y0, px, py);
         fl_line(px, f.top + f.height, px, f.top + f.height + 4);
@@ -177,8 +200,7 @@ void Plot::draw() {
         fl_draw(t.c_str(), px - 30, f.top + f.height + 5, 60, 12, FL_ALIGN_CENTER | FL_ALIGN_TOP);
     }
     const double ys = tickStep(std::fabs(f.y1 - f.y0));
-    const double yFirst = std::ceil(std::min(f.y0, f.y1) / ys) * ys;
-    for (double v = yFirst; v <= std::max(f.y0, f.y1) + ys * 1e-9; v += ys) {
+    for (double v : axisTicks(std::min(f.y0, f.y1), std::max(f.y0, f.y1))) {
         int px = 0, py = 0;
         toPixel(f.x0, v, px, py);
         fl_line(f.left - 4, py, f.left, py);

@@ -12,6 +12,13 @@
 
 // A tick step near range / 5, rounded to 1, 2 or 5 times a power of ten.
 double tickStep(double range);
+// The ticks of an axis from `low` to `high`: the multiples of tickStep(high - low) between
+// them, ascending, none twice, and never more than `mostTicks` however the range compares with
+// the resolution of its values (a step of 1 at 1e17 adds nothing).
+inline constexpr int mostTicks = 50;
+std::vector<double> axisTicks(double low, double high);
+// The range around a single value: wide enough to be seen at that value's magnitude.
+void widenEmptyRange(double& low, double& high);
 
 struct PlotPoint {
     double x = 0.0;

@@ -17,9 +17,10 @@ void Session::replaceDocument(std::unique_ptr<Molecule> document, DocumentCamera
     delete molecule;
     molecule = document.release();
     if (view && camera != DocumentCamera::keep) {
-        view->fitToMolecule();
+        // The fit centres what the view shows, so it follows the turn.
         if (camera == DocumentCamera::fitAndOrient)
             view->orientToMolecule();
+        view->fitToMolecule();
         // GL calls need the view's context; before the view is shown its first paint sets
         // the GL state up anyway.
         if (view->shown()) {

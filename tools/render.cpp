@@ -316,14 +316,15 @@ int main(int argc, char** argv) {
     scene.display.showCell = o.cell ? 1 : 0;
     scene.paintText = paintFreeTypeText;
 
-    // The view the window opens the file in: fitted at the equilibrium, then the turns.
+    // The view the window opens the file in: turned and fitted at the equilibrium, then the
+    // turns asked for.
     Camera camera;
     camera.width = o.width;
     camera.height = o.height;
     Scene equilibrium = scene;
     equilibrium.positions = nullptr;
-    CameraFit::fit(equilibrium, camera);
     CameraFit::orient(equilibrium, camera);
+    CameraFit::fit(equilibrium, camera);
     if (!o.orbital.empty()) {
         scene.surfaces = {{&lobes.positive, positiveLobeColour},
                           {&lobes.negative, negativeLobeColour}};

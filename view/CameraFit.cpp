@@ -5,29 +5,62 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace CameraFit {
 
 bool fit(const Scene& scene, Camera& camera) {
     if (scene.atomCount() == 0)
         return false;
-    Position low = scene.position(0), high = low;
-    auto take = [&](const Position& at) {
-        low = {std::min(low.x, at.x), std::min(low.y, at.y), std::min(low.z, at.z)};
-        high = {std::max(high.x, at.x), std::max(high.y, at.y), std::max(high.z, at.z)};
+    // Room left between the drawn molecule and the nearer edges of the view.
+    constexpr double room = 1.1;
+    // The eye-space axes in model coordinates are the rows of the rotation block.
+    const auto& r = camera.rotation;
+    const Eigen::Matrix3d toEye =
+        (Eigen::Matrix3d() << r[0], r[4], r[8], r[1], r[5], r[9], r[2], r[6], r[10]).finished();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    Eigen::Vector3d low = Eigen::Vector3d::Constant(infinity), high = -low;
+    Eigen::Vector3d centresLow = low, centresHigh = high;
+    // Every drawn sphere (the cell's corners with no radius) handed to `visit`.
+    const std::vector<Position> corners = Renderer::cellCorners(scene);
+    auto forEachBall = [&](auto visit) {
+        for (std::size_t k = 0; k < scene.atomCount(); ++k)
+            visit(scene.position(k), Renderer::atomRadius(scene, (*scene.atoms)[k].atomicNumber));
+        for (const Position& corner : corners)
+            visit(corner, 0.0);
     };
-    for (std::size_t k = 1; k < scene.atomCount(); ++k)
-        take(scene.position(k));
-    // The whole cell is in sight too.
-    for (const Position& corner : Renderer::cellCorners(scene))
-        take(corner);
-    camera.centre = {(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
-    for (double& c : camera.centre)
-        if (!std::isfinite(c))
-            c = 0.0;
-    const double halfExtent = std::max({high.x - low.x, high.y - low.y, high.z - low.z}) / 2.0;
-    // One atom alone would give an empty volume; show it in the default one instead.
-    camera.scale = halfExtent > 0.0 && std::isfinite(halfExtent) ? 2.0 * halfExtent : defaultScale;
+    forEachBall([&](const Position& at, double radius) {
+        const Eigen::Vector3d eye = toEye * Eigen::Vector3d(at.x, at.y, at.z);
+        if (!eye.allFinite())
+            return;
+        low = low.cwiseMin(eye - Eigen::Vector3d::Constant(radius));
+        high = high.cwiseMax(eye + Eigen::Vector3d::Constant(radius));
+        centresLow = centresLow.cwiseMin(eye);
+        centresHigh = centresHigh.cwiseMax(eye);
+    });
+    if (!low.allFinite() || !high.allFinite()) {
+        camera.centre = {0.0, 0.0, 0.0};
+        camera.scale = defaultScale;
+        camera.depth = 0.0;
+        return true;
+    }
+    // The middle of what is drawn, as the view sees it, goes to the middle of the view.
+    const Eigen::Vector3d centre = toEye.transpose() * ((low + high) / 2.0);
+    camera.centre = {centre.x(), centre.y(), centre.z()};
+    // One atom alone: the default volume, so that a lone atom is not blown up to the size of
+    // the view.
+    const bool oneSpot = (centresHigh - centresLow).maxCoeff() <= 0.0;
+    const double halfAcross = std::max(high.x() - low.x(), high.y() - low.y()) / 2.0;
+    camera.scale = oneSpot ? defaultScale : room * halfAcross;
+    // The depth holds every sphere however the molecule is turned.
+    double farthest = 0.0;
+    forEachBall([&](const Position& at, double radius) {
+        const double reach = (Eigen::Vector3d(at.x, at.y, at.z) - centre).norm() + radius;
+        if (std::isfinite(reach))
+            farthest = std::max(farthest, reach);
+    });
+    camera.depth = room * farthest;
     return true;
 }
 
@@ -46,8 +79,10 @@ void includeSurfaces(const Scene& scene, Camera& camera) {
         }
     }
     const double radius = room * std::sqrt(farthest);
-    if (std::isfinite(radius))
+    if (std::isfinite(radius)) {
         camera.scale = std::max(camera.scale, radius);
+        camera.depth = std::max(camera.depth, radius);
+    }
 }
 
 void orient(const Scene& scene, Camera& camera) {

@@ -8,9 +8,12 @@ namespace CameraFit {
 // The scale of a molecule without atoms, or of one atom alone: large enough for any sphere.
 inline constexpr double defaultScale = 3.0;
 
-// centre = the centre of the bounding box of the atoms and the cell's corners, scale = twice
-// its largest half-extent
-// (defaultScale when that is 0). False, and nothing changed, when there are no atoms.
+// Fits the view to the molecule as the camera's rotation shows it: centre = the middle of the
+// box, in eye space, of the atoms' drawn spheres and the cell's corners; scale = a little more
+// than the larger of its half-width and half-height, so that the molecule fills the view's
+// shorter side whatever the view's size and shape (defaultScale for a lone atom); depth =
+// the farthest sphere's reach from the centre. Turn the camera first. False, and nothing
+// changed, when there are no atoms.
 bool fit(const Scene& scene, Camera& camera);
 // Widens `scale`, about the same centre, until every vertex of the scene's surfaces lies in
 // the view's volume, so that no lobe is cut by the edges or by the near and far planes.

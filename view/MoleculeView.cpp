@@ -57,6 +57,7 @@ Camera MoleculeView::camera() const {
     camera.scale = scale;
     std::copy(rotation, rotation + 16, camera.rotation.begin());
     std::copy(centre, centre + 3, camera.centre.begin());
+    camera.depth = halfDepth;
     camera.width = w();
     camera.height = h() > 0 ? h() : 1;
     return camera;
@@ -72,6 +73,7 @@ void MoleculeView::fitToMolecule() {
     if (!CameraFit::fit(scene(), fitted))
         return;
     scale = fitted.scale;
+    halfDepth = fitted.depth;
     std::copy(fitted.centre.begin(), fitted.centre.end(), centre);
 }
 

@@ -43,12 +43,14 @@ public:
     int lastX = 0, lastY = 0;
     int prevX = 0, prevY = 0;
 
-    // The point the view turns about and shows in its middle: the centre of the atoms'
-    // bounding box after a fit.
+    // The point the view turns about and shows in its middle: the middle of the drawn
+    // molecule after a fit.
     double centre[3] = {0.0, 0.0, 0.0};
+    // Half the depth of the visible volume (Camera::depth), set by a fit.
+    double halfDepth = 0.0;
 
-    // centre = the centre of the atoms' bounding box, scale = twice the box's largest
-    // half-extent; unchanged when there are no atoms. Does not redraw.
+    // Centre, scale and depth fitted to the molecule as the view's rotation shows it
+    // (CameraFit::fit): orient first. Unchanged when there are no atoms. Does not redraw.
     void fitToMolecule();
     // Turns the view so that it looks along the molecule's axis of smallest spread with the
     // longest axis across the view (the coordinates stay as they are). Does not redraw.

@@ -6,6 +6,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 
 #include "view/Scene.h"
@@ -127,10 +128,12 @@ void setupProjection(const Camera& camera, const DisplaySettings& display, const
     const double s = camera.scale > minimumScale ? camera.scale : minimumScale;
     if (display.perspective) {
         multiplyPerspective(50.0, aspectRatio, 1.0, 50.0);
-    } else if (width >= height) {
-        glOrtho(-s * aspectRatio, s * aspectRatio, -s, s, -s, s);
     } else {
-        glOrtho(-s, s, -s / aspectRatio, s / aspectRatio, -s, s);
+        const double d = std::max(s, camera.depth);
+        if (width >= height)
+            glOrtho(-s * aspectRatio, s * aspectRatio, -s, s, -d, d);
+        else
+            glOrtho(-s, s, -s / aspectRatio, s / aspectRatio, -d, d);
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

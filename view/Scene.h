@@ -18,6 +18,10 @@ struct Camera {
     std::array<float, 16> rotation{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // The point every turn is about, shown at the middle of the view (model coordinates).
     std::array<double, 3> centre{0, 0, 0};
+    // Half the depth of the visible volume about the centre (orthographic views); below
+    // `scale` the scale is taken. Kept apart from the zoom so that zooming in cuts nothing off
+    // the front or the back.
+    double depth = 0.0;
     int width = 1;
     int height = 1;
 };
@@ -90,6 +94,11 @@ struct PickRegion {
     int x = 0;
     int y = 0;
 };
+
+namespace Renderer {
+// The radius an atom of the element is drawn with in the scene's style (angstrom).
+double atomRadius(const Scene& scene, int atomicNumber);
+} // namespace Renderer
 
 // These need a current OpenGL context and draw into it.
 namespace Renderer {

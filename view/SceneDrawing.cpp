@@ -63,8 +63,7 @@ bool selecting() {
 }
 
 double elementRadius(const Scene& scene, int atomicNumber) {
-    return scene.display.cpkAtoms ? ElementTable::vdwRadius(atomicNumber)
-                                  : ElementTable::ballRadius(atomicNumber) / 2.0;
+    return Renderer::atomRadius(scene, atomicNumber);
 }
 
 bool bondAtomsExist(const Scene& scene, const Bond& bond) {
@@ -835,6 +834,11 @@ void drawCell(const Scene& scene) {
 }
 
 } // namespace
+
+double Renderer::atomRadius(const Scene& scene, int atomicNumber) {
+    return scene.display.cpkAtoms ? ElementTable::vdwRadius(atomicNumber)
+                                  : ElementTable::ballRadius(atomicNumber) / 2.0;
+}
 
 std::vector<Position> Renderer::cellCorners(const Scene& scene) {
     std::vector<Position> corners;

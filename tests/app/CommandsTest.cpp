@@ -22,6 +22,7 @@
 
 #include "AppTestSupport.h"
 #include "app/ExportImage.h"
+#include "model/ElementTable.h"
 #include "model/Molecule.h"
 #include "tests/support/TempFile.h"
 #include "view/MoleculeView.h"
@@ -120,8 +121,9 @@ TEST_F(MainWindowTest, OpeningAFileReplacesTheMoleculeFitsTheViewAndKeepsTheRest
     ASSERT_EQ(appState.session.molecule->atoms.size(), 3u);
     EXPECT_EQ(appState.session.molecule->atoms[0].atomicNumber, 8);
     EXPECT_EQ(appState.session.molecule->bonds.size(), 2u) << "bonds perceived after the read";
-    // Fitted to water: twice its largest coordinate, 0.757.
-    EXPECT_NEAR(main.view->scale, 2 * 0.757, 1e-6);
+    // Fitted to water: a tenth more than half its drawn width, from the outside of one
+    // hydrogen's sphere to the other's.
+    EXPECT_NEAR(main.view->scale, 1.1 * (0.757 + ElementTable::ballRadius(1) / 2), 1e-6);
 
     // The new file is shown face-on along its axis of least spread (water's plane, x = 0),
     // its longest axis (H to H, along y) across the view.

@@ -187,21 +187,14 @@ struct ProjectedAtom {
     bool hidden; // behind another atom's ball at its centre
 };
 
-// Where the view's orthographic camera, as a file opens, puts each atom: centred on the
-// atoms' bounding box, the view's shorter side spans -scale..scale about it with scale = twice the
-// box's largest half-extent, and the view looks along the axis of least spread with the
-// longest axis across (each axis pointing into the positive octant's side).
+// Where the view's orthographic camera, as a file opens, puts each atom: the view looks along
+// the axis of least spread with the longest axis across (each axis pointing into the positive
+// octant's side); the middle of the box of the atoms' balls as seen so is the view's middle,
+// and the view's shorter side spans a tenth more than that box's larger side.
 std::vector<ProjectedAtom> project(const Molecule& m, Point window) {
-    Eigen::Vector3d low = Eigen::Vector3d::Constant(1e300), high = -low,
-                    mean = Eigen::Vector3d::Zero();
-    for (const Atom& a : m.atoms) {
-        const Eigen::Vector3d p(a.x, a.y, a.z);
-        low = low.cwiseMin(p);
-        high = high.cwiseMax(p);
-        mean += p / static_cast<double>(m.atoms.size());
-    }
-    const Eigen::Vector3d centre = (low + high) / 2;
-    const double scale = (high - low).maxCoeff();
+    Eigen::Vector3d mean = Eigen::Vector3d::Zero();
+    for (const Atom& a : m.atoms)
+        mean += Eigen::Vector3d(a.x, a.y, a.z) / static_cast<double>(m.atoms.size());
     Eigen::Matrix3d spread = Eigen::Matrix3d::Zero();
     for (const Atom& a : m.atoms) {
         const Eigen::Vector3d d = Eigen::Vector3d(a.x, a.y, a.z) - mean;
@@ -214,21 +207,33 @@ std::vector<ProjectedAtom> project(const Molecule& m, Point window) {
     if (up.sum() < 0)
         up = -up;
     const Eigen::Vector3d towardsViewer = across.cross(up);
+    double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+    for (const Atom& a : m.atoms) {
+        const Eigen::Vector3d p(a.x, a.y, a.z);
+        const double r = ElementTable::ballRadius(a.atomicNumber) / 2;
+        const double eye[2] = {across.dot(p), up.dot(p)};
+        for (int k = 0; k < 2; ++k) {
+            low[k] = std::min(low[k], eye[k] - r);
+            high[k] = std::max(high[k], eye[k] + r);
+        }
+    }
+    const double middle[2] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2};
+    const double scale = 1.1 * std::max(high[0] - low[0], high[1] - low[1]) / 2;
     const double shorter = std::min(viewWidth, viewHeight);
     const double pixelsPerAngstrom = shorter / (2 * scale);
     std::vector<ProjectedAtom> atoms;
     std::vector<double> depth;
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {
         const Atom& a = m.atoms[i];
-        const Eigen::Vector3d d = Eigen::Vector3d(a.x, a.y, a.z) - centre;
-        const double x = across.dot(d), y = up.dot(d);
-        depth.push_back(towardsViewer.dot(d));
-        const Point p{
+        const Eigen::Vector3d p(a.x, a.y, a.z);
+        const double x = across.dot(p) - middle[0], y = up.dot(p) - middle[1];
+        depth.push_back(towardsViewer.dot(p));
+        const Point pixel{
             window.x + viewLeft +
-                static_cast<int>(std::lround(viewWidth / 2.0 + x / scale * shorter / 2)),
+                static_cast<int>(std::lround(viewWidth / 2.0 + x * pixelsPerAngstrom)),
             window.y + viewTop +
-                static_cast<int>(std::lround(viewHeight / 2.0 - y / scale * shorter / 2))};
-        atoms.push_back({static_cast<int>(i), a.atomicNumber, p,
+                static_cast<int>(std::lround(viewHeight / 2.0 - y * pixelsPerAngstrom))};
+        atoms.push_back({static_cast<int>(i), a.atomicNumber, pixel,
                          ElementTable::ballRadius(a.atomicNumber) / 2 * pixelsPerAngstrom, false});
     }
     for (ProjectedAtom& p : atoms)

@@ -139,10 +139,12 @@ TEST_F(MainWindowTest, ControlsCarryTheirRangesStepsAndCallbackTimes) {
     EXPECT_DOUBLE_EQ(main.zoom->step(), 0.1);
     EXPECT_EQ(main.zoom->user_data(), &appState.session);
     EXPECT_EQ(appState.session.zoomControl, main.zoom);
-    // The roller starts at the scale the view fitted to caffeine: twice the largest
-    // half-extent of its bounding box, along y from -3.757948 to 3.670610.
-    EXPECT_NEAR(main.zoom->value(), 2 * 3.714279, 1e-9);
+    // The roller starts at the scale the view fitted to caffeine: a little more than half
+    // the molecule's drawn width (its atoms' centres span 7.43 angstrom along y, less across
+    // the view turned to its longest axis).
     EXPECT_EQ(main.zoom->value(), main.view->scale);
+    EXPECT_GT(main.zoom->value(), 3.5);
+    EXPECT_LT(main.zoom->value(), 5.0);
 
     EXPECT_EQ(main.information->textfont(), FL_COURIER);
     EXPECT_EQ(main.information->buffer(), appState.session.info.buffer);

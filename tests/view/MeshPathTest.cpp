@@ -5,6 +5,7 @@
 #include "view/MeshBatch.h"
 #include "view/Scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -175,7 +176,15 @@ TEST_F(MeshPath, LargeMoleculeAtTheCoarserLevelLooksAsInImmediateMode) {
     view->turn('y', -35.0);
     view->turn('x', 20.0);
 
-    const double fitted = view->scale;
+    // The zooms below are shares of the block's largest extent: at 5 its bonds are thinner
+    // than a pixel, at 8 its spheres a pixel or two.
+    double fitted = 0.0;
+    for (auto coordinate : {&Atom::x, &Atom::y, &Atom::z}) {
+        const auto [low, high] = std::minmax_element(
+            current->atoms.begin(), current->atoms.end(),
+            [&](const Atom& a, const Atom& b) { return a.*coordinate < b.*coordinate; });
+        fitted = std::max(fitted, (*high).*coordinate - (*low).*coordinate);
+    }
     struct Case {
         const char* name;
         int cpk, atomsOff, colourBonds, perspective;

@@ -1,6 +1,7 @@
 // Picking by clicks at the pixels where atoms and bonds appear: the mark slots, the bond
 // line in the information panel, and what must leave everything unchanged.
 #include "ViewFixture.h"
+#include "model/ElementTable.h"
 #include "view/SelectionNames.h"
 
 #include <cmath>
@@ -237,7 +238,10 @@ TEST_F(Picking, LabelsStandForTheirOwnAtomAndAxesForNothing) {
     // Beyond the oxygen only the x axis is drawn; it follows the last bond.
     appState.session.marks = {0, 1, 2, 3};
     const std::string before = panelText();
-    click(clickPoint(0.5 * 0.75 * view->scale, 0, 0));
+    // Half-way from the oxygen's ball to the end of the axis.
+    const double oxygenRim = 1.5 + ElementTable::ballRadius(8) / 2;
+    ASSERT_GT(0.75 * view->scale, oxygenRim + 0.2);
+    click(clickPoint((oxygenRim + 0.75 * view->scale) / 2, 0, 0));
     EXPECT_EQ(appState.session.marks, (Slots{0, 1, 2, 3}));
     EXPECT_EQ(panelText(), before);
 }

@@ -67,7 +67,11 @@ protected:
         ASSERT_EQ(caffeine->readXyz(std::string(SOURCE_DIR) + "/caffeine.mindo3.xyz"), 0);
         caffeine->perceiveBonds();
         showMolecule(std::move(caffeine));
+        // As a file opens: turned to its axes, then fitted to what the turned view shows.
         view->orientToMolecule();
+        view->fitToMolecule();
+        view->make_current();
+        view->setupGL();
     }
 };
 

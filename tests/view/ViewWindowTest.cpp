@@ -2,6 +2,7 @@
 // perspective and the rotation block.
 #include "ViewFixture.h"
 
+#include "model/ElementTable.h"
 #include "readers/FormatDispatch.h"
 #include "view/Scene.h"
 #include <algorithm>
@@ -21,38 +22,83 @@ std::array<float, 9> rotationBlock(const MoleculeView& view) {
 
 using ViewWindow = ViewFixture;
 
-TEST_F(ViewWindow, FitsScaleAndCentreToTheBoundingBox) {
-    struct Case {
+// The box of the atoms' drawn spheres as the view's rotation shows them: eye-space low and
+// high corners.
+struct EyeBox {
+    std::array<double, 3> low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
+};
+EyeBox drawnBox(const Molecule& m, const MoleculeView& view) {
+    EyeBox box;
+    for (const Atom& a : m.atoms) {
+        const double r = ElementTable::ballRadius(a.atomicNumber) / 2;
+        for (std::size_t row = 0; row < 3; ++row) {
+            const double eye = view.rotation[row] * a.x + view.rotation[4 + row] * a.y +
+                               view.rotation[8 + row] * a.z;
+            box.low[row] = std::min(box.low[row], eye - r);
+            box.high[row] = std::max(box.high[row], eye + r);
+        }
+    }
+    return box;
+}
+
+// The eye-space point `view.centre` maps to.
+std::array<double, 3> eyeCentre(const MoleculeView& view) {
+    std::array<double, 3> eye{};
+    for (std::size_t row = 0; row < 3; ++row)
+        eye[row] = view.rotation[row] * view.centre[0] + view.rotation[4 + row] * view.centre[1] +
+                   view.rotation[8 + row] * view.centre[2];
+    return eye;
+}
+
+// The view's middle is the middle of the drawn spheres' box; the view's shorter side spans a
+// tenth more than the box's larger side across the view (depth does not count); a lone atom
+// gets the default volume.
+void expectFitted(const Molecule& m, const MoleculeView& view, const char* what) {
+    const EyeBox box = drawnBox(m, view);
+    const std::array<double, 3> centre = eyeCentre(view);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(centre[k], (box.low[k] + box.high[k]) / 2, 1e-5) << what << " axis " << k;
+    if (m.atoms.size() > 1)
+        EXPECT_NEAR(view.scale,
+                    1.1 * std::max(box.high[0] - box.low[0], box.high[1] - box.low[1]) / 2, 1e-5)
+            << what;
+    else
+        EXPECT_DOUBLE_EQ(view.scale, MoleculeView::defaultScale) << what;
+}
+
+TEST_F(ViewWindow, FitsScaleAndCentreToTheDrawnMoleculeAsTheViewSeesIt) {
+    const struct {
         const char* what;
         std::initializer_list<AtomSpec> atoms;
-        double expectedScale;
+        double turnY; // degrees, before the fit
+    } cases[] = {
+        {"deepest along z: depth does not count", {{6, 0.5, -1.0, 0.0}, {8, 0.1, 0.2, -3.25}}, 0},
+        {"turned: z comes across", {{6, 0.5, -1.0, 0.0}, {8, 0.1, 0.2, -3.25}}, 90},
+        {"far from the origin", {{6, 100.0, 13.0, 0.0}, {8, 101.0, 13.0, 0.5}}, 0},
+        {"unequal balls: hydrogen and iodine", {{1, 0.0, 0.0, 0.0}, {53, 2.0, 0.0, 0.0}}, 30},
+        {"one atom away from the origin", {{1, -1.5, 0.0, 0.0}}, 0},
+        {"one atom at the origin keeps a visible volume", {{6, 0, 0, 0}}, 0},
     };
-    const Case cases[] = {
-        {"largest extent (z) wins", {{6, 0.5, -1.0, 0.0}, {8, 0.1, 0.2, -3.25}}, 3.25},
-        {"far from the origin", {{6, 100.0, 13.0, 0.0}, {8, 101.0, 13.0, 0.5}}, 1.0},
-        {"one atom away from the origin", {{1, -1.5, 0.0, 0.0}}, MoleculeView::defaultScale},
-        {"one atom at the origin keeps a visible volume",
-         {{6, 0, 0, 0}},
-         MoleculeView::defaultScale},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         current = makeMolecule(c.atoms);
         appState.session.molecule = current.get();
+        std::fill(view->rotation, view->rotation + 16, 0.0f);
+        for (int k = 0; k < 4; ++k)
+            view->rotation[5 * k] = 1.0f;
+        view->turn('y', c.turnY);
         view->scale = 123.0;
         view->fitToMolecule();
-        EXPECT_DOUBLE_EQ(view->scale, c.expectedScale) << c.what;
-        // The centre of the box is the pivot.
-        double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
-        for (const Atom& a : current->atoms) {
-            const double at[3] = {a.x, a.y, a.z};
-            for (int k = 0; k < 3; ++k) {
-                low[k] = std::min(low[k], at[k]);
-                high[k] = std::max(high[k], at[k]);
-            }
-        }
-        for (int k = 0; k < 3; ++k)
-            EXPECT_DOUBLE_EQ(view->centre[k], (low[k] + high[k]) / 2) << c.what << " " << k;
+        expectFitted(*current, *view, c.what);
+        // The depth of the volume holds every sphere however the molecule turns.
+        for (const Atom& a : current->atoms)
+            EXPECT_GE(view->halfDepth, std::hypot(a.x - view->centre[0], a.y - view->centre[1],
+                                                  a.z - view->centre[2]) +
+                                           ElementTable::ballRadius(a.atomicNumber) / 2)
+                << c.what;
     }
+    std::fill(view->rotation, view->rotation + 16, 0.0f);
+    for (int k = 0; k < 4; ++k)
+        view->rotation[5 * k] = 1.0f;
 
     // Nothing to fit: the scale stays as it was, and a fresh view starts positive.
     current = makeMolecule({});
@@ -81,17 +127,7 @@ TEST_F(ViewWindow, FirstPaintReportsOpenGLAndFitsCaffeine) {
     EXPECT_NE(text.find(std::string("     Renderer : ") + renderer + "\n"), std::string::npos);
     EXPECT_NE(text.find("\n GLU Version  : "), std::string::npos);
     EXPECT_EQ(panelText(), "earlier text\n");
-    // Twice the largest half-extent of the atoms' bounding box.
-    double largest = 0.0;
-    for (auto coordinate : {&Atom::x, &Atom::y, &Atom::z}) {
-        double low = 1e300, high = -1e300;
-        for (const Atom& a : current->atoms) {
-            low = std::min(low, a.*coordinate);
-            high = std::max(high, a.*coordinate);
-        }
-        largest = std::max(largest, (high - low) / 2);
-    }
-    EXPECT_NEAR(view->scale, 2 * largest, 1e-9);
+    expectFitted(*current, *view, "caffeine");
 
     GLfloat clear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
