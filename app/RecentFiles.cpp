@@ -1,16 +1,22 @@
-// The recent-files list with its storage in Fl_Preferences, the Open Recent submenu, and the
-// File menu's shortcuts.
+// The recent-files list with its storage in Fl_Preferences (shared by copies running at once),
+// the Open Recent submenu, and the File menu's shortcuts.
 #include "app/RecentFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Preferences.H>
+#include <FL/filename.H>
 
 #include "app/Commands.h"
 #include "app/Session.h"
@@ -38,6 +44,49 @@ std::unique_ptr<Fl_Preferences> openPreferences(const std::string& folder) {
 
 std::string entryName(std::size_t index) {
     return "file" + std::to_string(index + 1);
+}
+
+// Copies of the program running at once share the list: each change is read, made and
+// written while holding a lock on a file in the program's data folder, beside the list, so
+// that no copy writes over a change another made since it read the list. The toolkit writes
+// the list in place, so reading takes the lock too. Held until the object goes.
+class ListLock {
+public:
+    ListLock(const std::string& folder, int operation) {
+        char dataFolder[FL_PATH_MAX] = {};
+        if (!openPreferences(folder)->getUserdataPath(dataFolder, sizeof dataFolder))
+            return;
+        const std::string name = std::string(dataFolder) + "recent.lock";
+        descriptor_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (descriptor_ >= 0)
+            while (::flock(descriptor_, operation) != 0 && errno == EINTR) {
+            }
+    }
+    ~ListLock() {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+
+private:
+    int descriptor_ = -1;
+};
+
+std::vector<std::string> readList(Fl_Preferences& root) {
+    std::vector<std::string> files;
+    // Opening a group that is not there would create it, and the file with it.
+    if (!root.groupExists(recentGroup))
+        return files;
+    Fl_Preferences group(root, recentGroup);
+    for (std::size_t i = 0; i < RecentFiles::capacity; ++i) {
+        char* value = nullptr;
+        group.get(entryName(i).c_str(), value, "");
+        if (value && *value)
+            files.emplace_back(value);
+        std::free(value);
+    }
+    return files;
 }
 
 // The same file reached by different names counts once.
@@ -94,23 +143,16 @@ void openRecentCallback(Fl_Widget* menuBar, void* data) {
 RecentFiles::RecentFiles(std::string folderName) : folder(std::move(folderName)) {}
 
 void RecentFiles::load() {
-    files.clear();
-    const std::unique_ptr<Fl_Preferences> root = openPreferences(folder);
-    // Opening a group that is not there would create it, and the file with it.
-    if (!root->groupExists(recentGroup))
-        return;
-    Fl_Preferences group(*root, recentGroup);
-    for (std::size_t i = 0; i < capacity; ++i) {
-        char* value = nullptr;
-        group.get(entryName(i).c_str(), value, "");
-        if (value && *value)
-            files.emplace_back(value);
-        std::free(value);
-    }
+    const ListLock lock(folder, LOCK_SH);
+    files = readList(*openPreferences(folder));
 }
 
-void RecentFiles::save() const {
+void RecentFiles::change(const std::function<void(std::vector<std::string>&)>& edit) {
+    const ListLock lock(folder, LOCK_EX);
+    // Opened under the lock: the toolkit reads the file when it is opened.
     const std::unique_ptr<Fl_Preferences> root = openPreferences(folder);
+    files = readList(*root);
+    edit(files);
     Fl_Preferences group(*root, recentGroup);
     group.clear();
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -120,20 +162,23 @@ void RecentFiles::save() const {
 
 void RecentFiles::add(const std::string& path) {
     const std::string absolute = absolutePath(path);
-    files.erase(std::remove(files.begin(), files.end(), absolute), files.end());
-    files.insert(files.begin(), absolute);
-    if (files.size() > capacity)
-        files.resize(capacity);
-    save();
+    change([&](std::vector<std::string>& list) {
+        list.erase(std::remove(list.begin(), list.end(), absolute), list.end());
+        list.insert(list.begin(), absolute);
+        if (list.size() > capacity)
+            list.resize(capacity);
+    });
 }
 
 bool RecentFiles::remove(const std::string& path) {
-    const auto found = std::find(files.begin(), files.end(), path);
-    if (found == files.end())
-        return false;
-    files.erase(found);
-    save();
-    return true;
+    bool found = false;
+    change([&](std::vector<std::string>& list) {
+        const auto at = std::find(list.begin(), list.end(), path);
+        found = at != list.end();
+        if (found)
+            list.erase(at);
+    });
+    return found;
 }
 
 std::string RecentFiles::openFolder() const {

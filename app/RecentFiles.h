@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
 
     // Reads the list that was saved last; an empty list when there is none.
     void load();
+    // Each change is made to the list as stored, which another copy of the program may have
+    // changed since this one read it; `files` becomes the list saved.
     // Puts `path` first (once; the oldest beyond the capacity go) and saves the list.
     void add(const std::string& path);
     // Takes `path` out and saves the list; false when it was not there.
@@ -29,7 +32,8 @@ public:
     std::string openFolder() const;
 
 private:
-    void save() const;
+    // Reads the stored list, lets `edit` change it and saves it, all under the list's lock.
+    void change(const std::function<void(std::vector<std::string>&)>& edit);
 };
 
 // Gives File/Open and File/Quit their shortcuts, Ctrl+O and Ctrl+Q, which the menu shows

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <FL/Fl_File_Chooser.H>
@@ -346,7 +347,10 @@ TEST(RecentFilesList, RoundTripThroughThePreferencesNewestFirstTenAtMost) {
     list.load();
     EXPECT_TRUE(list.files.empty());
     EXPECT_EQ(list.openFolder(), ".");
-    EXPECT_TRUE(fs::is_empty(folder.path())) << "reading an empty list writes nothing";
+    bool listWritten = false;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+        listWritten = listWritten || entry.path().extension() == ".prefs";
+    EXPECT_FALSE(listWritten) << "reading an empty list writes none";
 
     std::vector<std::string> names;
     for (int i = 1; i <= 12; ++i)
@@ -382,6 +386,83 @@ TEST(RecentFilesList, RoundTripThroughThePreferencesNewestFirstTenAtMost) {
     for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
         stored = stored || entry.path().extension() == ".prefs";
     EXPECT_TRUE(stored);
+}
+
+// Two copies of the program running at once, each with the list it read at its start.
+TEST(RecentFilesList, CopiesRunningAtOnceKeepEachOthersFiles) {
+    RecentFilesFolder folder;
+    RecentFiles first(folder.path());
+    RecentFiles second(folder.path());
+    first.load();
+    second.load();
+    first.add("/runs/a.log");
+    second.add("/runs/b.log");
+    first.add("/runs/c.log");
+    const auto stored = [&] {
+        RecentFiles list(folder.path());
+        list.load();
+        return list.files;
+    };
+    const std::vector<std::string> three{"/runs/c.log", "/runs/b.log", "/runs/a.log"};
+    EXPECT_EQ(stored(), three);
+    EXPECT_EQ(first.files, three) << "a change leaves the list in memory as it was stored";
+
+    EXPECT_TRUE(second.remove("/runs/a.log"));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"/runs/c.log", "/runs/b.log"}));
+    EXPECT_FALSE(first.remove("/runs/a.log")) << "the other copy took it off already";
+
+    for (int i = 0; i < 6; ++i) {
+        first.add("/first/" + std::to_string(i));
+        second.add("/second/" + std::to_string(i));
+    }
+    const std::vector<std::string> list = stored();
+    ASSERT_EQ(list.size(), RecentFiles::capacity);
+    EXPECT_EQ(list.front(), "/second/5");
+    EXPECT_EQ(list[1], "/first/5");
+    EXPECT_EQ(list.back(), "/first/1");
+}
+
+// Two processes adding at the same moment: each change is read, made and written in turn.
+TEST(RecentFilesList, ProcessesAddingAtOnceLoseNoFile) {
+    RecentFilesFolder folder;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (const std::string name : {"/left/", "/right/"}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(start[1]);
+            char go = 0;
+            [[maybe_unused]] const ssize_t started = ::read(start[0], &go, 1); // the same moment
+            RecentFiles list(folder.path());
+            list.load();
+            for (int i = 0; i < 5; ++i)
+                list.add(name + std::to_string(i));
+            std::_Exit(0);
+        }
+        children.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t child : children) {
+        int status = 1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    RecentFiles list(folder.path());
+    list.load();
+    std::vector<std::string> sorted = list.files;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"/left/0", "/left/1", "/left/2", "/left/3",
+                                                "/left/4", "/right/0", "/right/1", "/right/2",
+                                                "/right/3", "/right/4"}));
+    for (const std::string name : {"/left/", "/right/"}) {
+        std::vector<std::string> own;
+        for (const std::string& file : list.files)
+            if (file.rfind(name, 0) == 0)
+                own.push_back(file.substr(name.size()));
+        EXPECT_EQ(own, (std::vector<std::string>{"4", "3", "2", "1", "0"})) << "newest first";
+    }
 }
 
 TEST_F(MainWindowTest, OpenRecentReopensAFileAndDropsOneThatIsGoneWithALine) {
