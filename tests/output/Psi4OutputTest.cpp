@@ -389,8 +389,8 @@ TEST(Psi4Fixture, PrintedUnrestrictedOrbitals) {
     // columns are gone, so the rows have no orbital to go to (they were written into freed
     // memory). The beta set is not whole: neither set gets coefficients.
     std::string headless = text;
-    const std::size_t beta = headless.find("Beta-Spin");
-    const std::size_t heading = headless.find("1            2", beta);
+    const std::size_t betaBlock = headless.find("Beta-Spin");
+    const std::size_t heading = headless.find("1            2", betaBlock);
     headless.erase(heading, headless.find('\n', heading) + 1 - heading);
     const ReadResult broken = readText(headless);
     ASSERT_TRUE(broken.molecule->orbitals);
