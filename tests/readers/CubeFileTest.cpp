@@ -172,6 +172,7 @@ TEST(CubeFile, BrokenFilesKeepTheirAtomsAndNameFileAndLine) {
         {"no atoms at all", plainCube("", ""), -1, 0, "line 6: the file ends after 0 of its 2 atoms"},
         {"header cut short", " a\n b\n 2 0.0 0.0 0.0\n 2 1.0 0.0 0.0\n", -1, 0, "line 4: the file ends in its header"},
         {"zero voxels", " a\n b\n 2 0 0 0\n 0 1 0 0\n", -1, 0, "line 4: expected a voxel count"},
+        {"a voxel count of -2^31", " a\n b\n 1 0 0 0\n 1 1 0 0\n -2147483648 0 1 0\n 1 0 0 1\n 6 6 0 0 0\n 1\n", -1, 0, "line 5: the voxel count -2147483648 is out of range"},
         {"a count with a point", " a\n b\n 2.5 0 0 0\n", -1, 0, "line 3: expected the atom count"},
         {"values per point out of range", " a\n b\n 2 0 0 0 100000\n", -1, 0, "line 3: values per point 100000"},
         {"empty", "", -1, 0, "line 0: the file ends in its header"},
