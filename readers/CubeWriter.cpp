@@ -1,5 +1,6 @@
 // Cube output: one grid, or several orbitals of one calculation interleaved, with the atoms,
 // in the layout Gaussian's cubegen writes; written beside the target and renamed over it.
+#include <charconv>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,27 @@ void appendFormatted(std::string& out, const char* format, double a, double b, d
     char line[96];
     const int n = std::snprintf(line, sizeof line, format, a, b, c, d);
     out.append(line, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+// " %12.5E" as printf writes it, character for character: a float's exponent has two digits,
+// so every value takes valueWidth characters. printf, parsing its format for each of the
+// millions of values, took most of the time of writing a cube.
+constexpr std::size_t valueWidth = 13;
+
+char* putValue(char* out, float value) {
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value),
+                                       std::chars_format::scientific, 5);
+    const auto length = static_cast<std::size_t>(written.ptr - digits);
+    *out++ = ' ';
+    for (std::size_t pad = length; pad < valueWidth - 1; ++pad)
+        *out++ = ' ';
+    // 1.5E-05, INF, NAN as %E has them; toupper, asking the locale, cost as much as the rest.
+    for (std::size_t k = 0; k < length; ++k) {
+        const char c = digits[k];
+        *out++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return out;
 }
 
 // A comment line must stay one line.
@@ -46,7 +68,6 @@ std::string writeCubeFile(const std::string& path, const std::vector<Atom>& atom
     const bool orbitals = grids.size() > 1 || first.orbitalNumber > 0;
 
     std::string out;
-    out.reserve(first.pointCount() * grids.size() * 14 + 4096);
     out += oneLine(title.empty() ? first.name : title) + "\n";
     out += orbitals ? " MO coefficients\n" : " " + oneLine(first.name) + "\n";
     const long atomCount = static_cast<long>(atoms.size());
@@ -86,18 +107,19 @@ std::string writeCubeFile(const std::string& path, const std::vector<Atom>& atom
     // Six values to a line, and a new line after each row along the last axis.
     const std::size_t rowLength = static_cast<std::size_t>(first.counts[2]) * grids.size();
     const std::size_t rows = first.pointCount() / static_cast<std::size_t>(first.counts[2]);
+    const std::size_t header = out.size();
+    out.resize(header + rows * (rowLength * valueWidth + rowLength / 6 + 1));
+    char* next = out.data() + header;
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t v = 0; v < rowLength; ++v) {
             const std::size_t point =
                 row * static_cast<std::size_t>(first.counts[2]) + v / grids.size();
-            const int n =
-                std::snprintf(line, sizeof line, " %12.5E",
-                              static_cast<double>(grids[v % grids.size()]->values[point]));
-            out.append(line, static_cast<std::size_t>(n));
+            next = putValue(next, grids[v % grids.size()]->values[point]);
             if (v % 6 == 5 || v + 1 == rowLength)
-                out += '\n';
+                *next++ = '\n';
         }
     }
+    out.resize(static_cast<std::size_t>(next - out.data()));
     std::string error;
     writeFileAtomically(path, out, &error);
     return error;

@@ -294,6 +294,23 @@ TEST(CubeFile, WrittenCubesReadBackTheSame) {
               std::string::npos);
 }
 
+// The values' text is cubegen's " %12.5E", six to a line: signed zero, rounding, the largest
+// and a subnormal float, and an infinity as C's printf spells them.
+TEST(CubeFile, ValuesAreWrittenInCubegensFixedFields) {
+    ScalarGrid grid;
+    grid.name = "density";
+    grid.counts = {1, 1, 8};
+    grid.axes = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    grid.values = {0.0f, -0.0f, 1.5e-5f, -123456.7f, 3.4e38f, 1e-40f, 0.999995f, HUGE_VALF};
+    const TempFile place("fields/values.cube", "");
+    ASSERT_EQ(writeCubeFile(place.path(), {}, {&grid}), "");
+    const std::string text = readWhole(place.path());
+    const std::string values = "  0.00000E+00 -0.00000E+00  1.50000E-05 -1.23457E+05  3.40000E+38"
+                               "  9.99995E-41\n  9.99995E-01          INF\n";
+    ASSERT_GE(text.size(), values.size());
+    EXPECT_EQ(text.substr(text.size() - values.size()), values);
+}
+
 TEST(CubeFile, RealFilesCutAtRandomBytesHaveADefinedOutcome) {
     const auto files = realCubeFiles();
     if (files.empty())
