@@ -43,6 +43,12 @@ char* putValue(char* out, float value) {
     return out;
 }
 
+std::string commitFile(AtomicFileWriter& file) {
+    std::string error;
+    file.commit(&error);
+    return error;
+}
+
 // A comment line must stay one line.
 std::string oneLine(const std::string& text) {
     std::string line = text;
@@ -104,23 +110,40 @@ std::string writeCubeFile(const std::string& path, const std::vector<Atom>& atom
                 out += '\n';
         }
     }
-    // Six values to a line, and a new line after each row along the last axis.
-    const std::size_t rowLength = static_cast<std::size_t>(first.counts[2]) * grids.size();
-    const std::size_t rows = first.pointCount() / static_cast<std::size_t>(first.counts[2]);
-    const std::size_t header = out.size();
-    out.resize(header + rows * (rowLength * valueWidth + rowLength / 6 + 1));
-    char* next = out.data() + header;
-    for (std::size_t row = 0; row < rows; ++row) {
-        for (std::size_t v = 0; v < rowLength; ++v) {
-            const std::size_t point =
-                row * static_cast<std::size_t>(first.counts[2]) + v / grids.size();
-            next = putValue(next, grids[v % grids.size()]->values[point]);
-            if (v % 6 == 5 || v + 1 == rowLength)
-                *next++ = '\n';
+    AtomicFileWriter file(path);
+    file.write(out);
+    // Six values to a line, and a new line after each row along the last axis. The text goes
+    // out through one buffer of a fixed size: a cube can be larger than the memory left.
+    constexpr std::size_t bufferSize = std::size_t{1} << 16;
+    // Room for one more point of every grid, with its line ends, and the row's last line end.
+    const std::size_t room = (valueWidth + 1) * grids.size() + 1;
+    std::string buffer(bufferSize + room, '\0');
+    char* next = buffer.data();
+    const char* const full = buffer.data() + bufferSize;
+    std::vector<const float*> values;
+    for (const ScalarGrid* grid : grids)
+        values.push_back(grid->values.data());
+    const auto rowPoints = static_cast<std::size_t>(first.counts[2]);
+    const std::size_t rows = first.pointCount() / rowPoints;
+    for (std::size_t row = 0, point = 0; row < rows; ++row) {
+        int onLine = 0;
+        for (std::size_t p = 0; p < rowPoints; ++p, ++point) {
+            for (const float* grid : values) {
+                next = putValue(next, grid[point]);
+                if (++onLine == 6) {
+                    *next++ = '\n';
+                    onLine = 0;
+                }
+            }
+            if (next >= full) {
+                if (!file.write({buffer.data(), static_cast<std::size_t>(next - buffer.data())}))
+                    return commitFile(file);
+                next = buffer.data();
+            }
         }
+        if (onLine > 0)
+            *next++ = '\n';
     }
-    out.resize(static_cast<std::size_t>(next - out.data()));
-    std::string error;
-    writeFileAtomically(path, out, &error);
-    return error;
+    file.write({buffer.data(), static_cast<std::size_t>(next - buffer.data())});
+    return commitFile(file);
 }

@@ -15,6 +15,7 @@
 #include "model/Grid.h"
 #include "readers/CubeFile.h"
 #include "readers/FormatDispatch.h"
+#include "support/MemoryLimit.h"
 #include "support/TempFile.h"
 
 namespace {
@@ -309,6 +310,24 @@ TEST(CubeFile, ValuesAreWrittenInCubegensFixedFields) {
                                "  9.99995E-41\n  9.99995E-01          INF\n";
     ASSERT_GE(text.size(), values.size());
     EXPECT_EQ(text.substr(text.size() - values.size()), values);
+}
+
+// A cube is written as it is made: one larger than the memory left is written all the same.
+TEST(CubeFile, AFileLargerThanTheFreeMemoryIsWrittenAsAStream) {
+    if (!memoryLimitWorks)
+        GTEST_SKIP() << "no memory limit under AddressSanitizer";
+    ScalarGrid grid;
+    grid.name = "density";
+    grid.counts = {16, 64, 3000}; // 40 MB of text
+    grid.axes = {{{0.1, 0, 0}, {0, 0.1, 0}, {0, 0, 0.1}}};
+    grid.values.assign(grid.pointCount(), -1.25e-3f);
+    const TempFile place("large/density.cube", "");
+    const int status = exitStatusWithMemoryLimit(
+        16u << 20, [&] { return writeCubeFile(place.path(), {}, {&grid}).empty() ? 0 : 1; });
+    ASSERT_NE(status, outOfMemory) << "the whole file was made in memory";
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(std::filesystem::file_size(place.path()),
+              grid.pointCount() * 13 + grid.pointCount() / 3000 * 500 + 185);
 }
 
 TEST(CubeFile, RealFilesCutAtRandomBytesHaveADefinedOutcome) {
