@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "model/Orbitals.h"
 #include "readers/CubeFile.h"
 #include "readers/FormatDispatch.h"
+#include "support/SkewedOrbitals.h"
 #include "support/TempFile.h"
 
 namespace fs = std::filesystem;
@@ -310,12 +310,7 @@ TEST(CubeTool, MistakesGetOneLineAndTheirExitStatus) {
 // Orbitals that no convention makes orthonormal are not drawn as if they were right: the tool
 // says so in one line and writes nothing, unless told --force.
 TEST(CubeTool, OrbitalsThatAreNotOrthonormalAreRefusedUnlessForced) {
-    std::ifstream in(std::string(TEST_DATA_DIR) + "/orbitals/h2.molden");
-    std::string molden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string antibonding = "   -1.1360800000";
-    ASSERT_NE(molden.find(antibonding), std::string::npos);
-    molden.replace(molden.find(antibonding), antibonding.size(), "   -2.2721600000");
-    const TempFile file("skewed.molden", molden);
+    const TempFile file("skewed.molden", skewedH2Molden());
     const TempFile points("skewed-points.txt", "0 0 0.7\n");
     const std::string out = (fs::path(file.path()).parent_path() / "skewed.cube").string();
 
