@@ -272,12 +272,35 @@ GridService& service(Session& session) {
     return *w.service;
 }
 
+// Orbitals that no convention made orthonormal are drawn only once the user agrees; till
+// then the question takes the progress line's place.
+bool awaitsConsent(Session& session) {
+    OrbitalTabs& t = session.orbitalTab;
+    const bool waiting =
+        t.work && t.work->orbitals && !t.work->orbitals->warning.empty() && !t.drawAnyway;
+    if (t.panel.drawAnyway && t.panel.progress) {
+        if (waiting) {
+            t.panel.drawAnyway->value(0);
+            t.panel.drawAnyway->show();
+            t.panel.progress->hide();
+        } else {
+            t.panel.drawAnyway->hide();
+            t.panel.progress->show();
+        }
+    }
+    return waiting;
+}
+
 // Asks for the shown field's grid on the box around the atoms.
 bool requestShownField(Session& session) {
     OrbitalWork& w = work(session);
     const Molecule* molecule = session.molecule;
     if (!molecule || !w.orbitals)
         return false;
+    if (awaitsConsent(session)) {
+        clearSurfaces(session);
+        return false;
+    }
     const std::string error = OrbitalGrids::fieldError(*w.orbitals, w.field);
     if (!error.empty()) {
         clearSurfaces(session);
@@ -624,6 +647,20 @@ void createOrbitalTab(Session& session, int left, int top, int width, int height
     p.progress->box(FL_FLAT_BOX); // a new text paints over the old one
     p.progress->labelsize(controlTextSize);
     p.progress->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_CLIP);
+    p.drawAnyway = control(
+        new Fl_Check_Button(x, progressTop, right - x, progressHeight,
+                            "Draw anyway: the file's orbitals are not orthonormal"),
+        "No known convention makes these orbitals orthonormal (see the information panel): "
+        "what they draw may not be what the program computed",
+        [](Fl_Widget*, void* data) {
+            Session& s = sessionOf(data);
+            s.orbitalTab.drawAnyway = true;
+            awaitsConsent(s);
+            if (s.orbitalTab.work && s.orbitalTab.work->shown == OrbitalWork::Shown::field)
+                requestShownField(s);
+        },
+        session);
+    p.drawAnyway->hide();
     p.tab->end();
     p.tab->resizable(p.list);
     refreshIsovalueControls(session);
@@ -661,7 +698,9 @@ void orbitalsDocumentChanged(Session& session, DocumentChange change) {
     if (!grown) {
         t.orbitalIsovalue = defaultOrbitalIsovalue;
         t.densityIsovalue = defaultDensityIsovalue;
+        t.drawAnyway = false;
     }
+    awaitsConsent(session);
     fillList(session);
     fillDiagram(session);
     refreshFieldButtons(session);

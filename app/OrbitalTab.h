@@ -43,6 +43,8 @@ struct OrbitalPanel {
     Fl_Spinner* fineness = nullptr;    // points on the box's longest side, or spacing (A)
     Fl_Button* positiveColour = nullptr;
     Fl_Button* negativeColour = nullptr;
+    // In the progress line's place while orbitals that are not orthonormal wait for consent.
+    Fl_Check_Button* drawAnyway = nullptr;
 };
 
 // The grids, the surfaces and the background work (app/OrbitalTab.cpp): kept out of this
@@ -62,6 +64,9 @@ struct OrbitalTabs {
     int pointsOnLongestSide = 80;
     double spacingAngstrom = 0.0; // above zero: the grid's spacing, in place of the points
     std::string progressText;     // the progress line keeps a pointer to it
+    // The user agreed to draw the document's orbitals though no convention made them
+    // orthonormal; each new document asks again.
+    bool drawAnyway = false;
     std::shared_ptr<OrbitalWork> work;
 };
 

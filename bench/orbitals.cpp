@@ -3,11 +3,12 @@
 // beside the others and run alone by name.
 //
 // Usage: bench_orbitals [case...]   (default: every case: surface, homo, homo-reference,
-// density)
+// density, cube-write, cube-tool)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,12 +16,14 @@
 
 #include <time.h>
 
+#include "bench/BenchProcess.h"
 #include "bench/BenchTiming.h"
 #include "model/ElementTable.h"
 #include "model/Grid.h"
 #include "model/Isosurface.h"
 #include "model/OrbitalGrid.h"
 #include "model/Orbitals.h"
+#include "readers/CubeFile.h"
 #include "readers/FormatDispatch.h"
 
 namespace {
@@ -214,16 +217,71 @@ void largestDensity() {
                " functions, " + std::to_string(occupied) + " occupied orbitals, all cores");
 }
 
+const std::string dvbFile = std::string(SHARED_DATA_DIR) + "/orbitals/Gaussian16_dvb_sp.fchk";
+
+std::string temporaryCube(const char* name) {
+    return (std::filesystem::temp_directory_path() /
+            ("quilleron-bench-" + std::to_string(getpid()) + "-" + name + ".cube"))
+        .string();
+}
+
+// The divinylbenzene HOMO's cube written as quilleron-cube writes it (the grid computed once).
+void cubeWrite() {
+    const auto molecule = orbitalFile("Gaussian16_dvb_sp.fchk");
+    if (!molecule)
+        return;
+    const Orbitals& orbitals = *molecule->orbitals;
+    ScalarGrid grid = defaultGrid(*molecule);
+    OrbitalGrids::fill(orbitals, {GridField::Kind::orbital, 0, orbitals.sets[0].homo}, grid);
+    const std::string path = temporaryCube("write");
+    const Timing ms = medianMilliseconds([&] { writeCubeFile(path, molecule->atoms, {&grid}); });
+    const auto bytes = std::filesystem::file_size(path);
+    std::filesystem::remove(path);
+    report("dvb cube write", ms,
+           std::to_string(grid.pointCount()) + " values, " + std::to_string(bytes) + " bytes");
+}
+
+// quilleron-cube on the same HOMO as a user runs it: each run a fresh process that reads the
+// file, computes the grid on every core and writes the cube.
+void cubeTool() {
+    if (!std::filesystem::exists(dvbFile)) {
+        std::printf("%s: absent; case skipped\n", dvbFile.c_str());
+        return;
+    }
+    const std::string path = temporaryCube("tool");
+    std::vector<double> wall;
+    double peak = 0.0;
+    for (int r = 0; r <= runs; ++r) {
+        const ProcessRun run = runProcess({CUBE_EXE, dvbFile, "homo", "-o", path}, "/dev/null");
+        if (!run.ok) {
+            std::printf("quilleron-cube failed; case skipped\n");
+            return;
+        }
+        if (r > 0) // the first run warms the file cache
+            wall.push_back(1e3 * run.seconds);
+        peak = std::max(peak, run.peakMB);
+    }
+    std::filesystem::remove(path);
+    std::sort(wall.begin(), wall.end());
+    std::printf("%-16s %8.2f ms wall (median of %d, fastest %.2f)  child peak %7.1f MB  "
+                "quilleron-cube FILE homo -o OUT, 80 points\n",
+                "dvb cube tool", wall[wall.size() / 2], runs, wall.front(), peak);
+}
+
 struct Case {
     const char* name;
     void (*run)();
 };
+// clang-format off
 const Case cases[] = {
     {"surface", surfaceExtraction},
     {"homo", dvbHomo},
     {"homo-reference", dvbHomoReference},
     {"density", largestDensity},
+    {"cube-write", cubeWrite},
+    {"cube-tool", cubeTool},
 };
+// clang-format on
 
 } // namespace
 

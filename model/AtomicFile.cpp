@@ -1,5 +1,5 @@
 // The atomic file writer: a temporary file beside the target, fsync, rename; in place where
-// the folder takes no new file.
+// the folder takes no new file. Whole contents and contents made piece by piece alike.
 #include "model/AtomicFile.h"
 
 #include <cerrno>
@@ -19,12 +19,6 @@ namespace {
 // As many links as the kernel follows in one path before it gives up with ELOOP.
 constexpr int maxLinksFollowed = 40;
 
-bool fail(const std::string& path, std::string* error, int reason) {
-    if (error)
-        *error = "Could not write '" + path + "': " + std::strerror(reason) + ".";
-    return false;
-}
-
 // An open file that is closed on every way out; `close()` reports what closing found, as on
 // network file systems a failed write may show only there.
 class Descriptor {
@@ -39,6 +33,12 @@ public:
 
     int get() const { return descriptor_; }
     bool valid() const { return descriptor_ >= 0; }
+    // Hands the file over to its new keeper.
+    int release() {
+        const int descriptor = descriptor_;
+        descriptor_ = -1;
+        return descriptor;
+    }
     bool close() {
         const int descriptor = descriptor_;
         descriptor_ = -1;
@@ -180,42 +180,120 @@ bool writeInPlace(const fs::path& file, std::string_view content) {
 
 } // namespace
 
-bool writeFileAtomically(const std::string& path, std::string_view content, std::string* error) {
-    fs::path file(path);
-    if (!followLinks(file))
-        return fail(path, error, errno);
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
+    fs::path file(path_);
+    if (!followLinks(file)) {
+        fail(errno);
+        return;
+    }
+    file_ = file.string();
     struct stat old {};
     const bool exists = ::stat(file.c_str(), &old) == 0;
     // A device or a pipe is written to: renaming over it would replace it by a file. They
     // take no fsync.
     if (exists && !S_ISREG(old.st_mode)) {
-        Descriptor target(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
-        if (!target.valid() || !writeAll(target.get(), content) || !target.close())
-            return fail(path, error, errno);
-        return true;
+        descriptor_ = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        if (descriptor_ < 0)
+            fail(errno);
+        else
+            way_ = Way::direct;
+        return;
     }
     fs::path folder = file.parent_path();
     if (folder.empty())
         folder = ".";
-    std::string temporaryName;
-    Descriptor temporary = createTemporary(folder, temporaryName);
+    Descriptor temporary = createTemporary(folder, temporary_);
     if (!temporary.valid()) {
         const int reason = errno;
-        if (exists &&
-            (reason == EACCES || reason == EPERM || reason == ENOSPC || reason == EDQUOT)) {
-            if (writeInPlace(file, content))
-                return true;
-            return fail(path, error, errno);
-        }
-        return fail(path, error, reason);
+        temporary_.clear();
+        if (exists && (reason == EACCES || reason == EPERM || reason == ENOSPC || reason == EDQUOT))
+            way_ = Way::inPlace;
+        else
+            fail(reason);
+        return;
     }
     if (exists)
-        copyAttributes(file.string(), old, temporary.get());
-    if (!writeAll(temporary.get(), content) || ::fsync(temporary.get()) != 0 ||
-        !temporary.close() || ::rename(temporaryName.c_str(), file.c_str()) != 0) {
-        const int reason = errno;
-        ::unlink(temporaryName.c_str());
-        return fail(path, error, reason);
+        copyAttributes(file_, old, temporary.get());
+    descriptor_ = temporary.get();
+    static_cast<void>(temporary.release());
+    way_ = Way::temporary;
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    discard();
+}
+
+void AtomicFileWriter::fail(int reason) {
+    if (failure_.empty())
+        failure_ = std::strerror(reason);
+    discard();
+}
+
+void AtomicFileWriter::discard() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = -1;
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+    pending_.clear();
+}
+
+void AtomicFileWriter::abandon(const std::string& reason) {
+    if (failure_.empty())
+        failure_ = reason;
+    discard();
+}
+
+bool AtomicFileWriter::write(std::string_view bytes) {
+    if (!failure_.empty())
+        return false;
+    // In place, the old content goes back if the new one fails half-way, so the whole new
+    // content must be at hand first.
+    if (way_ == Way::inPlace)
+        pending_.append(bytes);
+    else if (!writeAll(descriptor_, bytes))
+        fail(errno);
+    return failure_.empty();
+}
+
+bool AtomicFileWriter::commit(std::string* error) {
+    if (failure_.empty()) {
+        const int descriptor = descriptor_;
+        descriptor_ = -1;
+        switch (way_) {
+        case Way::direct:
+            if (::close(descriptor) != 0)
+                fail(errno);
+            break;
+        case Way::temporary: {
+            const bool synced = ::fsync(descriptor) == 0;
+            const int syncError = errno;
+            const bool closed = ::close(descriptor) == 0;
+            if (!synced)
+                fail(syncError);
+            else if (!closed || ::rename(temporary_.c_str(), file_.c_str()) != 0)
+                fail(errno);
+            else
+                temporary_.clear();
+            break;
+        }
+        case Way::inPlace:
+            if (!writeInPlace(file_, pending_))
+                fail(errno);
+            pending_.clear();
+            break;
+        }
     }
-    return true;
+    if (failure_.empty())
+        return true;
+    if (error)
+        *error = "Could not write '" + path_ + "': " + failure_ + ".";
+    return false;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view content, std::string* error) {
+    AtomicFileWriter writer(path);
+    writer.write(content);
+    return writer.commit(error);
 }

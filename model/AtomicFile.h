@@ -19,3 +19,34 @@
 // returned and, when `error` is given, it receives one line saying what failed:
 // "Could not write 'PATH': REASON."
 bool writeFileAtomically(const std::string& path, std::string_view content, std::string* error);
+
+// The same for a file made piece by piece, which need never be held whole in memory: the
+// pieces go to the temporary file as they come, and commit() puts it in place. A writer
+// destroyed without a commit removes its temporary file and leaves `path` as it was.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::string path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // False once anything failed; the first failure is what commit() reports.
+    bool write(std::string_view bytes);
+    // Flushes, renames over `path`; false with the one line of writeFileAtomically else.
+    bool commit(std::string* error);
+    // Gives up: the temporary file goes, and commit() reports `reason` for `path`.
+    void abandon(const std::string& reason);
+
+private:
+    void fail(int reason);
+    void discard();
+
+    // Through a temporary file renamed over the target, straight into a device or a pipe, or
+    // in place where the folder takes no new file (the content is then held until commit()).
+    enum class Way { temporary, direct, inPlace };
+    std::string path_, file_, temporary_; // as named, the file written after links, temporary
+    Way way_ = Way::temporary;
+    int descriptor_ = -1;
+    std::string pending_;
+    std::string failure_; // the first failure's reason; empty while all went well
+};

@@ -2,6 +2,8 @@
 // thread that computes requested grids.
 #include "model/GridService.h"
 
+#include <exception>
+#include <new>
 #include <utility>
 
 GridKey gridKey(const Orbitals* orbitals, const GridField& field, const ScalarGrid& shape) {
@@ -197,8 +199,17 @@ void GridService::serve() {
                 emit(progress);
             };
             std::string error;
-            switch (
-                OrbitalGrids::fill(*request.orbitals, request.field, *result, control, &error)) {
+            OrbitalGrids::Status status = OrbitalGrids::Status::failed;
+            // Nothing may leave this thread: an exception would end the program.
+            try {
+                status =
+                    OrbitalGrids::fill(*request.orbitals, request.field, *result, control, &error);
+            } catch (const std::bad_alloc&) {
+                error = "not enough memory to compute the grid";
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            switch (status) {
             case OrbitalGrids::Status::done:
                 event.kind = GridEvent::Kind::finished;
                 cache_.insert(request.orbitals, request.field, result);

@@ -336,16 +336,28 @@ void densityColumns(const Orbitals& orbitals, bool spin, Eigen::MatrixXd& column
 }
 
 // Fills the outputs (each shape.pointCount() floats) row by row on the worker threads.
+Status outOfMemory(std::string* error) {
+    if (error)
+        *error = "not enough memory to compute the grid";
+    return Status::failed;
+}
+
 Status run(const Plan& plan, const ScalarGrid& shape, const std::vector<float*>& outputs,
            const Control& control, std::string* error) {
-    Layout layout = makeLayout(shape, plan);
+    // The tables of a long axis can be larger than the grid: they may fail as it can.
+    Layout layout;
+    try {
+        layout = makeLayout(shape, plan);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory(error);
+    }
     const long long rowCount = static_cast<long long>(layout.nx) * layout.ny;
     if (rowCount <= 0 || layout.nz <= 0)
         return Status::done;
     const int rows =
         static_cast<int>(std::min<long long>(rowCount, std::numeric_limits<int>::max()));
     std::atomic<int> next{0}, finished{0};
-    std::atomic<bool> stop{false}, outOfMemory{false};
+    std::atomic<bool> stop{false}, memoryShort{false};
 
     auto work = [&](bool reporting) {
         try {
@@ -372,7 +384,7 @@ Status run(const Plan& plan, const ScalarGrid& shape, const std::vector<float*>&
                 }
             }
         } catch (const std::bad_alloc&) {
-            outOfMemory = true;
+            memoryShort = true;
             stop = true;
         }
     };
@@ -391,11 +403,8 @@ Status run(const Plan& plan, const ScalarGrid& shape, const std::vector<float*>&
     work(true);
     for (std::thread& t : helpers)
         t.join();
-    if (outOfMemory) {
-        if (error)
-            *error = "not enough memory to compute the grid";
-        return Status::failed;
-    }
+    if (memoryShort)
+        return outOfMemory(error);
     if (finished.load() < rows)
         return Status::cancelled;
     if (control.progress)
@@ -519,8 +528,13 @@ Status fill(const Orbitals& orbitals, const GridField& field, ScalarGrid& grid,
         return Status::failed;
     Eigen::MatrixXd columns;
     std::vector<double> weights;
-    densityColumns(orbitals, field.kind == GridField::Kind::spinDensity, columns, weights);
-    const Plan plan = makePlan(orbitals.basis, columns, std::move(weights));
+    Plan plan;
+    try {
+        densityColumns(orbitals, field.kind == GridField::Kind::spinDensity, columns, weights);
+        plan = makePlan(orbitals.basis, columns, std::move(weights));
+    } catch (const std::bad_alloc&) {
+        return outOfMemory(error);
+    }
     grid.name = fieldName(orbitals, field);
     grid.orbitalNumber = 0;
     if (!reserveValues(grid, error))
@@ -566,7 +580,13 @@ Status fillOrbitals(const Orbitals& orbitals, int set, const std::vector<int>& o
     }
     for (ScalarGrid& grid : grids)
         outputs.push_back(grid.values.data());
-    const Plan plan = makePlan(orbitals.basis, columns, {});
+    Plan plan;
+    try {
+        plan = makePlan(orbitals.basis, columns, {});
+    } catch (const std::bad_alloc&) {
+        grids.clear();
+        return outOfMemory(error);
+    }
     return run(plan, shape, outputs, control, error);
 }
 

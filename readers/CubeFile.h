@@ -23,7 +23,8 @@ int readCubeFile(Molecule& molecule, const std::string& path, std::string* probl
 // plain cube, otherwise an orbital cube with the line of orbital numbers (a grid without a
 // number takes its place in the list). All grids must have the same points. The first
 // comment line is `title` (the first grid's name when empty). The file is written beside its
-// final place and renamed. Returns an empty string on success, else one line that says what
+// final place as its text is made, a piece at a time (a cube may be larger than the memory
+// left), and renamed. Returns an empty string on success, else one line that says what
 // failed.
 std::string writeCubeFile(const std::string& path, const std::vector<Atom>& atoms,
                           const std::vector<const ScalarGrid*>& grids,

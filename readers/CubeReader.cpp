@@ -102,6 +102,9 @@ std::string readHeader(CubeLines& lines, Header& header) {
         const auto count = text::parseInt(fields[0]);
         if (!count || *count == 0 || !readVector(fields, 1, header.axes[a]))
             return "expected a voxel count and an axis";
+        // The one count whose size an int cannot hold.
+        if (*count == std::numeric_limits<int>::min())
+            return "the voxel count " + std::to_string(*count) + " is out of range";
         header.angstrom = header.angstrom || *count < 0;
         header.counts[a] = *count < 0 ? -*count : *count;
     }

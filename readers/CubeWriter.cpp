@@ -1,5 +1,6 @@
 // Cube output: one grid, or several orbitals of one calculation interleaved, with the atoms,
 // in the layout Gaussian's cubegen writes; written beside the target and renamed over it.
+#include <charconv>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,33 @@ void appendFormatted(std::string& out, const char* format, double a, double b, d
     char line[96];
     const int n = std::snprintf(line, sizeof line, format, a, b, c, d);
     out.append(line, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+// " %12.5E" as printf writes it, character for character: a float's exponent has two digits,
+// so every value takes valueWidth characters. printf, parsing its format for each of the
+// millions of values, took most of the time of writing a cube.
+constexpr std::size_t valueWidth = 13;
+
+char* putValue(char* out, float value) {
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value),
+                                       std::chars_format::scientific, 5);
+    const auto length = static_cast<std::size_t>(written.ptr - digits);
+    *out++ = ' ';
+    for (std::size_t pad = length; pad < valueWidth - 1; ++pad)
+        *out++ = ' ';
+    // 1.5E-05, INF, NAN as %E has them; toupper, asking the locale, cost as much as the rest.
+    for (std::size_t k = 0; k < length; ++k) {
+        const char c = digits[k];
+        *out++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return out;
+}
+
+std::string commitFile(AtomicFileWriter& file) {
+    std::string error;
+    file.commit(&error);
+    return error;
 }
 
 // A comment line must stay one line.
@@ -46,7 +74,6 @@ std::string writeCubeFile(const std::string& path, const std::vector<Atom>& atom
     const bool orbitals = grids.size() > 1 || first.orbitalNumber > 0;
 
     std::string out;
-    out.reserve(first.pointCount() * grids.size() * 14 + 4096);
     out += oneLine(title.empty() ? first.name : title) + "\n";
     out += orbitals ? " MO coefficients\n" : " " + oneLine(first.name) + "\n";
     const long atomCount = static_cast<long>(atoms.size());
@@ -83,22 +110,40 @@ std::string writeCubeFile(const std::string& path, const std::vector<Atom>& atom
                 out += '\n';
         }
     }
-    // Six values to a line, and a new line after each row along the last axis.
-    const std::size_t rowLength = static_cast<std::size_t>(first.counts[2]) * grids.size();
-    const std::size_t rows = first.pointCount() / static_cast<std::size_t>(first.counts[2]);
-    for (std::size_t row = 0; row < rows; ++row) {
-        for (std::size_t v = 0; v < rowLength; ++v) {
-            const std::size_t point =
-                row * static_cast<std::size_t>(first.counts[2]) + v / grids.size();
-            const int n =
-                std::snprintf(line, sizeof line, " %12.5E",
-                              static_cast<double>(grids[v % grids.size()]->values[point]));
-            out.append(line, static_cast<std::size_t>(n));
-            if (v % 6 == 5 || v + 1 == rowLength)
-                out += '\n';
+    AtomicFileWriter file(path);
+    file.write(out);
+    // Six values to a line, and a new line after each row along the last axis. The text goes
+    // out through one buffer of a fixed size: a cube can be larger than the memory left.
+    constexpr std::size_t bufferSize = std::size_t{1} << 16;
+    // Room for one more point of every grid, with its line ends, and the row's last line end.
+    const std::size_t room = (valueWidth + 1) * grids.size() + 1;
+    std::string buffer(bufferSize + room, '\0');
+    char* next = buffer.data();
+    const char* const full = buffer.data() + bufferSize;
+    std::vector<const float*> values;
+    for (const ScalarGrid* grid : grids)
+        values.push_back(grid->values.data());
+    const auto rowPoints = static_cast<std::size_t>(first.counts[2]);
+    const std::size_t rows = first.pointCount() / rowPoints;
+    for (std::size_t row = 0, point = 0; row < rows; ++row) {
+        int onLine = 0;
+        for (std::size_t p = 0; p < rowPoints; ++p, ++point) {
+            for (const float* grid : values) {
+                next = putValue(next, grid[point]);
+                if (++onLine == 6) {
+                    *next++ = '\n';
+                    onLine = 0;
+                }
+            }
+            if (next >= full) {
+                if (!file.write({buffer.data(), static_cast<std::size_t>(next - buffer.data())}))
+                    return commitFile(file);
+                next = buffer.data();
+            }
         }
+        if (onLine > 0)
+            *next++ = '\n';
     }
-    std::string error;
-    writeFileAtomically(path, out, &error);
-    return error;
+    file.write({buffer.data(), static_cast<std::size_t>(next - buffer.data())});
+    return commitFile(file);
 }

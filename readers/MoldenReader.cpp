@@ -451,19 +451,22 @@ Orbitals MoldenReading::assemble() {
     // clang-format on
     // Each program's quirks, found with the orthonormality test on files each wrote:
     // - ORCA: contraction coefficients with the primitives' normalisation multiplied in, and
-    //   pure components with |m| >= 3 of the opposite sign;
+    //   pure components with |m| = 3 and 4 of the opposite sign (m = +-5 of h keeps its sign);
     // - Psi4 before 1.0: coefficients with the primitives' normalisation multiplied in;
     // - Psi4 1.0: contractions not normalised (the standard reading renormalises them);
     // - Turbomole: each cartesian component normalised and then scaled by sqrt((2l-1)!!)
     //   (d functions of norm sqrt(3)), cartesian f in its own order;
     // - CFOUR: cartesian components with the x^l normalisation times sqrt((2l-1)!!), that is
-    //   the monomials normalised with N_l lacking its 1/sqrt((2l-1)!!).
+    //   the monomials normalised with N_l lacking its 1/sqrt((2l-1)!!);
+    // - Psi4 up to 1.3.2 with cartesian functions (its Molden files name no program): every
+    //   component with the x^l normalisation, so that the coefficient of xy is sqrt(3) times
+    //   the true one, of xyz sqrt(15), of xxyy sqrt(35/3).
     ProgramConvention standard;
     standard.cartesianOrder = moldenCartesianOrder;
     ProgramConvention orca = standard;
     orca.name = "ORCA";
     orca.unnormalisedPrimitives = true;
-    orca.flipHighPureComponents = true;
+    orca.flipPureComponents34 = true;
     ProgramConvention psi4Old = standard;
     psi4Old.name = "Psi4 before 1.0";
     psi4Old.unnormalisedPrimitives = true;
@@ -475,8 +478,12 @@ Orbitals MoldenReading::assemble() {
     cfour.name = "CFOUR";
     cfour.axisNormalisedCartesians = true;
     cfour.cartesiansTimesDoubleFactorial = true;
+    ProgramConvention psi4Cartesian = standard;
+    psi4Cartesian.name = "Psi4 up to 1.3.2";
+    psi4Cartesian.axisNormalisedCartesians = true;
 
-    std::vector<ProgramConvention> candidates{standard, psi4Old, orca, turbomole, cfour};
+    std::vector<ProgramConvention> candidates{standard,  psi4Old, orca,
+                                              turbomole, cfour,   psi4Cartesian};
     // The program the file names goes first; Molpro and Psi4 from 1.0 on write the standard.
     for (std::size_t i = 1; i < candidates.size(); ++i)
         if (program_ == candidates[i].name)

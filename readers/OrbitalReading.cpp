@@ -57,7 +57,7 @@ Eigen::MatrixXd componentMap(const RawShell& shell, const ProgramConvention& con
     if (probe.isPure()) {
         for (int i = 0; i < n; ++i) {
             const int absM = (i + 1) / 2;
-            map(i, i) = convention.flipHighPureComponents && absM >= 3 ? -1.0 : 1.0;
+            map(i, i) = convention.flipPureComponents34 && (absM == 3 || absM == 4) ? -1.0 : 1.0;
         }
         return map;
     }

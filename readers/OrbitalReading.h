@@ -49,8 +49,8 @@ struct ProgramConvention {
     // Cartesian functions of l >= 2 carry a further factor sqrt((2l-1)!!) (their norm is
     // that factor): with the above, the monomials times N_l without its 1/sqrt((2l-1)!!).
     bool cartesiansTimesDoubleFactorial = false;
-    // Pure components with |m| >= 3 have the opposite sign.
-    bool flipHighPureComponents = false;
+    // Pure components with |m| = 3 or 4 have the opposite sign (those of h with |m| = 5 not).
+    bool flipPureComponents34 = false;
     // Cartesian orders for l = 0..5 (nullptr entries: canonical).
     std::array<CartesianOrder, 6> cartesianOrder{};
 };

@@ -25,8 +25,8 @@ namespace {
 
 const char* const usage =
     R"(Usage: quilleron-cube FILE WHAT... -o OUT.cube [--spacing A | --points N] [--margin A]
-                      [--engine mindo3|huckel]
-       quilleron-cube FILE WHAT... --at POINTS [--engine mindo3|huckel]
+                      [--engine mindo3|huckel] [--force]
+       quilleron-cube FILE WHAT... --at POINTS [--engine mindo3|huckel] [--force]
 
 Computes orbitals or densities of FILE, any file the viewer opens, and writes them as a
 Gaussian cube file. A file with its own orbitals (Molden, formatted checkpoint, an output
@@ -52,17 +52,19 @@ of their own and do not mix with orbitals.
   --at POINTS     instead of a cube, print the values at the points of the file POINTS
                   (x y z in bohr, one point a line): one line per point, one column per
                   WHAT, exact values without screening
+  --force         use the file's orbitals even when no known convention makes them
+                  orthonormal (without it, such a file is refused)
   -h, --help      show this text and end.
 Exit status: 0 when the cube was written or the values printed; 1 with a one-line message
-for a file that cannot be read, or orbitals that cannot be computed; 2 for a malformed
-option or WHAT.
+for a file that cannot be read, orbitals that cannot be computed, or orbitals that are not
+orthonormal (without --force); 2 for a malformed option or WHAT.
 )";
 
 struct Options {
     std::string file, output, points;
     std::vector<OrbitalChoice> whats;
     Grids::Fineness fineness;
-    bool pointsGiven = false, spacingGiven = false;
+    bool pointsGiven = false, spacingGiven = false, force = false;
     std::optional<Engine> engine;
 };
 
@@ -110,6 +112,8 @@ std::string parse(int argc, char** argv, Options& o) {
             else
                 return "--engine needs mindo3 or huckel";
             ++i;
+        } else if (arg == "--force") {
+            o.force = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option " + arg + " (see --help)";
         } else if (o.file.empty()) {
@@ -193,6 +197,9 @@ int main(int argc, char** argv) {
     const std::shared_ptr<const Orbitals> orbitals = orbitalsToDraw(molecule, o.engine, &error);
     if (!orbitals)
         return fail(o.file + ": " + error, 1);
+    // Values of orbitals that are not what the file meant would pass for right ones.
+    if (!orbitals->warning.empty() && !o.force)
+        return fail(o.file + ": " + orbitals->warning + " Give --force to use them anyway.", 1);
 
     std::vector<GridField> fields;
     for (const OrbitalChoice& what : o.whats) {

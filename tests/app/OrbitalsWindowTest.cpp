@@ -37,6 +37,7 @@
 #include "model/Molecule.h"
 #include "model/Orbitals.h"
 #include "readers/CubeFile.h"
+#include "tests/support/SkewedOrbitals.h"
 #include "view/MoleculeView.h"
 #include "view/Scene.h"
 
@@ -517,6 +518,54 @@ TEST_F(OrbitalsWindowTest, ExportCubeWritesTheShownGridThatReadsBackTheSame) {
     const LobePixels drawn = lobePixels();
     EXPECT_GT(drawn.blue, plain.blue + 200);
     EXPECT_GT(drawn.red, plain.red + 200);
+}
+
+// Orbitals that no convention makes orthonormal draw nothing until the user agrees in the tab;
+// a file whose orbitals are right never asks.
+TEST_F(OrbitalsWindowTest, OrbitalsThatAreNotOrthonormalDrawOnlyOnceTheUserAgrees) {
+    std::filesystem::create_directories(scratch);
+    const std::string skewed = (scratch / "skewed.molden").string();
+    std::ofstream(skewed) << skewedH2Molden();
+
+    ASSERT_TRUE(openFile(appState.session, skewed));
+    settle();
+    ASSERT_TRUE(tabPresent());
+    framePanel(appState.session).tabs->value(panel().tab);
+    settle();
+    ASSERT_FALSE(orbitals().warning.empty());
+    ASSERT_TRUE(panel().drawAnyway);
+    EXPECT_TRUE(panel().drawAnyway->visible());
+    EXPECT_STREQ(panel().drawAnyway->label(),
+                 "Draw anyway: the file's orbitals are not orthonormal");
+    const LobePixels before = lobePixels();
+    clickLine(3); // the LUMO
+    waitForGrid();
+    EXPECT_EQ(shownSurfaceTriangles(appState.session), 0u);
+    EXPECT_FALSE(showDensity(appState.session, false));
+    waitForGrid();
+    EXPECT_EQ(shownSurfaceTriangles(appState.session), 0u);
+    EXPECT_EQ(lobePixels().blue, before.blue);
+
+    // Agreeing draws what was chosen last, and the progress line comes back.
+    clickLine(3);
+    panel().drawAnyway->value(1);
+    panel().drawAnyway->do_callback();
+    waitForGrid();
+    EXPECT_GT(shownSurfaceTriangles(appState.session), 0u);
+    EXPECT_GT(lobePixels().blue, before.blue + 50);
+    EXPECT_FALSE(panel().drawAnyway->visible());
+    EXPECT_TRUE(panel().progress->visible());
+    EXPECT_EQ(std::string(panel().progress->label()).rfind("orbital 2 (LUMO): ", 0), 0u)
+        << panel().progress->label();
+
+    // The file as it was written: orthonormal, drawn at a click, nothing asked.
+    ASSERT_TRUE(openFile(appState.session, std::string(TEST_DATA_DIR) + "/orbitals/h2.molden"));
+    settle();
+    EXPECT_EQ(orbitals().warning, "");
+    EXPECT_FALSE(panel().drawAnyway->visible());
+    clickLine(3);
+    waitForGrid();
+    EXPECT_GT(shownSurfaceTriangles(appState.session), 0u);
 }
 
 } // namespace

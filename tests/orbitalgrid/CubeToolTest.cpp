@@ -20,6 +20,7 @@
 #include "model/Orbitals.h"
 #include "readers/CubeFile.h"
 #include "readers/FormatDispatch.h"
+#include "support/SkewedOrbitals.h"
 #include "support/TempFile.h"
 
 namespace fs = std::filesystem;
@@ -305,3 +306,30 @@ TEST(CubeTool, MistakesGetOneLineAndTheirExitStatus) {
 }
 
 } // namespace
+
+// Orbitals that no convention makes orthonormal are not drawn as if they were right: the tool
+// says so in one line and writes nothing, unless told --force.
+TEST(CubeTool, OrbitalsThatAreNotOrthonormalAreRefusedUnlessForced) {
+    const TempFile file("skewed.molden", skewedH2Molden());
+    const TempFile points("skewed-points.txt", "0 0 0.7\n");
+    const std::string out = (fs::path(file.path()).parent_path() / "skewed.cube").string();
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{file.path(), "lumo", "-o", out},
+          std::vector<std::string>{file.path(), "homo", "--at", points.path()}}) {
+        const ToolRun refused = cube(args, true);
+        EXPECT_EQ(refused.status, 1) << refused.out;
+        EXPECT_EQ(refused.out.rfind("quilleron-cube: " + file.path() + ": ", 0), 0u) << refused.out;
+        EXPECT_NE(refused.out.find("not orthonormal"), std::string::npos) << refused.out;
+        EXPECT_NE(refused.out.find("--force"), std::string::npos) << refused.out;
+        EXPECT_EQ(std::count(refused.out.begin(), refused.out.end(), '\n'), 1) << refused.out;
+    }
+    EXPECT_FALSE(fs::exists(out));
+
+    std::vector<std::string> forced{file.path(), "lumo", "-o", out, "--force"};
+    EXPECT_EQ(cube(forced).status, 0);
+    EXPECT_TRUE(fs::exists(out));
+    const ToolRun values = cube({file.path(), "homo", "--at", points.path(), "--force"});
+    EXPECT_EQ(values.status, 0);
+    EXPECT_EQ(std::count(values.out.begin(), values.out.end(), '\n'), 1) << values.out;
+}

@@ -10,6 +10,7 @@
 
 #include "OrbitalFixtures.h"
 #include "model/GridService.h"
+#include "support/MemoryLimit.h"
 
 namespace {
 
@@ -228,6 +229,39 @@ TEST(GridService, CancelAndFailuresAreReported) {
     EXPECT_EQ(ends[0].kind, GridEvent::Kind::failed);
     EXPECT_EQ(ends[0].error, "the orbitals are not spin-unrestricted: there is no spin density");
     EXPECT_EQ(service.computedCount(), 0u);
+}
+
+// A grid long on one axis: its values are few, but the exponential tables of that axis for
+// every primitive are larger than the memory left.
+TEST(GridService, MemoryThatRunsOutIsAFailureInOneLine) {
+    if (!memoryLimitWorks)
+        GTEST_SKIP() << "no memory limit under AddressSanitizer";
+    const auto orbitals = std::make_shared<const Orbitals>(OrbitalFixtures::mixedShells(true));
+    ScalarGrid shape;
+    shape.counts = {1000000, 1, 1};
+    shape.axes = {{{0.01, 0, 0}, {0, 0.2, 0}, {0, 0, 0.2}}};
+    const int status = exitStatusWithMemoryLimit(64u << 20, [&] {
+        GridCache cache;
+        Recorder recorder;
+        GridService service(cache, std::ref(recorder), std::chrono::milliseconds(0));
+        service.request({orbitals, orbital(1), shape});
+        service.flush();
+        service.waitIdle();
+        const auto ends = recorder.ends();
+        return ends.size() == 1 && ends[0].kind == GridEvent::Kind::failed &&
+                       ends[0].error == "not enough memory to compute the grid"
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0) << "128 + 6: std::terminate";
+    // The tool's way, without the service.
+    const auto direct = [&] {
+        std::vector<ScalarGrid> grids;
+        std::string error;
+        const auto result = OrbitalGrids::fillOrbitals(*orbitals, 0, {1}, shape, grids, {}, &error);
+        return result == OrbitalGrids::Status::failed && !error.empty() ? 0 : 1;
+    };
+    EXPECT_EQ(exitStatusWithMemoryLimit(64u << 20, direct), 0) << "90: std::bad_alloc got out";
 }
 
 } // namespace

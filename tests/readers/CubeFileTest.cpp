@@ -15,6 +15,7 @@
 #include "model/Grid.h"
 #include "readers/CubeFile.h"
 #include "readers/FormatDispatch.h"
+#include "support/MemoryLimit.h"
 #include "support/TempFile.h"
 
 namespace {
@@ -172,6 +173,7 @@ TEST(CubeFile, BrokenFilesKeepTheirAtomsAndNameFileAndLine) {
         {"no atoms at all", plainCube("", ""), -1, 0, "line 6: the file ends after 0 of its 2 atoms"},
         {"header cut short", " a\n b\n 2 0.0 0.0 0.0\n 2 1.0 0.0 0.0\n", -1, 0, "line 4: the file ends in its header"},
         {"zero voxels", " a\n b\n 2 0 0 0\n 0 1 0 0\n", -1, 0, "line 4: expected a voxel count"},
+        {"a voxel count of -2^31", " a\n b\n 1 0 0 0\n 1 1 0 0\n -2147483648 0 1 0\n 1 0 0 1\n 6 6 0 0 0\n 1\n", -1, 0, "line 5: the voxel count -2147483648 is out of range"},
         {"a count with a point", " a\n b\n 2.5 0 0 0\n", -1, 0, "line 3: expected the atom count"},
         {"values per point out of range", " a\n b\n 2 0 0 0 100000\n", -1, 0, "line 3: values per point 100000"},
         {"empty", "", -1, 0, "line 0: the file ends in its header"},
@@ -291,6 +293,41 @@ TEST(CubeFile, WrittenCubesReadBackTheSame) {
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_NE(writeCubeFile("/nonexistent-folder/x.cube", atoms, {&single}).find("Could not write"),
               std::string::npos);
+}
+
+// The values' text is cubegen's " %12.5E", six to a line: signed zero, rounding, the largest
+// and a subnormal float, and an infinity as C's printf spells them.
+TEST(CubeFile, ValuesAreWrittenInCubegensFixedFields) {
+    ScalarGrid grid;
+    grid.name = "density";
+    grid.counts = {1, 1, 8};
+    grid.axes = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    grid.values = {0.0f, -0.0f, 1.5e-5f, -123456.7f, 3.4e38f, 1e-40f, 0.999995f, HUGE_VALF};
+    const TempFile place("fields/values.cube", "");
+    ASSERT_EQ(writeCubeFile(place.path(), {}, {&grid}), "");
+    const std::string text = readWhole(place.path());
+    const std::string values = "  0.00000E+00 -0.00000E+00  1.50000E-05 -1.23457E+05  3.40000E+38"
+                               "  9.99995E-41\n  9.99995E-01          INF\n";
+    ASSERT_GE(text.size(), values.size());
+    EXPECT_EQ(text.substr(text.size() - values.size()), values);
+}
+
+// A cube is written as it is made: one larger than the memory left is written all the same.
+TEST(CubeFile, AFileLargerThanTheFreeMemoryIsWrittenAsAStream) {
+    if (!memoryLimitWorks)
+        GTEST_SKIP() << "no memory limit under AddressSanitizer";
+    ScalarGrid grid;
+    grid.name = "density";
+    grid.counts = {16, 64, 3000}; // 40 MB of text
+    grid.axes = {{{0.1, 0, 0}, {0, 0.1, 0}, {0, 0, 0.1}}};
+    grid.values.assign(grid.pointCount(), -1.25e-3f);
+    const TempFile place("large/density.cube", "");
+    const int status = exitStatusWithMemoryLimit(
+        16u << 20, [&] { return writeCubeFile(place.path(), {}, {&grid}).empty() ? 0 : 1; });
+    ASSERT_NE(status, outOfMemory) << "the whole file was made in memory";
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(std::filesystem::file_size(place.path()),
+              grid.pointCount() * 13 + grid.pointCount() / 3000 * 500 + 185);
 }
 
 TEST(CubeFile, RealFilesCutAtRandomBytesHaveADefinedOutcome) {
