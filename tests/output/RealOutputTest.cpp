@@ -142,9 +142,16 @@ TEST_P(RealOutput, ReadsWhatTheFilePrints) {
         EXPECT_NEAR(m.atoms[i].z, geometry[i].z, 1e-4);
     }
 
-    // Energy: the last "SCF Done:" line.
+    // Energy: the last "SCF Done:" line. A counterpoise job's last is its second fragment's
+    // (line 9195 of the file), which never stands for the molecule: the complex's own last
+    // one does, line 8184, before the first fragment's job at line 8285.
     const json energy = member(ind, "last_scf_done_hartree");
-    EXPECT_NEAR(m.lastEnergy, energy.is_number() ? energy.get<double>() : 0.0, 1e-9);
+    const bool counterpoise = std::string(file.path) == "Gaussian/H2FAs--AsH2F.opt-mp2-cp.log";
+    EXPECT_NEAR(m.lastEnergy,
+                counterpoise         ? -4669.60319980
+                : energy.is_number() ? energy.get<double>()
+                                     : 0.0,
+                1e-9);
 
     // Modes: every mode the last table prints, once. MOPAC's come from cclib, which reads
     // the frequencies of its vibration descriptions (their T-DIPOLE is checked below).
@@ -195,7 +202,6 @@ TEST_P(RealOutput, ReadsWhatTheFilePrints) {
     // A counterpoise job's last tables are its fragments' (ghost atoms print zeros), which
     // never stand for the molecule, though cclib takes the last for it: the complex's own
     // table does, lines 961-971 of the file, before the first fragment's job at line 1027.
-    const bool counterpoise = std::string(file.path) == "Gaussian/H2FAs--AsH2F.opt-mp2-cp.log";
     const double complexTable[] = {0.545657, 0.038191, 0.038191, -0.622053,
                                    0.545677, 0.038191, 0.038191, -0.622045};
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {
