@@ -110,6 +110,14 @@ struct ScanState {
     // for fragment 1"): the next Mulliken table is the fragment's, not the molecule's. The
     // next geometry ends the wait.
     bool fragmentTablePending = false;
+    // The energies printed now are a fragment's, from the start of its calculation on. A
+    // counterpoise job's fragments come after the whole system's energies and end with the
+    // corrected energy; a fragment-guess job's come before the whole system's SCF of the same
+    // geometry, and each holds one SCF: a second one is the whole system's. The next geometry
+    // or job ends either.
+    bool inFragment = false;
+    bool counterpoiseFragment = false;
+    bool fragmentScfSeen = false;
     // The input structure an xtb output names ("coordinate file : NAME"), as printed.
     std::string coordinateFile;
 };
@@ -163,9 +171,25 @@ public:
     // A MOPAC final heat of formation: the energy of the geometry printed after it.
     void noteFinalHeat(double kcalPerMol);
     // The file starts a new job (or ends one); the next frame opens a new job step.
-    void noteJobStart() { state_.jobStarted = true; }
-    // A calculation on a fragment of the molecule began; its charge table is passed over.
-    void noteFragmentCalculation() { state_.fragmentTablePending = true; }
+    void noteJobStart() {
+        state_.jobStarted = true;
+        state_.inFragment = false;
+    }
+    // A calculation on a fragment of the molecule began (of a counterpoise job, or of a
+    // fragment guess); its energies and its charge table are passed over.
+    void noteFragmentCalculation(bool counterpoise) {
+        state_.fragmentTablePending = true;
+        state_.inFragment = true;
+        state_.counterpoiseFragment = counterpoise;
+        state_.fragmentScfSeen = false;
+    }
+    // A counterpoise job's fragments are done.
+    void endCounterpoise() { state_.inFragment = false; }
+    // Whether an energy printed now is a fragment's.
+    bool fragmentEnergy() const { return state_.inFragment; }
+    // Whether the SCF energy printed now is a fragment's; ends a fragment guess's fragments
+    // when it is not.
+    bool fragmentScf();
     // The scan's own state, and the orientation kind of each frame (Orientation::none for
     // other geometry blocks): what the follower saves and restores beside the document.
     ScanState& state() { return state_; }
@@ -385,6 +409,7 @@ void readMopacKeywords(OutputScan& scan);
 void readMopacZeroPoint(OutputScan& scan);
 void readMopacDipole(OutputScan& scan);
 void readFragmentCalculation(OutputScan& scan);
+void readCounterpoiseEnergy(OutputScan& scan);
 // The energy handlers' share of the summary: the last total energy printed with its label,
 // the method a Gaussian SCF energy names ("E(RB3LYP)") when the route named none, and a
 // relaxed scan told by its parameter table.

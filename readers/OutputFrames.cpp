@@ -61,7 +61,7 @@ std::optional<ConvergenceCriterion> convergenceCriterion(OutputScan& scan, std::
 // Gaussian's semi-empirical runs before 2009 print this line and no "SCF Done:".
 void readSemiEmpiricalEnergy(OutputScan& scan) {
     const std::string_view line = scan.line();
-    if (!contains(line, "NIter="))
+    if (!contains(line, "NIter=") || scan.fragmentScf())
         return;
     if (const auto energy = numberAfter(line, "Energy=")) {
         // The run's SCF energy, as "SCF Done:" gives it in later versions.

@@ -26,6 +26,7 @@ Frame& OutputScan::openFrame() {
         }
         state_.jobStarted = false;
         state_.fragmentTablePending = false;
+        state_.inFragment = false;
         ++state_.framesInStep;
         if (frames.size() == frames.capacity())
             reserveFrames();
@@ -134,6 +135,17 @@ void OutputScan::noteEnergy(double energy, EnergyUnit unit) {
         return;
     frames.back().energy = energy;
     frames.back().energyUnit = unit;
+}
+
+bool OutputScan::fragmentScf() {
+    if (!state_.inFragment)
+        return false;
+    if (!state_.counterpoiseFragment && state_.fragmentScfSeen) {
+        state_.inFragment = false;
+        return false;
+    }
+    state_.fragmentScfSeen = true;
+    return true;
 }
 
 void OutputScan::replaceEnergy(double energy, EnergyUnit unit) {
@@ -284,7 +296,8 @@ constexpr std::array<Marker, 64> classicMarkers{{
     {"NET ATOMIC CHARGES AND DIPOLE CONTRIBUTIONS", readMopacNetCharges},
     {"ARE TAKEN AS ROTATIONS AND TRANSLATIONS", readGamessRigidModes},
     {"FREQUENCIES IN CM**-1, IR INTENSITIES IN DEBYE**2/AMU-ANGSTROM**2", readGamessModes},
-    {"reduced masses (AMU), force constants (mDyne/A) and normal coordinates:", readGaussianModes},
+    // Also the end of the long heading "... reduced masses (AMU), force constants (mDyne/A)
+    // and normal coordinates:".
     {"and normal coordinates:", readGaussianModes},
     {"ORIENTATION OF MOLECULE IN FORCE CALCULATION", readMopacForceOrientation},
     {"NORMAL COORDINATE ANALYSIS", readMopacModes},
@@ -319,6 +332,7 @@ constexpr std::array<Marker, 64> classicMarkers{{
     {"ZERO POINT ENERGY", readMopacZeroPoint},
     {"DIPOLE           X         Y         Z       TOTAL", readMopacDipole},
     {"calculation for fragment", readFragmentCalculation},
+    {"Counterpoise: corrected energy", readCounterpoiseEnergy},
 }};
 // clang-format on
 static_assert(classicMarkers.size() <= 64, "marker sets are kept in one 64-bit mask");

@@ -44,11 +44,13 @@ void readChargeRows(OutputScan& scan, int headerLines, std::size_t fieldsInRow,
 //  Fragment guess: doing MCBS calculation for fragment   1
 //  Counterpoise: doing DCBS calculation for fragment   1 NewBq=T
 void readFragmentCalculation(OutputScan& scan) {
-    scan.noteFragmentCalculation();
+    scan.noteFragmentCalculation(contains(scan.line(), "Counterpoise:"));
 }
 
 //  SCF Done:  E(RHF) =  -224.889304570     A.U. after   13 cycles
 void readScfEnergy(OutputScan& scan) {
+    if (scan.fragmentScf())
+        return;
     const std::string_view line = scan.line();
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos)

@@ -393,8 +393,19 @@ void readGaussianDipole(OutputScan& scan) {
 
 //  E2 =    -0.8084562961D+00 EUMP2 =    -0.46704103804304D+04
 void readGaussianMp2(OutputScan& scan) {
+    if (scan.fragmentEnergy())
+        return;
     if (const auto energy = numberAfter(scan.line(), "EUMP2 ="))
         noteFinalEnergy(scan, *energy, EnergyUnit::hartree, "MP2");
+}
+
+//  Counterpoise: corrected energy =   -4670.408680229182
+// The energy corrected for the basis set superposition error is the run's result; the frame
+// keeps the whole system's own energy, printed before the fragments'.
+void readCounterpoiseEnergy(OutputScan& scan) {
+    scan.endCounterpoise();
+    if (const auto energy = numberAfter(scan.line(), "corrected energy ="))
+        noteFinalEnergy(scan, *energy, EnergyUnit::hartree, "Counterpoise: corrected energy");
 }
 
 //           *         GAMESS VERSION = 30 SEP 2018 (R3)         *

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,11 +22,31 @@
 #include "app/Plot.h"
 #include "app/Vibrations.h"
 #include "model/Molecule.h"
+#include "semiempirical/HarmonicFrequencies.h"
+#include "semiempirical/Mindo3Job.h"
 #include "tests/support/TempFile.h"
 
 namespace {
 
 const std::string waterFile = SOURCE_DIR "/tests/data/water.xyz";
+// Figures of an established MINDO/3 program: the heat at NAME.xyz (heats.tsv) and the
+// frequencies at its optimum optimised/NAME.mindo3.xyz (optimised/freqs.tsv).
+const std::string mindo3Dir = std::string(SHARED_DATA_DIR) + "/mindo3";
+
+// The tab-separated fields of the row of a reference table that starts with `name`.
+std::vector<std::string> referenceRow(const std::string& table, const std::string& name) {
+    std::ifstream in(table);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, '\t');)
+            fields.push_back(field);
+        if (!fields.empty() && fields[0] == name)
+            return fields;
+    }
+    return {};
+}
 
 // Water with one O-H bond stretched to 1.3 angstrom: many steps from its minimum.
 const char* stretchedWater = "3\nstretched water\n"
@@ -70,7 +93,11 @@ void pressStopSoon(int done) {
 }
 
 TEST_F(ComputeTest, HeatOfFormationOfWaterIsOneLineAndChangesNothing) {
-    open(waterFile);
+    const std::string waterAt = mindo3Dir + "/h2o.xyz";
+    const std::vector<std::string> established = referenceRow(mindo3Dir + "/heats.tsv", "h2o");
+    if (established.size() < 2 || !std::filesystem::exists(waterAt))
+        GTEST_SKIP() << "no MINDO/3 reference for water in " << mindo3Dir;
+    open(waterAt);
     const Molecule* before = appState.session.molecule;
     const std::string title = appState.session.mainWindow->label();
     const std::string panel = panelText();
@@ -85,10 +112,13 @@ TEST_F(ComputeTest, HeatOfFormationOfWaterIsOneLineAndChangesNothing) {
               3)
         << line;
     EXPECT_STREQ(converged, "converged");
-    // MINDO/3 puts water near -49 kcal/mol (experiment: -57.8).
-    EXPECT_GT(heat, -70.0);
-    EXPECT_LT(heat, -30.0);
-    EXPECT_GT(iterations, 0);
+    // The engine's own result on the shown atoms, to the printed digits; the established
+    // program's within the 0.1 kcal/mol its overlaps allow for molecules of H, C, O (its
+    // -53.50076 kcal/mol; experiment: -57.8).
+    const Mindo3::HeatResult engine = Mindo3::heatOfFormation(appState.session.molecule->atoms);
+    EXPECT_NEAR(heat, engine.heatOfFormation, 0.0005);
+    EXPECT_EQ(iterations, engine.scfIterations);
+    EXPECT_NEAR(heat, std::stod(established[1]), 0.1);
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
     EXPECT_EQ(appState.session.molecule, before);
     EXPECT_EQ(title, appState.session.mainWindow->label());
@@ -236,10 +266,14 @@ TEST_F(ComputeTest, FrequenciesOfWaterFillTheVibrationsTable) {
     ASSERT_EQ(m.modes.size(), 3u);
     const Fl_Hold_Browser& table = *vibrationPanel(appState.session).table;
     ASSERT_EQ(table.size(), 4); // heading and three modes
-    for (const VibrationMode& mode : m.modes) {
-        EXPECT_GT(mode.frequency, 1000.0);
-        EXPECT_LT(mode.frequency, 5000.0);
-        ASSERT_EQ(mode.displacements.size(), 3u);
+    // The engine's own modes of the shown atoms, as they are.
+    const std::vector<VibrationMode> engine =
+        Mindo3::vibrationModes(Mindo3::harmonicFrequencies(m.atoms), m.atoms);
+    ASSERT_EQ(engine.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(m.modes[k].frequency, engine[k].frequency) << "mode " << k;
+        EXPECT_EQ(m.modes[k].imaginary, engine[k].imaginary) << "mode " << k;
+        ASSERT_EQ(m.modes[k].displacements.size(), 3u);
     }
     const std::string report = appendedSince(panel);
     EXPECT_NE(report.find("3 modes, 0 imaginary"), std::string::npos) << report;
@@ -256,6 +290,31 @@ TEST_F(ComputeTest, FrequenciesOfWaterFillTheVibrationsTable) {
     for (const PlotPoint& p : spectrum.series[0].points)
         EXPECT_GT(p.y, 0.0);
     EXPECT_EQ(spectrum.series[0].points[0].y, spectrum.series[0].points[2].y);
+}
+
+// At the established program's optimum, the window's modes are that program's within the 2 %
+// its overlaps allow above 1000 cm-1 (1577.6, 4021.8 and 4023.2 cm-1).
+TEST_F(ComputeTest, FrequenciesOfWaterAtItsOptimumAgreeWithTheEstablishedProgram) {
+    const std::string optimum = mindo3Dir + "/optimised/h2o.mindo3.xyz";
+    const std::vector<std::string> established =
+        referenceRow(mindo3Dir + "/optimised/freqs.tsv", "h2o");
+    if (established.size() < 3 || !std::filesystem::exists(optimum))
+        GTEST_SKIP() << "no MINDO/3 reference for water in " << mindo3Dir;
+    std::vector<double> frequencies;
+    std::istringstream list(established[2]);
+    for (std::string value; std::getline(list, value, ',');)
+        frequencies.push_back(std::stod(value));
+    ASSERT_EQ(frequencies.size(), 3u);
+    open(optimum);
+    choose("&Compute/&Frequencies (MINDO/3)");
+    settle();
+    const Molecule& m = *appState.session.molecule;
+    EXPECT_TRUE(appState.session.computedDocument);
+    ASSERT_EQ(m.modes.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_FALSE(m.modes[k].imaginary) << "mode " << k;
+        EXPECT_NEAR(m.modes[k].frequency, frequencies[k], 0.02 * frequencies[k]) << "mode " << k;
+    }
 }
 
 TEST_F(ComputeTest, ASaddlePointShowsImaginaryModesAndAWarning) {

@@ -443,11 +443,11 @@ TEST_F(VibrationsWindowTest, ChargesLabelTheAtomsAsPrintedAndColourThem) {
     main.menuBar->picked(labels);
     Scene scene = currentScene(appState.session);
     ASSERT_NE(scene.atomLabels, nullptr);
-    for (std::size_t i = 0; i < m.atoms.size(); ++i) {
-        char expected[32];
-        std::snprintf(expected, sizeof expected, "%.3f", 2.0 * m.atoms[i].charge);
-        EXPECT_EQ((*scene.atomLabels)[i], expected);
-    }
+    // The file prints -0.648660, 0.324465 and 0.324195 (lines 183-185).
+    const char* const printed[] = {"-0.649", "0.324", "0.324"};
+    ASSERT_EQ(scene.atomLabels->size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ((*scene.atomLabels)[i], printed[i]) << "atom " << i;
     EXPECT_EQ(scene.atomColours, nullptr);
 
     main.menuBar->picked(colours);

@@ -264,7 +264,72 @@ TEST(RealFrames, CounterpoiseTakesTheWholeSystem) {
     ASSERT_EQ(m.frames.size(), 6u);
     EXPECT_EQ(m.frames[0].energy, -4669.60192413);
     EXPECT_EQ(m.frames[1].energy, -4669.60204842);
+    EXPECT_EQ(m.frames[2].energy, -4669.60236746);
+    EXPECT_EQ(m.frames[3].energy, -4669.60301315);
+    EXPECT_EQ(m.frames[4].energy, -4669.60319980);
     EXPECT_TRUE(std::isnan(m.frames[5].energy));
+    // The last SCF and MP2 energies (lines 9195, 9230) are the second fragment's; the file
+    // ends with the corrected energy (line 9293).
+    EXPECT_EQ(m.lastEnergy, -4669.60319980);
+    ASSERT_TRUE(m.summary.finalEnergy);
+    EXPECT_EQ(m.summary.finalEnergy->value, -4670.408680229182);
+    EXPECT_EQ(m.summary.finalEnergy->label, "Counterpoise: corrected energy");
+}
+
+// A fragment's energies never stand for the molecule. A counterpoise job prints the whole
+// system's energies first and its fragments' after them, up to the corrected energy; a
+// fragment-guess job prints its fragments' before the whole system's SCF.
+TEST(FrameRules, AFragmentsEnergiesNeverStandForTheMolecule) {
+    struct Case {
+        const char* file;
+        std::vector<double> frameEnergies; // NaN: no energy
+        double lastScf;
+        double finalEnergy;
+        const char* finalLabel;
+        double firstCharge; // the whole system's table, not a fragment's after it
+    };
+    const double none = std::nan("");
+    const Case cases[] = {
+        {"gaussian_counterpoise.log",
+         {-2.27015432, -2.27021987, none},
+         -2.27021987,
+         -2.296512345678912,
+         "Counterpoise: corrected energy",
+         0.0},
+        {"gaussian_fragment_guess.log",
+         {-2.33012345, -2.33023456},
+         -2.33023456,
+         -2.33023456,
+         "SCF Done",
+         0.012345 / 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto r = readOutput(fixturePath(c.file));
+        const Molecule& m = *r.molecule;
+        ASSERT_EQ(m.frames.size(), c.frameEnergies.size());
+        for (std::size_t i = 0; i < m.frames.size(); ++i) {
+            if (std::isnan(c.frameEnergies[i]))
+                EXPECT_TRUE(std::isnan(m.frames[i].energy)) << "frame " << i;
+            else
+                EXPECT_EQ(m.frames[i].energy, c.frameEnergies[i]) << "frame " << i;
+        }
+        EXPECT_EQ(m.lastEnergy, c.lastScf);
+        ASSERT_TRUE(m.summary.finalEnergy);
+        EXPECT_EQ(m.summary.finalEnergy->value, c.finalEnergy);
+        EXPECT_EQ(m.summary.finalEnergy->label, c.finalLabel);
+        EXPECT_NEAR(m.atoms[0].charge, c.firstCharge, 1e-7); // read in single precision
+    }
+
+    // A counterpoise job cut before its corrected energy: the whole system's MP2 energy is
+    // the last the file gives for it.
+    const std::string text = fileText(fixturePath("gaussian_counterpoise.log"));
+    const auto cut = readText(text.substr(0, text.find(" Counterpoise: corrected")));
+    ASSERT_TRUE(cut.molecule->summary.finalEnergy);
+    EXPECT_EQ(cut.molecule->summary.finalEnergy->value, -2.296625);
+    EXPECT_EQ(cut.molecule->summary.finalEnergy->label, "MP2");
+    EXPECT_EQ(cut.molecule->lastEnergy, -2.27015432);
+    EXPECT_EQ(cut.molecule->frames[0].energy, -2.27015432);
 }
 
 // Small texts: the first energy after a geometry, the table after it, the reprinted final

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ChargeReference.h"
 #include "OrbitalReference.h"
 #include "OutputTestSupport.h"
 #include "model/Orbitals.h"
@@ -123,29 +124,19 @@ inline void expectModes(const Molecule& m, const json& ref) {
     EXPECT_EQ(m.hasVibrations, 1);
 }
 
-inline const ChargeTable* chargeTable(const Molecule& m, const std::string& kind) {
-    for (const ChargeTable& table : m.chargeTables)
-        if (table.kind == kind)
-            return &table;
-    return nullptr;
-}
-
-// Mulliken charges (1e-4) as printed, and half of them on the atoms.
+// Every charge table the reference has (1e-4) as printed, and half the Mulliken charges on
+// the atoms.
 inline void expectMulliken(const Molecule& m, const json& ref) {
+    expectChargeTables(m, ref);
     if (!ref.contains("atomcharges") || !ref["atomcharges"].contains("mulliken"))
         return;
     const json& want = ref["atomcharges"]["mulliken"];
-    const ChargeTable* table = chargeTable(m, "mulliken");
-    ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->values.size(), want.size());
     // The atoms carry the charges of the table printed for the geometry they show.
-    const bool forLastFrame = !m.frames.empty() && !m.frames.back().charges.empty();
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        EXPECT_NEAR(table->values[i], want[i].get<double>(), 1e-4) << "atom " << i;
-        if (forLastFrame) {
-            EXPECT_NEAR(m.atoms[i].charge, want[i].get<double>() / 2.0, 1e-4) << "atom " << i;
-        }
-    }
+    if (m.frames.empty() || m.frames.back().charges.empty())
+        return;
+    ASSERT_EQ(m.atoms.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(m.atoms[i].charge, want[i].get<double>() / 2.0, 1e-4) << "atom " << i;
 }
 
 // The number of frames with a gradient, and the last gradient as printed.

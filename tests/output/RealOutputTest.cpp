@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,9 +143,16 @@ TEST_P(RealOutput, ReadsWhatTheFilePrints) {
         EXPECT_NEAR(m.atoms[i].z, geometry[i].z, 1e-4);
     }
 
-    // Energy: the last "SCF Done:" line.
+    // Energy: the last "SCF Done:" line. A counterpoise job's last is its second fragment's
+    // (line 9195 of the file), which never stands for the molecule: the complex's own last
+    // one does, line 8184, before the first fragment's job at line 8285.
     const json energy = member(ind, "last_scf_done_hartree");
-    EXPECT_NEAR(m.lastEnergy, energy.is_number() ? energy.get<double>() : 0.0, 1e-9);
+    const bool counterpoise = std::string(file.path) == "Gaussian/H2FAs--AsH2F.opt-mp2-cp.log";
+    EXPECT_NEAR(m.lastEnergy,
+                counterpoise         ? -4669.60319980
+                : energy.is_number() ? energy.get<double>()
+                                     : 0.0,
+                1e-9);
 
     // Modes: every mode the last table prints, once. MOPAC's come from cclib, which reads
     // the frequencies of its vibration descriptions (their T-DIPOLE is checked below).
@@ -195,7 +203,6 @@ TEST_P(RealOutput, ReadsWhatTheFilePrints) {
     // A counterpoise job's last tables are its fragments' (ghost atoms print zeros), which
     // never stand for the molecule, though cclib takes the last for it: the complex's own
     // table does, lines 961-971 of the file, before the first fragment's job at line 1027.
-    const bool counterpoise = std::string(file.path) == "Gaussian/H2FAs--AsH2F.opt-mp2-cp.log";
     const double complexTable[] = {0.545657, 0.038191, 0.038191, -0.622053,
                                    0.545677, 0.038191, 0.038191, -0.622045};
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {
@@ -408,6 +415,61 @@ TEST(RealOutputForces, EachFrameWithItsOwnBlock) {
         EXPECT_NEAR(arrows[0].x, (c.gradients ? -2.0 : 2.0) * c.firstX, 1e-7);
         EXPECT_TRUE(frameForceArrows(m, m.frames.size() - 1, 2.0).empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+// GAMESS prints Löwdin charges beside the Mulliken ones ("TOTAL MULLIKEN AND LOWDIN ATOMIC
+// POPULATIONS": atom, Mulliken population and charge, Löwdin population and charge); the
+// last such table, found by a plain text search and split at blanks, is the read's.
+TEST(RealOutputCharges, GamessLoewdinTableAsPrinted) {
+    if (!haveRealData())
+        GTEST_SKIP() << "no real output files in " << realDataDir;
+    int withTable = 0;
+    for (const RealFile& file : realFiles) {
+        if (std::string(file.path).rfind("GAMESS/", 0) != 0)
+            continue;
+        SCOPED_TRACE(file.path);
+        const std::string path = realDataDir + "/" + file.path;
+        const std::string text = fileText(path);
+        const std::size_t heading = text.rfind("TOTAL MULLIKEN AND LOWDIN ATOMIC POPULATIONS");
+        const auto r = readOutput(path);
+        const ChargeTable* table = nullptr;
+        for (const ChargeTable& t : r.molecule->chargeTables)
+            if (t.kind == "loewdin")
+                table = &t;
+        if (heading == std::string::npos) {
+            EXPECT_EQ(table, nullptr);
+            continue;
+        }
+        ++withTable;
+        std::istringstream in(text.substr(heading));
+        std::string line;
+        std::getline(in, line); // the heading
+        std::getline(in, line); // the column names
+        // A row of populations alone (CN_ir.out prints one before each atom's row) is passed
+        // over; a row of any other length ends the table.
+        std::vector<double> printed;
+        while (std::getline(in, line)) {
+            std::istringstream row(line);
+            std::vector<std::string> fields;
+            for (std::string field; row >> field;)
+                fields.push_back(field);
+            if (fields.size() == 4)
+                continue;
+            if (fields.size() != 6)
+                break;
+            printed.push_back(std::stod(fields[5]));
+        }
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(printed.size(), r.molecule->atoms.size());
+        ASSERT_EQ(table->values.size(), printed.size());
+        for (std::size_t i = 0; i < printed.size(); ++i)
+            EXPECT_NEAR(table->values[i], printed[i], 1e-6) << "atom " << i;
+    }
+    EXPECT_EQ(withTable, 7); // all but the AM1 run
 }
 
 } // namespace

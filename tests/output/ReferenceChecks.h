@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ChargeReference.h"
 #include "OrbitalReference.h"
 #include "OutputTestSupport.h"
 #include "model/Molecule.h"
@@ -46,9 +47,9 @@ inline double distance(const Position& a, const Position& b) {
     return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
-// Atoms, the last geometry (1e-4 angstrom), the frame count, Mulliken charges (1e-4) and the
-// frequencies (0.01 cm-1, translations and rotations left out) with their intensities
-// (1e-3 relative), wherever the reference has them.
+// Atoms, the last geometry (1e-4 angstrom), the frame count, Mulliken charges on the atoms and
+// every charge table the reference has (1e-4), and the frequencies (0.01 cm-1, translations and
+// rotations left out) with their intensities (1e-3 relative), wherever the reference has them.
 inline void expectAgreesWithReference(const Molecule& m, const json& ref) {
     if (ref.contains("atomnos")) {
         ASSERT_EQ(m.atoms.size(), ref["atomnos"].size());
@@ -74,6 +75,7 @@ inline void expectAgreesWithReference(const Molecule& m, const json& ref) {
         for (std::size_t i = 0; i < q.size(); ++i)
             EXPECT_NEAR(2.0 * m.atoms[i].charge, q[i].get<double>(), 1e-4) << "atom " << i;
     }
+    expectChargeTables(m, ref);
     if (ref.contains("vibfreqs")) {
         std::vector<const VibrationMode*> vibrations;
         for (const VibrationMode& mode : m.modes)

@@ -6,8 +6,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "model/Molecule.h"
+#include "model/Orbitals.h"
 #include "readers/FormatDispatch.h"
 #include "support/TempFile.h"
 
@@ -38,7 +40,11 @@ TEST(FormatDispatchEndings, EachEndingGoesToItsReader) {
     const std::string untaggedMdl = "n\np\nc\n  1  0  0  0  0  0  0  0  0  0999\n"
                                     "    0.0000    0.0000    0.0000 Cl  0  0\n";
 
-    enum Reader { none, outputReader, xyzReader, alchemyReader, mdlReader };
+    // H2 with its two orbitals, as Molden writes it and as a formatted checkpoint file.
+    const std::string molden = contentsOf(TEST_DATA_DIR "/orbitals/h2.molden");
+    const std::string fchk = contentsOf(TEST_DATA_DIR "/orbitals/h2.fchk");
+
+    enum Reader { none, outputReader, xyzReader, alchemyReader, mdlReader, orbitalReader };
     struct Case {
         const char* name;
         const std::string* contents;
@@ -66,6 +72,17 @@ TEST(FormatDispatchEndings, EachEndingGoesToItsReader) {
         {"x.G03", &output, outputReader},
         {"x.ALC", &alchemy, alchemyReader},
         {"x.MOL", &mdl, mdlReader},
+        {"x.molden", &molden, orbitalReader},
+        {"x.molf", &molden, orbitalReader},
+        {"x.mold", &molden, orbitalReader},
+        {"x.MOLF", &molden, orbitalReader},
+        {"x.fchk", &fchk, orbitalReader},
+        {"x.fch", &fchk, orbitalReader},
+        {"x.FCH", &fchk, orbitalReader},
+        // Each ending goes to its own reader, which refuses the other's file.
+        {"x.molf", &fchk, none},
+        {"x.mold", &fchk, none},
+        {"x.fch", &molden, none},
         {"x.Out", &output, outputReader},
         {"x_out", &output, none}, // the ending follows a dot
         {"x.chk", &output, none}, // Gaussian's binary checkpoint is no ".fchk"
@@ -79,6 +96,8 @@ TEST(FormatDispatchEndings, EachEndingGoesToItsReader) {
                      (c.contents == &output    ? "an output file"
                       : c.contents == &xyz     ? "XYZ"
                       : c.contents == &alchemy ? "Alchemy MOL"
+                      : c.contents == &molden  ? "Molden"
+                      : c.contents == &fchk    ? "a formatted checkpoint file"
                                                : "an MDL molfile"));
         const TempFile file(c.name, *c.contents);
         auto m = std::make_unique<Molecule>();
@@ -122,6 +141,15 @@ TEST(FormatDispatchEndings, EachEndingGoesToItsReader) {
             EXPECT_EQ(bondsOff, 0);
             ASSERT_FALSE(m->atoms.empty());
             EXPECT_EQ(m->atoms[0].atomicNumber, 17) << "chlorine first, in molfile columns";
+            break;
+        case orbitalReader:
+            EXPECT_EQ(result, 1);
+            ASSERT_EQ(m->atoms.size(), 2u);
+            ASSERT_TRUE(m->orbitals);
+            EXPECT_EQ(m->orbitals->error, "");
+            ASSERT_EQ(m->orbitals->sets.size(), 1u);
+            EXPECT_EQ(m->orbitals->sets[0].occupations, (std::vector<double>{2.0, 0.0}));
+            EXPECT_EQ(bondsOff, 1);
             break;
         }
     }
