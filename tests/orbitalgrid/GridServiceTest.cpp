@@ -231,11 +231,10 @@ TEST(GridService, CancelAndFailuresAreReported) {
     EXPECT_EQ(service.computedCount(), 0u);
 }
 
+#if QUILLERON_MEMORY_LIMIT_WORKS
 // A grid long on one axis: its values are few, but the exponential tables of that axis for
 // every primitive are larger than the memory left.
 TEST(GridService, MemoryThatRunsOutIsAFailureInOneLine) {
-    if (!memoryLimitWorks)
-        GTEST_SKIP() << "no memory limit under AddressSanitizer";
     const auto orbitals = std::make_shared<const Orbitals>(OrbitalFixtures::mixedShells(true));
     ScalarGrid shape;
     shape.counts = {1000000, 1, 1};
@@ -263,5 +262,6 @@ TEST(GridService, MemoryThatRunsOutIsAFailureInOneLine) {
     };
     EXPECT_EQ(exitStatusWithMemoryLimit(64u << 20, direct), 0) << "90: std::bad_alloc got out";
 }
+#endif
 
 } // namespace

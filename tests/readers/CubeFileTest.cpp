@@ -312,10 +312,9 @@ TEST(CubeFile, ValuesAreWrittenInCubegensFixedFields) {
     EXPECT_EQ(text.substr(text.size() - values.size()), values);
 }
 
+#if QUILLERON_MEMORY_LIMIT_WORKS
 // A cube is written as it is made: one larger than the memory left is written all the same.
 TEST(CubeFile, AFileLargerThanTheFreeMemoryIsWrittenAsAStream) {
-    if (!memoryLimitWorks)
-        GTEST_SKIP() << "no memory limit under AddressSanitizer";
     ScalarGrid grid;
     grid.name = "density";
     grid.counts = {16, 64, 3000}; // 40 MB of text
@@ -329,6 +328,7 @@ TEST(CubeFile, AFileLargerThanTheFreeMemoryIsWrittenAsAStream) {
     EXPECT_EQ(std::filesystem::file_size(place.path()),
               grid.pointCount() * 13 + grid.pointCount() / 3000 * 500 + 185);
 }
+#endif
 
 TEST(CubeFile, RealFilesCutAtRandomBytesHaveADefinedOutcome) {
     const auto files = realCubeFiles();

@@ -12,11 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// AddressSanitizer reserves terabytes of address space: no limit can be set under it.
+// AddressSanitizer reserves terabytes of address space: no limit can be set under it, so the
+// tests that need one are left out of such a build (the plain build runs them).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool memoryLimitWorks = false;
+#define QUILLERON_MEMORY_LIMIT_WORKS 0
 #else
-constexpr bool memoryLimitWorks = true;
+#define QUILLERON_MEMORY_LIMIT_WORKS 1
 #endif
 
 // What the child ends with when `work` throws.
