@@ -119,14 +119,14 @@ def write(path, title, z, symbol, shells, flags, rows, C, energies, occupied, fi
             for i in range(n):
                 out.write('%5d %20.12f\n' % (i + 1, C[i][k]))
 
-def shells_of(spec):
-    shells = [{'l': l, 'exps': list(e), 'coefs': list(c)} for l, e, c in spec]
+def shells_of(shell_table):
+    shells = [{'l': l, 'exps': list(e), 'coefs': list(c)} for l, e, c in shell_table]
     for s in shells:
         normalise(s)
     return shells
 
-def cartesian_fixture(path, title, z, symbol, spec, file_order, row_scale, file_coefs, seed):
-    shells = shells_of(spec)
+def cartesian_fixture(path, title, z, symbol, shell_table, file_order, row_scale, file_coefs, seed):
+    shells = shells_of(shell_table)
     S = cartesian_overlap(shells)
     C = orthonormal_orbitals(S, random.Random(seed))
     # File rows: each shell's components in the file's order, scaled into the file's functions.
@@ -164,9 +164,9 @@ cartesian_fixture(
     lambda s: [c / math.sqrt(dfact(s['l'])) for c in s['coefs']], 5)
 
 # ORCA: one pure shell of each l up to h on copper; orbital k is basis function k.
-spec = [(0, [4.2], [1.0]), (1, [3.1], [1.0]), (2, [2.3], [1.0]), (3, [1.7], [1.0]),
+shell_table = [(0, [4.2], [1.0]), (1, [3.1], [1.0]), (2, [2.3], [1.0]), (3, [1.7], [1.0]),
         (4, [1.2], [1.0]), (5, [0.9], [1.0])]
-shells = shells_of(spec)
+shells = shells_of(shell_table)
 n = 1 + 3 + sum(2 * l + 1 for l in range(2, 6))
 rows, C = [], [[0.0] * n for _ in range(n)]
 i = 0
