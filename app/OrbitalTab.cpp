@@ -78,6 +78,11 @@ constexpr int controlTextSize = 12;
 constexpr int rowHeight = 22;
 constexpr int progressHeight = 16;
 constexpr int diagramWidth = 150;
+// Room for the energy axis and the Fit and Frontier buttons over one column of levels; two
+// columns (alpha and beta) need the whole width for their HOMO and LUMO names, and the list
+// scrolls sideways instead.
+constexpr int narrowestDiagram = 128;
+constexpr int listGap = 2;
 constexpr double translucentAlpha = 0.6;
 constexpr double lowestIsovalue = 1e-5;
 constexpr double highestIsovalue = 1.0;
@@ -90,6 +95,41 @@ const int listColumns[] = {28, 30, 64, 60, 0};
 // rest); the list keeps a pointer to them.
 constexpr std::size_t mostListColumns = 8;
 int fittedColumns[mostListColumns + 1] = {};
+
+// The tab lets the diagram give the list the room its columns need, down to the narrowest
+// diagram that still shows its axis and buttons, so that no column is cut in a small window.
+class OrbitalTabGroup : public Fl_Group {
+public:
+    using Fl_Group::Fl_Group;
+    OrbitalPanel* panel = nullptr;
+    int listNeeds = 0; // the width of the list's lines side by side
+
+    void resize(int x, int y, int w, int h) override {
+        Fl_Group::resize(x, y, w, h);
+        shareWidth();
+    }
+
+    void shareWidth() {
+        if (!panel || !panel->diagram || !panel->list)
+            return;
+        LevelDiagram& diagram = *panel->diagram;
+        Fl_Hold_Browser& list = *panel->list;
+        const int left = diagram.x();
+        const int right = list.x() + list.w();
+        const int bar = list.scrollbar_size() > 0 ? list.scrollbar_size() : Fl::scrollbar_size();
+        // A list without a box of its own draws a sunken frame.
+        const int frame = Fl::box_dw(list.box() ? list.box() : FL_DOWN_BOX);
+        const int room = right - left - listGap - listNeeds - bar - frame;
+        const int narrowest = diagram.columns.size() > 1 ? diagramWidth : narrowestDiagram;
+        const int width = std::clamp(room, narrowest, diagramWidth);
+        // The group's own resizing places both from their first sizes: set both each time.
+        if (width == diagram.w() && list.x() == left + width + listGap)
+            return;
+        diagram.resize(left, diagram.y(), width, diagram.h());
+        list.resize(left + width + listGap, list.y(), right - left - width - listGap, list.h());
+        redraw();
+    }
+};
 
 Fl_Tabs* tabsOf(Session& session) {
     return framePanel(session).tabs;
@@ -373,24 +413,31 @@ void fillList(Session& session) {
     const Molecule* m = session.molecule;
     if (w.orbitals && !w.orbitals->sets.empty()) {
         const bool unrestricted = w.orbitals->sets.size() > 1;
+        // Files without symmetry labels leave the column out: its room is what lets the
+        // occupations show beside the energies in a small window.
+        bool labelled = false;
+        for (const OrbitalSet& set : w.orbitals->sets)
+            for (const std::string& label : set.symmetries)
+                labelled = labelled || !label.empty();
         for (std::size_t s = 0; s < w.orbitals->sets.size(); ++s) {
             const OrbitalSet& set = w.orbitals->sets[s];
+            const char* occupation = !unrestricted ? "Occ" : s == 0 ? "Occ (alpha)" : "Occ (beta)";
             if (unrestricted || s == 0)
-                add(unrestricted ? heading({"No.", "Sym", "E (Eh)", "E (eV)",
-                                            s == 0 ? "Occ (alpha)" : "Occ (beta)"})
-                                 : heading({"No.", "Sym", "E (Eh)", "E (eV)", "Occ"}),
+                add(labelled ? heading({"No.", "Sym", "E (Eh)", "E (eV)", occupation})
+                             : heading({"No.", "E (Eh)", "E (eV)", occupation}),
                     {});
             for (int i = 0; i < set.orbitalCount(); ++i) {
                 const std::size_t k = static_cast<std::size_t>(i);
                 const double e = set.energies[k];
-                const double occupation = k < set.occupations.size() ? set.occupations[k] : 0.0;
-                const std::string symmetry = k < set.symmetries.size() ? set.symmetries[k] : "";
+                const double occupied = k < set.occupations.size() ? set.occupations[k] : 0.0;
+                const std::string symmetry =
+                    labelled ? "\t@." + (k < set.symmetries.size() ? set.symmetries[k] : "") : "";
                 char line[160];
                 // The frontier orbitals in bold.
                 const char* style = i == set.homo || i == set.homo + 1 ? "@b" : "";
-                std::snprintf(line, sizeof line, "%s@.%d\t@.%s\t%s@.%.5f\t%s@.%.3f\t@.%.4g", style,
+                std::snprintf(line, sizeof line, "%s@.%d%s\t%s@.%.5f\t%s@.%.3f\t@.%.4g", style,
                               i + 1, symmetry.c_str(), style, e, style,
-                              e * EngineOrbitals::electronVoltsPerHartree, occupation);
+                              e * EngineOrbitals::electronVoltsPerHartree, occupied);
                 add(line, {OrbitalWork::Row::Kind::orbital, static_cast<int>(s), i});
             }
         }
@@ -402,8 +449,11 @@ void fillList(Session& session) {
             add(line, {OrbitalWork::Row::Kind::fileGrid, 0, static_cast<int>(g)});
         }
     }
-    if (list)
-        fitColumns(*list, fittedColumns, mostListColumns);
+    if (list) {
+        auto* tab = static_cast<OrbitalTabGroup*>(session.orbitalTab.panel.tab);
+        tab->listNeeds = fitColumns(*list, fittedColumns, mostListColumns);
+        tab->shareWidth();
+    }
 }
 
 void fillDiagram(Session& session) {
@@ -534,13 +584,15 @@ void createOrbitalTab(Session& session, int left, int top, int width, int height
     const int secondRow = progressTop - rowHeight - 2;
     const int firstRow = secondRow - rowHeight - 2;
 
-    p.tab = new Fl_Group(left, top, width, height, "Orbitals");
+    auto* tab = new OrbitalTabGroup(left, top, width, height, "Orbitals");
+    tab->panel = &p;
+    p.tab = tab;
     p.diagram = new LevelDiagram(x, top + 2, diagramWidth, firstRow - top - 4);
     p.diagram->onPick = [&session](int column, int level) {
         selectOrbital(session, column, level);
     };
-    p.list = new Fl_Hold_Browser(x + diagramWidth + 2, top + 2, right - x - diagramWidth - 2,
-                                 firstRow - top - 4);
+    p.list = new Fl_Hold_Browser(x + diagramWidth + listGap, top + 2,
+                                 right - x - diagramWidth - listGap, firstRow - top - 4);
     p.list->column_widths(listColumns);
     p.list->column_char('\t');
     p.list->textsize(12);
@@ -701,8 +753,9 @@ void orbitalsDocumentChanged(Session& session, DocumentChange change) {
         t.drawAnyway = false;
     }
     awaitsConsent(session);
-    fillList(session);
+    // The diagram's columns say how far it may narrow for the list.
     fillDiagram(session);
+    fillList(session);
     refreshFieldButtons(session);
     refreshIsovalueControls(session);
     setProgress(session, t.work->orbitals         ? "Click a level or a line to draw that orbital"

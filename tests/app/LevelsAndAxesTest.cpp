@@ -129,40 +129,69 @@ TEST_F(LevelsWindowTest, WaterOpensOnItsFrontierWithNamesApartAndFitAndWheelReac
 }
 
 // Each cell of the list measured in the list's own font (bold where the line is) fits in its
-// column: no energy is cut (the 1s energy "-20.54526" was).
+// column: no energy is cut (the 1s energy "-20.54526" was), and the last column, the
+// occupations, fits in what the list has left beside the others in a small window as in a
+// large one ("Occ" was cut to "Oc" at 1000 x 600), with symmetry labels and without.
 TEST_F(LevelsWindowTest, ListColumnsHoldTheirWidestValues) {
-    openWater();
-    if (IsSkipped())
-        return;
-    Fl_Hold_Browser& list = *panel().list;
-    const int* widths = list.column_widths();
-    ASSERT_NE(widths, nullptr);
-    bool sawCore = false;
-    for (int line = 1; line <= list.size(); ++line) {
-        const std::string text = list.text(line);
-        std::size_t start = 0;
-        for (int column = 0; start <= text.size(); ++column) {
-            const std::size_t tab = text.find('\t', start);
-            std::string cell = text.substr(start, tab == std::string::npos ? tab : tab - start);
-            start = tab == std::string::npos ? text.size() + 1 : tab + 1;
-            bool bold = false;
-            while (cell.size() >= 2 && cell[0] == '@') {
-                bold = bold || cell[1] == 'b';
-                const bool last = cell[1] == '.';
-                cell.erase(0, 2);
-                if (last)
-                    break;
+    const std::string unlabelled =
+        std::string(SHARED_DATA_DIR) + "/orbitals/Gaussian16_dvb_sp.fchk";
+    const struct {
+        std::string file, widest;
+    } files[] = {{waterMolden, "-20.54526"}, {unlabelled, "-10.02022"}};
+    const struct { int w, h; } sizes[] = {{1000, 600}, {1250, 900}};
+    for (const auto& f : files) {
+        ASSERT_TRUE(std::filesystem::exists(f.file)) << f.file;
+        ASSERT_TRUE(openFile(appState.session, f.file));
+        showOrbitalTab();
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(f.file + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            main.window->resize(main.window->x(), main.window->y(), size.w, size.h);
+            settle();
+            Fl_Hold_Browser& list = *panel().list;
+            const int* widths = list.column_widths();
+            ASSERT_NE(widths, nullptr);
+            const int bar =
+                list.scrollbar_size() > 0 ? list.scrollbar_size() : Fl::scrollbar_size();
+            // A list without a box of its own draws a sunken frame.
+            const int frame = Fl::box_dw(list.box() ? list.box() : FL_DOWN_BOX);
+            const int inside = list.w() - frame - bar;
+            bool sawWidest = false, sawOccupations = false;
+            for (int line = 1; line <= list.size(); ++line) {
+                const std::string text = list.text(line);
+                std::size_t start = 0;
+                int left = 0; // where the column starts in the list
+                for (int column = 0; start <= text.size(); ++column) {
+                    const std::size_t tab = text.find('\t', start);
+                    std::string cell =
+                        text.substr(start, tab == std::string::npos ? tab : tab - start);
+                    start = tab == std::string::npos ? text.size() + 1 : tab + 1;
+                    bool bold = false;
+                    while (cell.size() >= 2 && cell[0] == '@') {
+                        bold = bold || cell[1] == 'b';
+                        const bool last = cell[1] == '.';
+                        cell.erase(0, 2);
+                        if (last)
+                            break;
+                    }
+                    sawWidest = sawWidest || cell == f.widest;
+                    sawOccupations = sawOccupations || cell == "Occ";
+                    fl_font(list.textfont() | (bold ? FL_BOLD : 0), list.textsize());
+                    // The list draws a cell's text 3 pixels in from either side of its column.
+                    const double needs = fl_width(cell.c_str()) + 6;
+                    if (widths[column] == 0) { // the last column takes the rest
+                        EXPECT_LE(left + needs, inside) << "line " << line << ": " << cell;
+                        break;
+                    }
+                    EXPECT_LE(needs, widths[column])
+                        << "line " << line << " column " << column << ": " << cell;
+                    left += widths[column];
+                }
             }
-            sawCore = sawCore || cell == "-20.54526";
-            if (widths[column] == 0) // the last column takes the rest
-                break;
-            fl_font(list.textfont() | (bold ? FL_BOLD : 0), list.textsize());
-            // The list draws a cell's text 3 pixels in from either side of its column.
-            EXPECT_LE(fl_width(cell.c_str()) + 6, widths[column])
-                << "line " << line << " column " << column << ": " << cell;
+            EXPECT_TRUE(sawWidest) << "the lowest energy in hartree is listed";
+            EXPECT_TRUE(sawOccupations) << "the occupations have their heading";
+            EXPECT_GE(panel().diagram->w(), 120) << "the diagram keeps its axis and buttons";
         }
     }
-    EXPECT_TRUE(sawCore) << "the 1s energy in hartree is listed";
 }
 
 // A single level 2.7e16 eV up: a window of 1 eV either side is below the resolution of the
