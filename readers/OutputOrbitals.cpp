@@ -524,6 +524,9 @@ namespace {
 //      Eigenvalues --   -10.02021 -10.02016 -10.00812 -10.00811 -10.00679
 //    1 1   C  1S          0.69929   0.69929  -0.02805   0.02825   0.02753
 //    2        2S          0.03157   0.03136   0.00413  -0.00407  -0.00789
+// Gaussian 03 and before print "Molecular Orbital Coefficients" without the colon and
+// "EIGENVALUES --" in capitals; a label line may give the symmetry of some orbitals only
+// ("(A1G)--O      O         O").
 // pop=regular prints a window of the orbitals around the frontier, numbered as in the whole
 // set: the orbitals before it keep their places, with the levels the file listed before
 // ("occ. eigenvalues") where they are there, and no coefficients.
@@ -538,11 +541,13 @@ void readGaussianOrbitalBlock(OutputScan& scan) {
     std::vector<std::string> symmetries;
     std::vector<bool> occupied;
     std::size_t blockStart = 0;
-    int firstNumber = 0; // the file's number of the first printed orbital
+    int firstNumber = 0;  // the file's number of the first printed orbital
+    bool printed = false; // a line under the heading
     while (scan.next(noLimit)) {
         const text::Fields f(scan.line());
         if (f.size() == 0)
             break;
+        printed = true;
         const int expected = firstNumber > 0   ? firstNumber + static_cast<int>(columns.size())
                              : isInteger(f[0]) ? std::max(intField(f[0]), 0)
                                                : 0;
@@ -558,7 +563,7 @@ void readGaussianOrbitalBlock(OutputScan& scan) {
         const std::size_t count = columns.size() - blockStart;
         if (count == 0)
             break;
-        if (contains(scan.line(), "Eigenvalues --")) {
+        if (contains(scan.line(), "Eigenvalues --") || contains(scan.line(), "EIGENVALUES --")) {
             std::vector<double> values;
             if (!gaussianEnergies(after(scan.line(), "--"), values) || values.size() < count)
                 return giveUp(scan, "unreadable orbital energy");
@@ -592,6 +597,9 @@ void readGaussianOrbitalBlock(OutputScan& scan) {
             columns[blockStart + k].push_back(*v);
         }
     }
+    // A heading over nothing (an edited file's "*cut*"): the levels listed before stand.
+    if (!printed)
+        return;
     if (columns.empty() || energies.size() != columns.size())
         return giveUp(scan, "an orbital block without energies");
     const std::size_t rows = columns.front().size();
@@ -661,7 +669,7 @@ void readGaussianOrbitals(OutputScan& scan) {
         const std::uint64_t start = scan.lineOffset();
         readGaussianOrbitalBlock(scan);
         if (scan.lineOffset() == start ||
-            !contains(scan.line(), "Molecular Orbital Coefficients:") ||
+            !contains(scan.line(), "Molecular Orbital Coefficients") ||
             (scan.molecule.orbitals && !scan.molecule.orbitals->error.empty()))
             return;
     }

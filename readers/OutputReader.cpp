@@ -316,7 +316,8 @@ constexpr std::array<Marker, 64> classicMarkers{{
     {"Standard basis:", readGaussianStandardBasis},
     {"General basis read from cards:", readGaussianBasisKind},
     {"AO basis set in the form of general basis input", readGaussianBasis},
-    {"Molecular Orbital Coefficients:", readGaussianOrbitals},
+    // Gaussian 03 and before print the heading without its colon.
+    {"Molecular Orbital Coefficients", readGaussianOrbitals},
     {" eigenvalues -- ", readGaussianEigenvalues},
     // The rest of the run as a whole; the MOPAC dipole after the charge table that ends on
     // its heading.

@@ -34,6 +34,13 @@ std::string withoutLinesHolding(const std::string& text, const std::string& what
     return kept;
 }
 
+// Gaussian 03 and before: the heading without its colon, the energies' label in capitals.
+std::string gaussian03(const std::string& text) {
+    return replaced(
+        replaced(text, "Molecular Orbital Coefficients:", "Molecular Orbital Coefficients"),
+        "Eigenvalues --", "EIGENVALUES --");
+}
+
 void expectLevels(const std::vector<double>& got, const std::vector<double>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t k = 0; k < want.size(); ++k) {
@@ -83,6 +90,8 @@ TEST(GaussianOrbitalBlocks, EveryOrbitalAtItsNumber) {
         {"window without level lines", withoutLinesHolding(window, " eigenvalues -- "),
          levels(unknown), 2},
         {"window after stars", window, levels(unknown), 2},
+        {"Gaussian 03 headings", gaussian03(full), levels(unknown), 1},
+        {"Gaussian 03 window", gaussian03(window), levels(unknown), 2},
     };
     const Eigen::MatrixXd expected = fixtureCoefficients();
     const auto check = [&](const Case& c) {
@@ -141,18 +150,24 @@ TEST(GaussianOrbitalBlocks, ColumnNumbersBeyondTheSet) {
 }
 
 // The level lines alone: a field of stars keeps its place, and the values after it on the
-// line are read.
+// line are read; a heading over nothing (an edited file's "*cut*") leaves them standing.
 TEST(GaussianOrbitalBlocks, StarsInTheLevelLines) {
     const std::string full = fileText(fixturePath("gaussian_pop_full.log"));
-    const auto r = readText(full.substr(0, full.find("     Molecular Orbital Coefficients")));
-    ASSERT_EQ(r.status, 0);
-    ASSERT_TRUE(r.molecule->orbitals);
-    ASSERT_EQ(r.molecule->orbitals->sets.size(), 1u);
-    const OrbitalSet& set = r.molecule->orbitals->sets[0];
-    expectLevels(set.energies, {unknown, -104.89345, -104.89340, -0.61234, 0.21, 0.35, 0.52});
-    EXPECT_EQ(set.occupations, (std::vector<double>{2, 2, 2, 2, 0, 0, 0}));
-    EXPECT_EQ(set.homo, 3);
-    EXPECT_FALSE(set.hasCoefficients());
+    const std::string levels = full.substr(0, full.find("     Molecular Orbital Coefficients"));
+    for (const std::string& text :
+         {levels, levels + "     Molecular Orbital Coefficients\n\n*cut*\n\n"}) {
+        SCOPED_TRACE(text.substr(levels.size()));
+        const auto r = readText(text);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_TRUE(r.molecule->orbitals);
+        EXPECT_EQ(r.molecule->orbitals->error, "");
+        ASSERT_EQ(r.molecule->orbitals->sets.size(), 1u);
+        const OrbitalSet& set = r.molecule->orbitals->sets[0];
+        expectLevels(set.energies, {unknown, -104.89345, -104.89340, -0.61234, 0.21, 0.35, 0.52});
+        EXPECT_EQ(set.occupations, (std::vector<double>{2, 2, 2, 2, 0, 0, 0}));
+        EXPECT_EQ(set.homo, 3);
+        EXPECT_FALSE(set.hasCoefficients());
+    }
 }
 
 // An unrestricted run: the beta block follows the alpha block without a line between them,
