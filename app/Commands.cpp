@@ -2,9 +2,15 @@
 // the rotation sliders, the zoom roller and the four measurement buttons.
 #include "app/Commands.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -143,16 +149,41 @@ int startEmpty(Session& session, const std::string& fileName) {
     return 0;
 }
 
+std::string whyNotOpenable(const std::string& path) {
+    const std::string start = "Could not open '" + path + "': ";
+    struct stat status {};
+    if (path.empty() || stat(path.c_str(), &status) != 0)
+        return start + std::strerror(path.empty() ? ENOENT : errno) + ".";
+    if (S_ISDIR(status.st_mode))
+        return start + "it is a folder.";
+    if (!S_ISREG(status.st_mode))
+        return start + "it is no regular file.";
+    if (access(path.c_str(), R_OK) != 0)
+        return start + std::strerror(errno) + ".";
+    return {};
+}
+
 bool openFile(Session& session, const std::string& path) {
-    OpenedFile opened = openMoleculeFile(path);
-    const bool read = opened.dispatch != 0;
+    // The shown document stays until the new one has been read: a failed open must not lose
+    // it (nor a computed result not yet saved), nor point Reload and Follow at the bad name.
+    std::string problem = whyNotOpenable(path);
+    OpenedFile opened;
+    if (problem.empty()) {
+        opened = openMoleculeFile(path);
+        if (opened.dispatch == 0)
+            problem = opened.error;
+    }
+    if (!problem.empty()) {
+        session.info.append(problem + "\n");
+        return false;
+    }
     adopt(session, std::move(opened), path);
-    if (read && !programName(session.molecule).empty())
+    if (!programName(session.molecule).empty())
         session.info.append("Read the output of " + programName(session.molecule) + ".\n");
     // Following goes on with the file now open.
     if (isFollowing(session))
         setFollowing(session, true);
-    return read;
+    return true;
 }
 
 void applyQuality(Session& session) {
@@ -180,12 +211,6 @@ void openCallback(Fl_Widget*, void* data) {
 
 namespace {
 
-bool askBeforeOverwriting(const std::string& path, bool isOpenFile) {
-    const char* question =
-        isOpenFile ? "%s is the file that is open.\nWrite over it?" : "%s exists.\nWrite over it?";
-    return fl_choice(question, "Cancel", "Write over it", nullptr, path.c_str()) == 1;
-}
-
 std::string chooseSaveName(const char* title) {
     std::string chosen;
     Fl_File_Chooser chooser(".", "XYZ Files (*.xyz)", Fl_File_Chooser::CREATE, title);
@@ -197,29 +222,54 @@ std::string chooseSaveName(const char* title) {
     return chosen;
 }
 
+// The same file under another name (a relative one, through a link) is the open file too.
+bool isTheOpenFile(const Session& session, const std::string& path) {
+    std::error_code error;
+    return path == session.fileName || std::filesystem::equivalent(path, session.fileName, error);
+}
+
 } // namespace
 
+bool askBeforeOverwriting(const std::string& path, bool isOpenFile) {
+    const char* question =
+        isOpenFile ? "%s is the file that is open.\nWrite over it?" : "%s exists.\nWrite over it?";
+    return fl_choice(question, "Cancel", "Write over it", nullptr, path.c_str()) == 1;
+}
+
+bool mayWriteFile(Session& session, const std::string& path, OverwriteQuestion ask) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return true; // a new file
+    const unsigned long serial = session.documentSerial;
+    if (!ask || !ask(path, isTheOpenFile(session, path))) {
+        session.info.append("Not saved: '" + path + "' was kept as it was.\n");
+        return false;
+    }
+    if (session.documentSerial != serial) {
+        session.info.append("Not saved: another document was opened while the question was "
+                            "up; '" +
+                            path + "' was kept as it was.\n");
+        return false;
+    }
+    return true;
+}
+
 bool saveFrames(Session& session, const std::string& path, bool allFrames,
-                bool (*mayOverwrite)(const std::string& path, bool isOpenFile)) {
-    const Molecule* molecule = session.molecule;
-    if (!molecule || molecule->atoms.empty()) {
+                OverwriteQuestion mayOverwrite) {
+    if (!session.molecule || session.molecule->atoms.empty()) {
         session.info.append("Nothing to save: no molecule is shown.\n");
         return false;
     }
-    if (std::FILE* existing = std::fopen(path.c_str(), "rb")) {
-        std::fclose(existing);
-        if (!mayOverwrite || !mayOverwrite(path, path == session.fileName)) {
-            session.info.append("Not saved: '" + path + "' was kept as it was.\n");
-            return false;
-        }
-    }
+    if (!mayWriteFile(session, path, mayOverwrite))
+        return false;
+    const Molecule& molecule = *session.molecule; // read after the question
     const std::string error =
-        writeXyz(*molecule, path, allFrames ? XyzFrames::all : XyzFrames::shown);
+        writeXyz(molecule, path, allFrames ? XyzFrames::all : XyzFrames::shown);
     if (!error.empty()) {
         session.info.append(error + "\n");
         return false;
     }
-    const std::size_t frames = allFrames ? molecule->frames.size() : 1;
+    const std::size_t frames = allFrames ? molecule.frames.size() : 1;
     session.info.append("Saved " + std::to_string(frames > 0 ? frames : 1) +
                         (frames == 1 ? " frame" : " frames") + " to '" + path + "'.\n");
     return true;

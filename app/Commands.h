@@ -14,20 +14,39 @@ int loadInitialMolecule(Session& session, const std::string& fileName);
 // An empty document named `fileName`; returns 0, as a read that found nothing.
 int startEmpty(Session& session, const std::string& fileName);
 
+// Why `path` cannot be opened, as one line ("Could not open 'PATH': it is a folder."); empty
+// for an existing regular file that may be read.
+std::string whyNotOpenable(const std::string& path);
+
 // Replaces the current molecule by the one read from `path`, as File/Open does with the
-// chooser's answer; a file that cannot be read leaves an empty document and one line in the
-// information panel saying why. Returns whether the file was read.
+// chooser's answer. A file that cannot be read gives one line in the information panel saying
+// why and changes nothing else: the shown document, its name (which Reload and Follow use)
+// and the recent files stay. Returns whether the file was read.
 bool openFile(Session& session, const std::string& path);
 
 // Applies `quality` to the tessellation counts and repaints.
 void applyQuality(Session& session);
 
-// Writes the shown frame or every frame of the current document as XYZ to `path`. An existing
-// file, and above all the open one, is written over only when `mayOverwrite` agrees (told
-// whether `path` is the open file). Says in the information panel what was written or what
+// Asked before an existing file is written over; told whether `path` is the open file. True
+// to write over it.
+using OverwriteQuestion = bool (*)(const std::string& path, bool isOpenFile);
+
+// The one question every writer asks: "PATH exists.\nWrite over it?" (or "PATH is the file
+// that is open.\nWrite over it?"), answered Cancel or Write over it.
+bool askBeforeOverwriting(const std::string& path, bool isOpenFile);
+
+// Whether `path` may be written now: a new name may, an existing file only when `ask` agrees
+// (a null `ask` never does). The question runs a nested event loop in which a drop, Reload or
+// a followed file may replace the document; the answer then was given about a document that
+// is gone, and nothing may be written. Says in the information panel why not. A writer reads
+// the document only after this.
+bool mayWriteFile(Session& session, const std::string& path, OverwriteQuestion ask);
+
+// Writes the shown frame or every frame of the current document as XYZ to `path`, an existing
+// file only as mayWriteFile allows. Says in the information panel what was written or what
 // failed; returns whether it was written.
 bool saveFrames(Session& session, const std::string& path, bool allFrames,
-                bool (*mayOverwrite)(const std::string& path, bool isOpenFile));
+                OverwriteQuestion mayOverwrite);
 
 // Every callback below takes the window's Session as its user data.
 

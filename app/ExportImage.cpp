@@ -14,13 +14,14 @@
 #include <memory>
 #include <string>
 
+#include "app/Commands.h"
 #include "app/Session.h"
 #include "view/MoleculeView.h"
 #include "view/PngImage.h"
 
-bool exportImage(Session& session, const std::string& path, int width, int height,
-                 bool transparent) {
-    if (!session.view)
+bool exportImage(Session& session, const std::string& path, int width, int height, bool transparent,
+                 OverwriteQuestion mayOverwrite) {
+    if (!session.view || !mayWriteFile(session, path, mayOverwrite))
         return false;
     RgbaImage image;
     std::string error;
@@ -99,5 +100,6 @@ void exportImageCallback(Fl_Widget*, void* data) {
         return;
     if (chosen.size() < 4 || chosen.compare(chosen.size() - 4, 4, ".png") != 0)
         chosen += ".png";
-    exportImage(session, chosen, choice.width, choice.height, choice.transparent);
+    exportImage(session, chosen, choice.width, choice.height, choice.transparent,
+                askBeforeOverwriting);
 }

@@ -4,9 +4,13 @@
 #include "app/FileDrop.h"
 
 #include <algorithm>
+#include <cctype>
+
+#include <unistd.h>
 
 #include <FL/Fl.H>
 
+#include "app/Commands.h"
 #include "app/RecentFiles.h"
 #include "app/Session.h"
 
@@ -44,6 +48,24 @@ bool startsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
 
+bool sameHostName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A file URI names a file of this machine only without a host, with "localhost" or with this
+// machine's own name; "file://otherhost/p" is a file over there, not our "/p".
+bool namesThisMachine(std::string_view host) {
+    if (host.empty() || sameHostName(host, "localhost"))
+        return true;
+    char own[256] = {};
+    if (gethostname(own, sizeof own - 1) != 0)
+        return false;
+    return sameHostName(host, own);
+}
+
 } // namespace
 
 DroppedFiles readDroppedText(std::string_view text) {
@@ -58,12 +80,17 @@ DroppedFiles readDroppedText(std::string_view text) {
             continue;
         constexpr std::string_view fileScheme = "file:";
         if (startsWith(line, fileScheme)) {
-            // file:///path, file://host/path with the host named (localhost, our own), or
-            // the short file:/path.
+            // file:///path, file://host/path with the host naming this machine, or the short
+            // file:/path.
             std::string_view rest = line.substr(fileScheme.size());
             if (startsWith(rest, "//")) {
-                rest.remove_prefix(2);
-                const std::size_t slash = rest.find('/');
+                const std::size_t slash = rest.find('/', 2);
+                const std::string_view host =
+                    rest.substr(2, slash == std::string_view::npos ? slash : slash - 2);
+                if (!namesThisMachine(host)) {
+                    dropped.other.emplace_back(line);
+                    continue;
+                }
                 rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
             }
             if (!rest.empty() && rest.front() == '/')
@@ -80,13 +107,26 @@ DroppedFiles readDroppedText(std::string_view text) {
 void openDroppedFiles(Session& session, const DroppedFiles& dropped) {
     for (const std::string& uri : dropped.other)
         session.info.append("Not a local file, not opened: " + uri + "\n");
-    if (dropped.paths.empty())
+    // Only files that can be opened go on: a folder, a snippet of text or a missing file
+    // neither replaces the shown document nor joins the recent files.
+    std::vector<std::string> files, refused;
+    for (const std::string& path : dropped.paths) {
+        std::string problem = whyNotOpenable(path);
+        (problem.empty() ? files : refused).push_back(problem.empty() ? path : problem);
+    }
+    if (refused.size() == 1)
+        session.info.append(refused.front() + "\n");
+    else if (!refused.empty())
+        // A snippet of text dropped by mistake says so once, not once for each of its lines.
+        session.info.append(std::to_string(refused.size()) +
+                            " dropped items not opened; the first: " + refused.front() + "\n");
+    if (files.empty())
         return;
     // The later files first, so that the list ends up in the order they were dropped.
-    for (std::size_t i = dropped.paths.size(); i-- > 1;)
-        session.recentFiles.add(dropped.paths[i]);
+    for (std::size_t i = files.size(); i-- > 1;)
+        session.recentFiles.add(files[i]);
     showRecentFiles(session);
-    openAndRemember(session, dropped.paths.front());
+    openAndRemember(session, files.front());
 }
 
 int FileDropWindow::handle(int event) {

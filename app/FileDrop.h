@@ -16,11 +16,13 @@ struct DroppedFiles {
 };
 
 // Reads a drop's text: a text/uri-list ("file:///home/a%20b.xyz", one per line, "#" lines
-// are comments) or plain paths, one per line.
+// are comments) or plain paths, one per line. A file URI that names another host is no local
+// file.
 DroppedFiles readDroppedText(std::string_view text);
 
 // Opens the first file as File/Open would and puts the others on the recent-files list;
-// anything that is not a local file gets a line in the information panel.
+// anything that is not a local file, or no regular file that can be read, gets a line in the
+// information panel and changes nothing else.
 void openDroppedFiles(Session& session, const DroppedFiles& dropped);
 
 // The main window: it takes every drop itself, wherever on the window it lands, before any

@@ -210,7 +210,9 @@ FILE's name chooses how it is read:
 Without FILE it opens caffeine.mindo3.xyz from the working folder, else from the
 program's own folder, else from the installed share/quilleron folder.
 Files dropped on the window open as File > Open opens them. File > Open Recent lists the
-last 10 files opened, kept in the FLTK preferences (~/.fltk/quilleron/).
+last 10 files opened, kept in the FLTK preferences (~/.fltk/quilleron/). A file that
+cannot be read leaves the shown one in place and says why in the information panel.
+Every save and export asks before it writes over a file.
 The Compute menu runs the program's own MINDO/3 engine on the shown geometry (at
 most 300 atoms; Compute > Charge sets the net charge, 0 at start): the heat of
 formation, a geometry optimisation whose steps play as frames while it runs,

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/BrowserColumns.h"
+#include "app/Commands.h"
 #include "app/Frames.h"
 #include "app/LevelDiagram.h"
 #include "app/Session.h"
@@ -902,9 +903,16 @@ GridService* orbitalGridService(Session& session) {
     return w ? w->service.get() : nullptr;
 }
 
-bool exportCube(Session& session, const std::string& path) {
+bool exportCube(Session& session, const std::string& path, OverwriteQuestion mayOverwrite) {
     const auto& w = session.orbitalTab.work;
-    if (!session.molecule || !w || !w->grid) {
+    const auto shown = [&] { return session.molecule && w && w->grid; };
+    if (!shown()) {
+        session.info.append("Cube not exported: no orbital or density is shown\n");
+        return false;
+    }
+    if (!mayWriteFile(session, path, mayOverwrite))
+        return false;
+    if (!shown()) { // the question let events through
         session.info.append("Cube not exported: no orbital or density is shown\n");
         return false;
     }
@@ -935,5 +943,5 @@ void exportCubeCallback(Fl_Widget*, void* data) {
     std::string path = chosen;
     if (!endsWith(path, ".cube") && !endsWith(path, ".cub"))
         path += ".cube";
-    exportCube(session, path);
+    exportCube(session, path, askBeforeOverwriting);
 }

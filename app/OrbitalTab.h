@@ -110,8 +110,10 @@ bool isComputingGrid(const Session& session);
 // The background service, created on first use; null before.
 GridService* orbitalGridService(Session& session);
 
-// Writes the shown orbital's or density's grid with the atoms as a cube file; the outcome is
-// said in the information panel. False when nothing is shown or writing failed.
-bool exportCube(Session& session, const std::string& path);
+// Writes the shown orbital's or density's grid with the atoms as a cube file, an existing file
+// only when `mayOverwrite` agrees; the outcome is said in the information panel. False when
+// nothing is shown or writing failed.
+bool exportCube(Session& session, const std::string& path,
+                bool (*mayOverwrite)(const std::string& path, bool isOpenFile));
 // File > Export Cube: asks for the file, then exportCube.
 void exportCubeCallback(Fl_Widget*, void* session);

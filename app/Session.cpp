@@ -16,6 +16,7 @@ void Session::replaceDocument(std::unique_ptr<Molecule> document, DocumentCamera
         job.document = nullptr;
     delete molecule;
     molecule = document.release();
+    ++documentSerial;
     if (view && camera != DocumentCamera::keep) {
         // The fit centres what the view shows, so it follows the turn.
         if (camera == DocumentCamera::fitAndOrient)
@@ -37,6 +38,7 @@ void Session::releaseDocument() {
         job.document = nullptr;
     delete molecule;
     molecule = nullptr;
+    ++documentSerial;
 }
 
 void Session::documentChanged(DocumentChange change) {

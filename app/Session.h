@@ -83,6 +83,10 @@ struct VibrationTabs {
 struct Session {
     // The document, owned here; replaced only through replaceDocument.
     Molecule* molecule = nullptr;
+    // Counts the documents shown. A command that runs a nested event loop (a chooser, a
+    // question) compares it before and after: a drop, Reload or a followed file may have
+    // replaced the document meanwhile, and whatever was read of the old one is gone.
+    unsigned long documentSerial = 0;
     std::string fileName = defaultFileName;
     // The document holds results computed from the file, not the file's own content: the
     // title names the engine that computed them and File > Reload brings the file back.

@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/Commands.h"
 #include "app/Frames.h"
 #include "app/InfoPanel.h"
 #include "app/Plot.h"
@@ -344,10 +345,10 @@ void redrawCallback(Fl_Widget*, void* data) {
 
 void chooseAndExport(Session& session, const char* message, const char* pattern,
                      const std::string& suggestion,
-                     bool (*exporter)(Session&, const std::string&)) {
+                     bool (*exporter)(Session&, const std::string&, OverwriteQuestion)) {
     const char* chosen = fl_file_chooser(message, pattern, suggestion.c_str());
     if (chosen && *chosen)
-        exporter(session, chosen);
+        exporter(session, chosen, askBeforeOverwriting);
 }
 
 } // namespace
@@ -626,8 +627,15 @@ void addVibrationScene(Session& session, Scene& scene) {
         scene.labelColour = {0.05f, 0.05f, 0.05f, 1.0f};
 }
 
-bool exportModeAnimation(Session& session, const std::string& path) {
-    const Molecule* m = session.molecule;
+bool exportModeAnimation(Session& session, const std::string& path,
+                         OverwriteQuestion mayOverwrite) {
+    if (!validMode(session)) {
+        session.info.append("Export: select a mode first\n");
+        return false;
+    }
+    if (!mayWriteFile(session, path, mayOverwrite))
+        return false;
+    const Molecule* m = session.molecule; // read after the question
     if (!validMode(session)) {
         session.info.append("Export: select a mode first\n");
         return false;
@@ -642,12 +650,14 @@ bool exportModeAnimation(Session& session, const std::string& path) {
     return true;
 }
 
-bool exportSpectrumCsv(Session& session, const std::string& path) {
-    const Molecule* m = session.molecule;
-    if (!m || session.vibrations.stickModes.empty()) {
+bool exportSpectrumCsv(Session& session, const std::string& path, OverwriteQuestion mayOverwrite) {
+    if (!session.molecule || session.vibrations.stickModes.empty()) {
         session.info.append("Export: no spectrum to write\n");
         return false;
     }
+    if (!mayWriteFile(session, path, mayOverwrite))
+        return false;
+    const Molecule* m = session.molecule; // read after the question
     std::string error;
     if (!writeSpectrumCsv(path, spectrumCurve(m->modes, spectrumSettings(session)),
                           intensityUnitLabel(m->modes), &error)) {

@@ -70,10 +70,13 @@ std::string selectedModeTitle(const Session& session);
 // labels and colours. The pointers it sets stay valid until the next call.
 void addVibrationScene(Session& session, Scene& scene);
 
-// Writes the selected mode's animation (XYZ) or the spectrum's curve (CSV); the outcome is said
-// in the information panel. False on failure.
-bool exportModeAnimation(Session& session, const std::string& path);
-bool exportSpectrumCsv(Session& session, const std::string& path);
+// Writes the selected mode's animation (XYZ) or the spectrum's curve (CSV), an existing file
+// only when `mayOverwrite` agrees; the outcome is said in the information panel. False on
+// failure.
+bool exportModeAnimation(Session& session, const std::string& path,
+                         bool (*mayOverwrite)(const std::string& path, bool isOpenFile));
+bool exportSpectrumCsv(Session& session, const std::string& path,
+                       bool (*mayOverwrite)(const std::string& path, bool isOpenFile));
 
 // Atoms/Charges and Atoms/Charge colours.
 void chargesCallback(Fl_Widget*, void* session);

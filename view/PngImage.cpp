@@ -4,6 +4,10 @@
 #include <png.h>
 
 #include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "model/AtomicFile.h"
 
 bool writePng(const std::string& path, const RgbaImage& image, std::string& error) {
     if (image.width <= 0 || image.height <= 0 ||
@@ -18,9 +22,23 @@ bool writePng(const std::string& path, const RgbaImage& image, std::string& erro
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, nullptr)) {
-        error = png.message[0] ? png.message : "cannot write the file";
+    // Made in memory and put in place whole: writing the file in place would leave neither the
+    // old picture nor the new one when the disk fills up half-way.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, nullptr)) {
+        error = png.message[0] ? png.message : "cannot make the picture";
         png_image_free(&png);
+        return false;
+    }
+    std::vector<char> bytes(size);
+    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr)) {
+        error = png.message[0] ? png.message : "cannot make the picture";
+        png_image_free(&png);
+        return false;
+    }
+    std::string failure;
+    if (!writeFileAtomically(path, std::string_view(bytes.data(), size), &failure)) {
+        error = failure;
         return false;
     }
     return true;

@@ -11,7 +11,8 @@ struct RgbaImage {
     std::vector<std::uint8_t> pixels; // width * height * 4, first row at the top
 };
 
-// Writes `image` to `path`; on failure returns false and says why in `error`.
+// Writes `image` to `path` through the atomic writer: `path` holds the old picture or the
+// whole new one, never a part. On failure returns false and says why in `error`.
 bool writePng(const std::string& path, const RgbaImage& image, std::string& error);
 // Reads any PNG as 8-bit RGBA; on failure returns false and says why in `error`.
 bool readPng(const std::string& path, RgbaImage& image, std::string& error);

@@ -2,14 +2,23 @@
 // X display, and a few helpers to read what the user sees.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Window.H>
 
@@ -53,6 +62,95 @@ inline std::string panelText() {
 inline std::string panelSummary() {
     return appState.session.info.summary;
 }
+
+// The first widget of that kind (with that label, when given) inside `group`, at any depth.
+template <typename Widget> Widget* findChild(Fl_Group* group, const char* label = nullptr) {
+    for (int i = 0; i < group->children(); ++i) {
+        Fl_Widget* child = group->child(i);
+        if (auto* match = dynamic_cast<Widget*>(child))
+            if (!label || (child->label() && std::strcmp(child->label(), label) == 0))
+                return match;
+        if (Fl_Group* inner = child->as_group())
+            if (Widget* found = findChild<Widget>(inner, label))
+                return found;
+    }
+    return nullptr;
+}
+
+// A file's bytes, to see whether a command wrote over it.
+inline std::string contentsOf(const std::string& path) {
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char block[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+            text.append(block, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// Answers the dialogs of a command as a user would, from a timer that runs inside their nested
+// event loops: a file chooser gets `file` and closes, the Export Image dialog is accepted as
+// it stands, and the "Write over it?" question, once `whileAsked` has run (a drop, say), is
+// answered with the button labelled `answer`. Each question's text is kept.
+class DialogAnswers {
+public:
+    std::string file;
+    std::string answer = "Cancel";
+    std::function<void()> whileAsked;
+    std::vector<std::string> questions;
+    int choosersAnswered = 0;
+
+    DialogAnswers() { Fl::add_timeout(0.02, fire, this); }
+    ~DialogAnswers() { Fl::remove_timeout(fire, this); }
+    DialogAnswers(const DialogAnswers&) = delete;
+    DialogAnswers& operator=(const DialogAnswers&) = delete;
+
+private:
+    // The question's text is the longest label in its window (the other box holds its icon).
+    static std::string longestLabel(Fl_Group* group) {
+        std::string text;
+        for (int i = 0; i < group->children(); ++i)
+            if (const char* label = group->child(i)->label())
+                if (std::strlen(label) > text.size())
+                    text = label;
+        return text;
+    }
+
+    void answerShownDialog() {
+        for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+            if (!w->shown() || w == appState.session.mainWindow)
+                continue;
+            if (findChild<Fl_Button>(w, "Write over it")) {
+                questions.push_back(longestLabel(w));
+                if (whileAsked)
+                    whileAsked();
+                if (Fl_Button* chosen = findChild<Fl_Button>(w, answer.c_str()))
+                    chosen->do_callback();
+                return;
+            }
+            if (findChild<Fl_File_Input>(w)) {
+                // The chooser keeps itself as its window's user data.
+                auto* chooser = static_cast<Fl_File_Chooser*>(w->user_data());
+                chooser->value(file.c_str());
+                chooser->hide();
+                ++choosersAnswered;
+                return;
+            }
+            if (findChild<Fl_Int_Input>(w, "Width:"))
+                if (Fl_Button* ok = findChild<Fl_Button>(w, "Ok")) {
+                    ok->do_callback();
+                    return;
+                }
+        }
+    }
+
+    static void fire(void* data) {
+        static_cast<DialogAnswers*>(data)->answerShownDialog();
+        Fl::repeat_timeout(0.02, fire, data);
+    }
+};
 
 // A fresh folder for the recent-files list, so that no test reads or writes the user's own.
 class RecentFilesFolder {

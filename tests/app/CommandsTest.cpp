@@ -40,19 +40,6 @@ Fl_Window* shownWindowLabelled(const char* label) {
     return nullptr;
 }
 
-template <typename Widget> Widget* findChild(Fl_Group* group, const char* label = nullptr) {
-    for (int i = 0; i < group->children(); ++i) {
-        Fl_Widget* child = group->child(i);
-        if (auto* match = dynamic_cast<Widget*>(child))
-            if (!label || (child->label() && std::strcmp(child->label(), label) == 0))
-                return match;
-        if (Fl_Group* inner = child->as_group())
-            if (Widget* found = findChild<Widget>(inner, label))
-                return found;
-    }
-    return nullptr;
-}
-
 // Runs `step` from inside the nested event loop of a dialog command, once the dialog is up.
 struct DialogDriver {
     std::function<bool()> step; // false: not ready yet, try again
@@ -143,17 +130,22 @@ TEST_F(MainWindowTest, OpeningAFileReplacesTheMoleculeFitsTheViewAndKeepsTheRest
     settle();
 }
 
-// A file that gives nothing leaves an empty view and one line that names the file and what
-// failed.
-TEST_F(MainWindowTest, AFileThatGivesNoMoleculeSaysWhyInOnePanelLine) {
+// A file that gives nothing, a folder or a device: one line that names the file and what
+// failed, and nothing else changes. The shown document (here a computed result not saved
+// yet) stays with its title and summary, Reload and Follow keep their file, and the recent
+// files take nothing in.
+TEST_F(MainWindowTest, AFailedOpenSaysWhyInOneLineAndKeepsTheShownDocument) {
     const TempFile noGeometry("empty.log", "Entering Link 1\n Normal termination\n");
     const TempFile noReader("notes.txt", "3\n\nO 0 0 0\n");
+    const std::string folder = noGeometry.path().substr(0, noGeometry.path().rfind('/'));
     const struct {
         std::string path;
         std::string line;
     } cases[] = {
         {TEST_DATA_DIR "/no-such-file.xyz",
          "Could not open '" TEST_DATA_DIR "/no-such-file.xyz': No such file or directory.\n"},
+        {folder, "Could not open '" + folder + "': it is a folder.\n"},
+        {"/dev/null", "Could not open '/dev/null': it is no regular file.\n"},
         {noGeometry.path(),
          "Could not read '" + noGeometry.path() +
              "': no geometry found in it (Quilleron reads the outputs of Gaussian, GAMESS, "
@@ -162,17 +154,38 @@ TEST_F(MainWindowTest, AFileThatGivesNoMoleculeSaysWhyInOnePanelLine) {
                               "': its ending names no format Quilleron reads (xyz, mol, out, log, "
                               "gms, mop, molden, fchk, ...).\n"},
     };
+    Session& session = appState.session;
+    session.computedDocument = true;
+    const Molecule* shown = session.molecule;
+    const std::size_t atoms = shown->atoms.size();
+    const std::string fileName = session.fileName, title = session.title;
+    const std::string summary = panelSummary();
+    ASSERT_GT(atoms, 0u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const std::string panelBefore = panelText();
-        EXPECT_FALSE(openFile(appState.session, c.path));
-        EXPECT_TRUE(appState.session.molecule->atoms.empty());
-        EXPECT_TRUE(appState.session.molecule->bonds.empty());
+        EXPECT_FALSE(openAndRemember(session, c.path));
         EXPECT_EQ(appendedSince(panelBefore), c.line);
-        settle(); // the view paints an empty molecule without trouble
+        EXPECT_EQ(session.molecule, shown);
+        EXPECT_EQ(session.molecule->atoms.size(), atoms);
+        EXPECT_TRUE(session.computedDocument);
+        EXPECT_EQ(session.fileName, fileName);
+        EXPECT_EQ(session.title, title);
+        EXPECT_STREQ(main.window->label(), title.c_str());
+        EXPECT_EQ(panelSummary(), summary);
+        EXPECT_TRUE(session.recentFiles.files.empty());
+        settle();
     }
-    ASSERT_TRUE(openFile(appState.session, waterFile));
-    EXPECT_EQ(appState.session.molecule->atoms.size(), 3u);
+    // Reload reads the file that was shown, not the last name tried.
+    session.computedDocument = false;
+    const Fl_Menu_Item* reload = main.menuBar->find_item("&File/Re&load");
+    ASSERT_NE(reload, nullptr);
+    main.menuBar->picked(reload);
+    EXPECT_EQ(session.fileName, fileName);
+    EXPECT_EQ(session.molecule->atoms.size(), atoms);
+
+    ASSERT_TRUE(openFile(session, waterFile));
+    EXPECT_EQ(session.molecule->atoms.size(), 3u);
 }
 
 TEST_F(MainWindowTest, OpeningAnXyzFileClearsBondsOffAndItsCheckMark) {
@@ -528,7 +541,8 @@ namespace {
 TEST_F(MainWindowTest, ExportImageWritesThePictureAsShownAtTheGivenSize) {
     const TempFile target("exported.png", "");
     const std::string before = panelText();
-    ASSERT_TRUE(exportImage(appState.session, target.path(), 320, 200, true));
+    ASSERT_TRUE(exportImage(appState.session, target.path(), 320, 200, true,
+                            [](const std::string&, bool) { return true; }));
     EXPECT_EQ(appendedSince(before), "Image 320x200 exported to " + target.path() + "\n");
     RgbaImage image;
     std::string error;
@@ -545,8 +559,53 @@ TEST_F(MainWindowTest, ExportImageWritesThePictureAsShownAtTheGivenSize) {
     // A folder that does not exist: nothing written, one line that says so.
     const std::string missing = target.path() + ".d/none/x.png";
     const std::string earlier = panelText();
-    EXPECT_FALSE(exportImage(appState.session, missing, 100, 100, false));
+    EXPECT_FALSE(exportImage(appState.session, missing, 100, 100, false, nullptr));
     EXPECT_EQ(appendedSince(earlier).rfind("Image not exported to " + missing + ": ", 0), 0u);
+}
+
+// Save Geometry, Save Frames and Export Image through their own dialogs: an existing file,
+// the open one above all, is written over only after the one question, and Cancel keeps it.
+TEST_F(MainWindowTest, SavingAndExportingAskBeforeWritingOverAFile) {
+    Session& session = appState.session;
+    const TempFile water("water.xyz", contentsOf(waterFile));
+    ASSERT_TRUE(openFile(session, water.path()));
+    const TempFile frames("frames.xyz", "earlier frames\n");
+    const TempFile picture("picture.png", "an earlier picture");
+    const struct {
+        const char* name;
+        void (*command)(Fl_Widget*, void*);
+        std::string file;
+        std::string question;
+        const char* written; // how the new content starts
+    } cases[] = {
+        {"Save Geometry over the open file", saveGeometryCallback, water.path(),
+         water.path() + " is the file that is open.\nWrite over it?", "3\n"},
+        {"Save Frames", saveFramesCallback, frames.path(),
+         frames.path() + " exists.\nWrite over it?", "3\n"},
+        {"Export Image", exportImageCallback, picture.path(),
+         picture.path() + " exists.\nWrite over it?", "\x89PNG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = contentsOf(c.file);
+        const std::string panelBefore = panelText();
+        {
+            DialogAnswers answers;
+            answers.file = c.file;
+            c.command(nullptr, &session);
+            EXPECT_EQ(answers.questions, std::vector<std::string>{c.question});
+        }
+        EXPECT_EQ(contentsOf(c.file), before);
+        EXPECT_EQ(appendedSince(panelBefore), "Not saved: '" + c.file + "' was kept as it was.\n");
+        {
+            DialogAnswers answers;
+            answers.file = c.file;
+            answers.answer = "Write over it";
+            c.command(nullptr, &session);
+            EXPECT_EQ(answers.questions.size(), 1u);
+        }
+        EXPECT_EQ(contentsOf(c.file).rfind(c.written, 0), 0u);
+    }
 }
 
 } // namespace

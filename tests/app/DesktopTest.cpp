@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -235,13 +236,14 @@ TEST(DefaultMoleculeDeathTest, MissingDefaultGivesOneLineInThePanel) {
 
 // --- A molfile that is not read ---------------------------------------------------------------
 
-TEST_F(MainWindowTest, AV3000MolfileGivesOneLineAndAnEmptyMolecule) {
+TEST_F(MainWindowTest, AV3000MolfileGivesOneLineAndKeepsTheShownMolecule) {
     const std::string file = TEST_DATA_DIR "/mdl/chloropropynal.v3000.mol";
+    const std::size_t shown = currentAtomCount();
     const std::string before = panelText();
     EXPECT_FALSE(openFile(appState.session, file));
     EXPECT_EQ(appendedSince(before),
               "Not read: " + file + " is an MDL V3000 molfile; save it as V2000 to open it.\n");
-    EXPECT_EQ(currentAtomCount(), 0u);
+    EXPECT_EQ(currentAtomCount(), shown);
 
     ASSERT_TRUE(openFile(appState.session, TEST_DATA_DIR "/mdl/chloropropynal.v2000.mol"));
     EXPECT_EQ(currentAtomCount(), 6u);
@@ -250,6 +252,9 @@ TEST_F(MainWindowTest, AV3000MolfileGivesOneLineAndAnEmptyMolecule) {
 // --- Drag-and-drop ------------------------------------------------------------------------------
 
 TEST(DroppedText, UriListsAndPlainPathsBecomeFilePaths) {
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string thisHost = host;
     struct Case {
         const char* name;
         std::string text;
@@ -275,8 +280,12 @@ TEST(DroppedText, UriListsAndPlainPathsBecomeFilePaths) {
          "https://example.org/x.xyz\nsftp://host/y.log\n",
          {},
          {"https://example.org/x.xyz", "sftp://host/y.log"}},
+        {"a file on another machine is not our file of that name",
+         "file://otherhost/p.xyz\nfile://LocalHost/q.xyz\nfile://" + thisHost + "/r.xyz\n",
+         {"/q.xyz", "/r.xyz"},
+         {"file://otherhost/p.xyz"}},
         {"a file URL without a path, a trailing NUL, empty lines",
-         std::string("file://host\n\n\nfile:///z.xyz\0", 28),
+         std::string("file://localhost\n\n\nfile:///z.xyz\0", 33),
          {"/z.xyz"},
          {}},
         {"nothing", "", {}, {}},
@@ -308,6 +317,114 @@ TEST_F(MainWindowTest, AFileDroppedOnTheViewOpensAsFileOpenWould) {
                                            return label;
                                        }()})
         << "a literal ampersand in the menu";
+    settle();
+}
+
+// Only an existing regular file that may be read is opened; anything else gets its reason.
+TEST(OpenableFiles, OnlyExistingRegularFilesPass) {
+    TempFolder folder;
+    const std::string file = folder.copy(waterFile, "water.xyz");
+    const std::string fifo = (folder.path() / "pipe.xyz").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = (folder.path() / "link.xyz").string();
+    fs::create_symlink(file, link);
+    const std::string dangling = (folder.path() / "dangling.xyz").string();
+    fs::create_symlink(folder.path() / "gone.xyz", dangling);
+    const struct {
+        std::string path;
+        std::string reason; // after "Could not open 'PATH': "
+    } cases[] = {
+        {file, ""},
+        {link, ""},
+        {folder.path().string(), "it is a folder."},
+        {fifo, "it is no regular file."},
+        {"/dev/null", "it is no regular file."},
+        {folder.path().string() + "/missing.xyz", "No such file or directory."},
+        {dangling, "No such file or directory."},
+        {file + "/inside.xyz", "Not a directory."},
+        {"", "No such file or directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(whyNotOpenable(c.path),
+                  c.reason.empty() ? "" : "Could not open '" + c.path + "': " + c.reason);
+    }
+}
+
+// A drop of what is no file to read (a folder, a snippet of text, a missing file, a file on
+// another machine) says so and changes nothing: the shown document, its name and the recent
+// files stay. Files that can be read in the same drop still open.
+TEST_F(MainWindowTest, DroppingWhatIsNoReadableFileKeepsTheShownDocument) {
+    TempFolder folder;
+    const std::string water = folder.copy(waterFile, "water.xyz");
+    const std::string sub = (folder.path() / "sub").string();
+    fs::create_directories(sub);
+    Session& session = appState.session;
+    session.computedDocument = true; // an unsaved result that must survive
+    const std::string fileName = session.fileName;
+    const std::size_t atoms = currentAtomCount();
+    const struct {
+        const char* name;
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {"a folder", fileUrl(sub) + "\r\n", "Could not open '" + sub + "': it is a folder.\n"},
+        {"a snippet of text", "3 atoms\nO 0 0 0\n",
+         "2 dropped items not opened; the first: Could not open '3 atoms': No such file or "
+         "directory.\n"},
+        {"a missing file", fileUrl(sub + "/gone.xyz"),
+         "Could not open '" + sub + "/gone.xyz': No such file or directory.\n"},
+        {"a file on another machine", "file://otherhost" + water + "\r\n",
+         "Not a local file, not opened: file://otherhost" + water + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = panelText();
+        ASSERT_TRUE(dropOnto(main.window, 300, 300, c.text));
+        EXPECT_EQ(appendedSince(before), c.line);
+        EXPECT_EQ(session.fileName, fileName);
+        EXPECT_EQ(currentAtomCount(), atoms);
+        EXPECT_TRUE(session.computedDocument);
+        EXPECT_TRUE(session.recentFiles.files.empty());
+    }
+    const std::string before = panelText();
+    ASSERT_TRUE(dropOnto(main.window, 300, 300, sub + "\n" + water + "\n"));
+    EXPECT_EQ(appendedSince(before), "Could not open '" + sub + "': it is a folder.\n");
+    EXPECT_EQ(session.fileName, water);
+    EXPECT_EQ(session.recentFiles.files, std::vector<std::string>{water});
+    settle();
+}
+
+// A file dropped while Save Geometry asks whether to write over a file replaces the document
+// the save was about: whatever the answer, nothing is written (the old document is gone), the
+// panel says why, and the dropped file is shown.
+TEST_F(MainWindowTest, ADropWhileSaveAsksReplacesTheDocumentAndNothingIsWritten) {
+    TempFolder folder;
+    const std::string shown = folder.copy(waterFile, "shown.xyz");
+    const std::string dropped = folder.copy(measureFile, "dropped.xyz");
+    const std::string target = folder.copy(waterFile, "target.xyz");
+    Session& session = appState.session;
+    ASSERT_TRUE(openFile(session, shown));
+    const std::string before = contentsOf(target);
+    const std::string panelBefore = panelText();
+    bool droppedIn = false;
+    {
+        DialogAnswers answers;
+        answers.file = target;
+        answers.answer = "Write over it";
+        answers.whileAsked = [&] {
+            droppedIn = dropOnto(main.window, 300, 300, fileUrl(dropped) + "\r\n");
+        };
+        saveGeometryCallback(nullptr, &session);
+        EXPECT_EQ(answers.questions.size(), 1u);
+    }
+    EXPECT_TRUE(droppedIn);
+    EXPECT_EQ(session.fileName, dropped);
+    EXPECT_EQ(currentAtomCount(), 5u);
+    EXPECT_EQ(contentsOf(target), before);
+    EXPECT_EQ(appendedSince(panelBefore),
+              "Not saved: another document was opened while the question was up; '" + target +
+                  "' was kept as it was.\n");
     settle();
 }
 

@@ -285,11 +285,19 @@ TEST_F(MainWindowTest, FollowingAGrowingOutputShowsOnlyCompleteFrames) {
 
     const TempFile growing("running.out", whole.substr(0, 1000));
     EXPECT_FALSE(openFile(appState.session, growing.path())) << "no geometry written yet";
+    EXPECT_NE(appState.session.fileName, growing.path()) << "a failed open follows nothing new";
+    // Opened again once the job has printed its first geometry.
+    std::size_t written = whole.find('\n', whole.find("Rotational constants")) + 1;
+    {
+        std::ofstream out(growing.path(), std::ios::binary | std::ios::app);
+        out << whole.substr(1000, written - 1000);
+    }
+    ASSERT_TRUE(openFile(appState.session, growing.path()));
     setFollowing(appState.session, true);
     ASSERT_TRUE(isFollowing(appState.session));
 
     std::mt19937 random(7);
-    std::size_t written = 1000, framesSeen = 0;
+    std::size_t framesSeen = 0;
     bool heldEarlierFrame = false;
     while (written < whole.size()) {
         const std::size_t chunk = std::min<std::size_t>(

@@ -477,7 +477,7 @@ TEST_F(MainWindowTest, ThePanelStartsWithTheSummaryOfTheShownFile) {
 
     const TempFile noGeometry("empty.log", "Entering Link 1\n Normal termination\n");
     EXPECT_FALSE(openFile(appState.session, noGeometry.path()));
-    EXPECT_EQ(panelSummary(), "");
+    EXPECT_EQ(panelSummary(), summary) << "a failed open keeps the shown document's summary";
     settle();
 }
 

@@ -38,6 +38,7 @@
 #include "model/Orbitals.h"
 #include "readers/CubeFile.h"
 #include "tests/support/SkewedOrbitals.h"
+#include "tests/support/TempFile.h"
 #include "view/MoleculeView.h"
 #include "view/Scene.h"
 
@@ -463,6 +464,33 @@ TEST_F(OrbitalsWindowTest, ComputeOrbitalsOnAStructureTheEngineRefusesSaysWhyInO
     EXPECT_FALSE(tabPresent());
 }
 
+// File > Export Cube through its chooser: an existing file is written over only after the one
+// question, and Cancel keeps it as it was.
+TEST_F(OrbitalsWindowTest, ExportCubeAsksBeforeWritingOverAFile) {
+    open("Gaussian16_dvb_sp.fchk");
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(selectOrbital(appState.session, 0, 34));
+    waitForGrid();
+    const TempFile old("old.cube", "an earlier cube\n");
+    for (const char* answer : {"Cancel", "Write over it"}) {
+        SCOPED_TRACE(answer);
+        DialogAnswers answers;
+        answers.file = old.path();
+        answers.answer = answer;
+        exportCubeCallback(nullptr, &appState.session);
+        EXPECT_EQ(answers.questions,
+                  std::vector<std::string>{old.path() + " exists.\nWrite over it?"});
+        if (answers.answer == "Cancel") {
+            EXPECT_EQ(contentsOf(old.path()), "an earlier cube\n");
+        }
+    }
+    Molecule read;
+    std::string problem;
+    EXPECT_EQ(readCubeFile(read, old.path(), &problem), 0) << problem;
+    EXPECT_EQ(read.grids.size(), 1u);
+}
+
 TEST_F(OrbitalsWindowTest, ExportCubeWritesTheShownGridThatReadsBackTheSame) {
     open("Gaussian16_dvb_sp.fchk");
     if (IsSkipped())
@@ -470,13 +498,13 @@ TEST_F(OrbitalsWindowTest, ExportCubeWritesTheShownGridThatReadsBackTheSame) {
     std::filesystem::create_directories(scratch);
     const std::string path = (scratch / "homo.cube").string();
     std::string before = panelText();
-    EXPECT_FALSE(exportCube(appState.session, path)) << "nothing shown yet";
+    EXPECT_FALSE(exportCube(appState.session, path, nullptr)) << "nothing shown yet";
     EXPECT_EQ(appendedSince(before), "Cube not exported: no orbital or density is shown\n");
 
     ASSERT_TRUE(selectOrbital(appState.session, 0, 34));
     waitForGrid();
     before = panelText();
-    ASSERT_TRUE(exportCube(appState.session, path));
+    ASSERT_TRUE(exportCube(appState.session, path, nullptr));
     EXPECT_EQ(appendedSince(before), "Cube of orbital 35 exported to " + path + "\n");
 
     Molecule read;

@@ -408,16 +408,16 @@ TEST_F(VibrationsWindowTest, ExportsWriteTheAnimationAndTheCurve) {
     open(gaussianFile);
     std::filesystem::create_directories(scratch);
     const std::string xyz = (scratch / "mode.xyz").string();
-    EXPECT_FALSE(exportModeAnimation(appState.session, xyz)) << "no mode selected yet";
+    EXPECT_FALSE(exportModeAnimation(appState.session, xyz, nullptr)) << "no mode selected yet";
     selectMode(appState.session, 10);
-    ASSERT_TRUE(exportModeAnimation(appState.session, xyz));
+    ASSERT_TRUE(exportModeAnimation(appState.session, xyz, nullptr));
     Molecule back;
     ASSERT_EQ(back.readXyz(xyz), 0);
     EXPECT_EQ(back.frameCount, 20);
     EXPECT_EQ(back.atoms.size(), appState.session.molecule->atoms.size());
 
     const std::string csv = (scratch / "spectrum.csv").string();
-    ASSERT_TRUE(exportSpectrumCsv(appState.session, csv));
+    ASSERT_TRUE(exportSpectrumCsv(appState.session, csv, nullptr));
     std::ifstream in(csv);
     std::string line;
     int rows = 0;
@@ -427,6 +427,47 @@ TEST_F(VibrationsWindowTest, ExportsWriteTheAnimationAndTheCurve) {
         ++rows;
     EXPECT_EQ(rows, static_cast<int>(vibrationPanel(appState.session).spectrum->xHigh) + 1)
         << "1 cm-1 steps";
+}
+
+// The panel's two Export buttons, through their chooser: an existing file is written over only
+// after the one question, and Cancel keeps it as it was.
+TEST_F(VibrationsWindowTest, ExportsAskBeforeWritingOverAFile) {
+    REQUIRE_FILE(gaussianFile);
+    open(gaussianFile);
+    selectMode(appState.session, 10);
+    const TempFile mode("old-mode.xyz", "an earlier animation\n");
+    const TempFile curve("old-spectrum.csv", "an earlier curve\n");
+    const struct {
+        const char* name;
+        Fl_Button* button;
+        std::string file;
+        std::string firstLine;
+    } cases[] = {
+        {"Export XYZ", vibrationPanel(appState.session).exportAnimation, mode.path(),
+         std::to_string(appState.session.molecule->atoms.size()) + "\n"},
+        {"Export CSV", vibrationPanel(appState.session).exportSpectrum, curve.path(),
+         "wavenumber (cm-1),absorbance"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = contentsOf(c.file);
+        {
+            DialogAnswers answers;
+            answers.file = c.file;
+            c.button->do_callback();
+            EXPECT_EQ(answers.questions,
+                      std::vector<std::string>{c.file + " exists.\nWrite over it?"});
+        }
+        EXPECT_EQ(contentsOf(c.file), before) << "Cancel keeps the file";
+        {
+            DialogAnswers answers;
+            answers.file = c.file;
+            answers.answer = "Write over it";
+            c.button->do_callback();
+            EXPECT_EQ(answers.questions.size(), 1u);
+        }
+        EXPECT_EQ(contentsOf(c.file).rfind(c.firstLine, 0), 0u) << contentsOf(c.file);
+    }
 }
 
 TEST_F(VibrationsWindowTest, ChargesLabelTheAtomsAsPrintedAndColourThem) {

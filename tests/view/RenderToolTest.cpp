@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -386,6 +388,41 @@ TEST(PngFiles, RoundTripKeepsEveryByte) {
     EXPECT_FALSE(error.empty());
     image.pixels.pop_back();
     EXPECT_FALSE(writePng(path.string(), image, error));
+}
+
+// A write that fails half-way (here a cap on the size of files a process may write, as a full
+// disk would stop it) leaves the earlier picture whole.
+TEST(PngFiles, AFailedWriteKeepsTheEarlierPicture) {
+    RgbaImage noise;
+    noise.width = noise.height = 200;
+    unsigned state = 12345;
+    for (int i = 0; i < noise.width * noise.height * 4; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise.pixels.push_back(static_cast<std::uint8_t>(state >> 16));
+    }
+    const fs::path path =
+        fs::temp_directory_path() / ("quilleron-kept-" + std::to_string(getpid()) + ".png");
+    RgbaImage earlier;
+    earlier.width = earlier.height = 2;
+    earlier.pixels.assign(16, 200);
+    std::string error;
+    ASSERT_TRUE(writePng(path.string(), earlier, error)) << error;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+        const rlimit cap{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &cap);
+        std::string childError;
+        _exit(writePng(path.string(), noise, childError) || childError.empty() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write must fail";
+    RgbaImage back;
+    ASSERT_TRUE(readPng(path.string(), back, error)) << error;
+    EXPECT_EQ(back.pixels, earlier.pixels);
+    fs::remove(path);
 }
 
 } // namespace
