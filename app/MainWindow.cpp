@@ -330,6 +330,7 @@ MainWindow createMainWindow(Session& session, WindowSize size) {
 }
 
 void destroyMainWindow(Session& session, MainWindow& main) {
+    releaseComputeJob(session);
     releaseFramePanel(session);
     delete main.zoom;
     session.zoomControl = nullptr;
