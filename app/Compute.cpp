@@ -147,8 +147,9 @@ void engineTaskTick(void* data) {
     if (!task->finished) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - task->start).count();
+        // Short lines: the panel beside the view is narrow.
         task->progress.show(task->name +
-                            format(": SCF iteration %.0f, %.0f s\n",
+                            format(":\n  SCF iteration %.0f, %.0f s\n",
                                    static_cast<double>(task->iterations.load()), seconds) +
                             "  Compute > Stop ends it\n");
         Fl::repeat_timeout(taskLookInterval, engineTaskTick, data);
