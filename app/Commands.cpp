@@ -169,7 +169,8 @@ bool openFile(Session& session, const std::string& path) {
     std::string problem = whyNotOpenable(path);
     OpenedFile opened;
     if (problem.empty()) {
-        opened = openMoleculeFile(path);
+        // Following goes on with the file now open, whose one read is the follower's.
+        opened = isFollowing(session) ? openFollowedFile(session, path) : openMoleculeFile(path);
         if (opened.dispatch == 0)
             problem = opened.error;
     }
@@ -180,9 +181,6 @@ bool openFile(Session& session, const std::string& path) {
     adopt(session, std::move(opened), path);
     if (!programName(session.molecule).empty())
         session.info.append("Read the output of " + programName(session.molecule) + ".\n");
-    // Following goes on with the file now open.
-    if (isFollowing(session))
-        setFollowing(session, true);
     return true;
 }
 
@@ -384,9 +382,26 @@ void showSummaryOfDocument(Session& session, DocumentChange) {
     session.info.setSummary(text);
 }
 
+namespace {
+
+// Frames that arrive after a turn would come in the old axes: the trajectory would jump and
+// Save Frames would write the mix. The turn waits until nothing adds frames or replaces the
+// document with the old geometry; the panel says why.
+bool framesStillArrive(Session& session) {
+    const char* why = isFollowing(session)
+                          ? "the followed file may still add frames; turn File > Follow off first"
+                      : session.job.running ? "a MINDO/3 job is running on it; stop it first"
+                                            : nullptr;
+    if (why)
+        session.info.append(std::string("Orientation: ") + why + ".\n");
+    return why != nullptr;
+}
+
+} // namespace
+
 void standardOrientationCallback(Fl_Widget*, void* data) {
     Session& session = sessionOf(data);
-    if (!session.molecule)
+    if (!session.molecule || framesStillArrive(session))
         return;
     session.molecule->standardOrientation();
     orbitalsDocumentChanged(session, DocumentChange::grown); // the orbitals moved too
@@ -395,7 +410,7 @@ void standardOrientationCallback(Fl_Widget*, void* data) {
 
 void zMatrixOrientationCallback(Fl_Widget*, void* data) {
     Session& session = sessionOf(data);
-    if (!session.molecule)
+    if (!session.molecule || framesStillArrive(session))
         return;
     const Marks& marks = session.marks;
     session.molecule->zMatrixOrientation(marks[0], marks[1], marks[2]);

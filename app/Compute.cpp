@@ -1,13 +1,19 @@
-// The Compute menu's MINDO/3 jobs in the window. The engine calls back synchronously after
-// every step; the window's events are handled there, so the window stays responsive and Stop
-// can end the run. The results form a document of their own, built from the shown geometry.
+// The Compute menu's MINDO/3 jobs in the window. An optimisation and frequencies call back
+// after every step, where the window's events are handled; a heat of formation and orbitals,
+// one SCF each, run on a worker thread beside the window, which a timer keeps informed. Stop
+// ends either kind. The results form a document of their own, built from the shown geometry.
 #include "app/Compute.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -81,6 +87,112 @@ private:
     int start_ = 0;
     std::string shown_;
 };
+
+} // namespace
+
+// An engine calculation beside the window. The worker computes and leaves what the window
+// is to do with the result in `finish`, then sets `finished`; it never touches the window or
+// the document. A timer on the window's thread shows the progress and, at the end, the result.
+struct EngineTask {
+    using Finish = std::function<void(Session&, ProgressLine&)>;
+
+    EngineTask(std::string jobName, InfoPanel& panel) : name(std::move(jobName)), progress(panel) {}
+    ~EngineTask() {
+        stop = true;
+        if (worker.joinable())
+            worker.join();
+    }
+    EngineTask(const EngineTask&) = delete;
+    EngineTask& operator=(const EngineTask&) = delete;
+
+    std::string name; // "Heat of formation (MINDO/3)"
+    ProgressLine progress;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int> iterations{0}; // SCF iterations so far
+    Finish finish;
+    std::thread worker;
+};
+
+namespace {
+
+constexpr double taskLookInterval = 0.1; // seconds
+
+// The job's work on the worker thread: given the engine's question whether to go on, it
+// computes and returns what the window is to do with the result.
+using TaskWork = std::function<EngineTask::Finish(const std::function<bool()>& keepGoing)>;
+
+void finishTask(Session& session, EngineTask& task) {
+    if (task.worker.joinable())
+        task.worker.join();
+    if (!session.job.document)
+        task.progress.show(task.name + ": stopped; its molecule was closed.\n");
+    else if (task.stop || !task.finish)
+        task.progress.show(task.name + ": stopped\n");
+    else
+        task.finish(session, task.progress);
+}
+
+void engineTaskTick(void* data) {
+    Session& session = sessionOf(data);
+    const std::shared_ptr<EngineTask> task = session.job.task;
+    if (!task)
+        return;
+    // Stop, a document that went, or a closed window end the calculation at its next SCF
+    // iteration.
+    const bool windowOpen = !session.mainWindow || session.mainWindow->shown();
+    if (session.job.stopRequested || !session.job.document || !windowOpen)
+        task->stop = true;
+    if (!task->finished) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - task->start).count();
+        // Short lines: the panel beside the view is narrow.
+        task->progress.show(task->name +
+                            format(":\n  SCF iteration %.0f, %.0f s\n",
+                                   static_cast<double>(task->iterations.load()), seconds) +
+                            "  Compute > Stop ends it\n");
+        Fl::repeat_timeout(taskLookInterval, engineTaskTick, data);
+        return;
+    }
+    session.job.task.reset();
+    finishTask(session, *task);
+    session.job.running = false;
+    session.job.stopRequested = false;
+    session.job.document = nullptr;
+}
+
+// A result that is one line in place of the progress line.
+EngineTask::Finish oneLine(const std::string& line) {
+    return [line](Session&, ProgressLine& progress) { progress.show(line); };
+}
+
+// Runs `work` beside the window for the shown document; the command returns at once.
+void startEngineTask(Session& session, const std::string& name, TaskWork work) {
+    auto task = std::make_shared<EngineTask>(name, session.info);
+    session.job.running = true;
+    session.job.stopRequested = false;
+    session.job.document = session.molecule;
+    session.job.task = task;
+    task->progress.show(name + ": starting\n  Compute > Stop ends it\n");
+    EngineTask* running = task.get();
+    task->worker = std::thread([running, work = std::move(work)] {
+        const std::function<bool()> keepGoing = [running] {
+            ++running->iterations;
+            return !running->stop.load();
+        };
+        // Nothing may leave this thread: an exception would end the program.
+        try {
+            running->finish = work(keepGoing);
+        } catch (const std::bad_alloc&) {
+            running->finish = oneLine(running->name + ": not enough memory\n");
+        } catch (const std::exception& e) {
+            running->finish = oneLine(running->name + ": " + e.what() + "\n");
+        }
+        running->finished = true;
+    });
+    Fl::add_timeout(taskLookInterval, engineTaskTick, &session);
+}
 
 // The atoms the jobs start from: the shown geometry. Empty when there is nothing to compute,
 // which the panel says.
@@ -178,19 +290,40 @@ void setJobStepHook(Session& session, void (*hook)(int done)) {
     session.job.stepHook = hook;
 }
 
+void releaseComputeJob(Session& session) {
+    Fl::remove_timeout(engineTaskTick, &session);
+    if (session.job.task) {
+        session.job.task->stop = true;
+        session.job.task.reset(); // joins the worker
+        session.job.running = false;
+        session.job.document = nullptr;
+    }
+}
+
 void heatOfFormationCallback(Fl_Widget*, void* data) {
     Session& session = sessionOf(data);
     std::vector<Atom> atoms;
     if (!shownAtoms(session, atoms, "Heat of formation"))
         return;
-    const Mindo3::HeatResult r = Mindo3::heatOfFormation(atoms, settings(session));
-    if (!r.error.empty()) {
-        session.info.append("Heat of formation (MINDO/3): " + r.error + "\n");
+    Mindo3::JobSettings s = settings(session);
+    const std::string refusal = Mindo3::jobError(atoms, s, 1);
+    if (!refusal.empty()) {
+        session.info.append("Heat of formation (MINDO/3): " + refusal + "\n");
         return;
     }
-    session.info.append(format("Heat of formation (MINDO/3): %.3f kcal/mol, %.0f SCF iterations, ",
-                               r.heatOfFormation, r.scfIterations) +
-                        (r.converged ? "converged\n" : "not converged\n"));
+    startEngineTask(session, "Heat of formation (MINDO/3)",
+                    [atoms, s](const std::function<bool()>& keepGoing) mutable {
+                        s.keepGoing = keepGoing;
+                        const Mindo3::HeatResult r = Mindo3::heatOfFormation(atoms, s);
+                        std::string line = "Heat of formation (MINDO/3): ";
+                        if (!r.error.empty())
+                            line += r.error + "\n";
+                        else
+                            line += format("%.3f kcal/mol, %.0f SCF iterations, ",
+                                           r.heatOfFormation, r.scfIterations) +
+                                    (r.converged ? "converged\n" : "not converged\n");
+                        return oneLine(line);
+                    });
 }
 
 void optimiseGeometryCallback(Fl_Widget*, void* data) {
@@ -299,31 +432,44 @@ void frequenciesCallback(Fl_Widget*, void* data) {
 
 namespace {
 
-// The engine's orbitals of the shown structure as a computed document, for the Orbitals tab.
+// The engine's orbitals of the shown structure as a computed document, for the Orbitals tab;
+// computed beside the window.
 void showEngineOrbitals(Session& session, Engine engine) {
     const char* name = engine == Engine::mindo3 ? "MINDO/3" : "extended Hückel";
     std::vector<Atom> atoms;
     if (!shownAtoms(session, atoms, "Orbitals"))
         return;
-    std::string error;
-    Orbitals orbitals = engineOrbitals(*session.molecule, engine, session.job.charge, &error);
-    const std::string title = std::string("Orbitals (") + name + "): ";
-    if (orbitals.sets.empty()) {
-        session.info.append(title + (error.empty() ? std::string("no orbitals") : error) + "\n");
-        return;
-    }
-    const OrbitalSet& set = orbitals.sets.front();
-    std::string text = title + format("%.0f orbitals", static_cast<double>(set.orbitalCount()));
-    if (set.homo >= 0 && set.homo + 1 < set.orbitalCount())
-        text += format(",\n  HOMO %.3f eV, LUMO %.3f eV",
-                       set.energies[static_cast<std::size_t>(set.homo)] *
-                           EngineOrbitals::electronVoltsPerHartree,
-                       set.energies[static_cast<std::size_t>(set.homo + 1)] *
-                           EngineOrbitals::electronVoltsPerHartree);
-    std::unique_ptr<Molecule> document = computedDocument(atoms);
-    document->orbitals = std::make_shared<const Orbitals>(std::move(orbitals));
-    session.info.append(text + "\n");
-    adoptComputedDocument(session, std::move(document), name);
+    const int charge = session.job.charge;
+    const std::string title = std::string("Orbitals (") + name + ")";
+    startEngineTask(
+        session, title,
+        [atoms, engine, charge, name, title](const std::function<bool()>& keepGoing) {
+            Molecule shown;
+            shown.atoms = atoms;
+            shown.hasGeometry = 1;
+            std::string error;
+            Orbitals orbitals = engineOrbitals(shown, engine, charge, &error, keepGoing);
+            if (orbitals.sets.empty()) {
+                return oneLine(title + ": " + (error.empty() ? std::string("no orbitals") : error) +
+                               "\n");
+            }
+            const OrbitalSet& set = orbitals.sets.front();
+            std::string text =
+                title + ": " + format("%.0f orbitals", static_cast<double>(set.orbitalCount()));
+            if (set.homo >= 0 && set.homo + 1 < set.orbitalCount())
+                text += format(",\n  HOMO %.3f eV, LUMO %.3f eV",
+                               set.energies[static_cast<std::size_t>(set.homo)] *
+                                   EngineOrbitals::electronVoltsPerHartree,
+                               set.energies[static_cast<std::size_t>(set.homo + 1)] *
+                                   EngineOrbitals::electronVoltsPerHartree);
+            // Bonds are perceived here too, off the window's thread.
+            auto document = std::make_shared<std::unique_ptr<Molecule>>(computedDocument(atoms));
+            (*document)->orbitals = std::make_shared<const Orbitals>(std::move(orbitals));
+            return EngineTask::Finish([document, text, name](Session& s, ProgressLine& progress) {
+                progress.show(text + "\n");
+                adoptComputedDocument(s, std::move(*document), name);
+            });
+        });
 }
 
 } // namespace
@@ -366,6 +512,8 @@ void stopJobCallback(Fl_Widget*, void* data) {
     Session& session = sessionOf(data);
     if (session.job.running)
         session.job.stopRequested = true;
+    if (session.job.task)
+        session.job.task->stop = true;
 }
 
 void reloadCallback(Fl_Widget*, void* data) {

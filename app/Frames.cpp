@@ -23,8 +23,10 @@
 #include "app/Plot.h"
 #include "app/Session.h"
 #include "app/Vibrations.h"
+#include "model/BondPerception.h"
 #include "model/Molecule.h"
 #include "readers/FollowedFile.h"
+#include "readers/FormatDispatch.h"
 #include "view/MoleculeView.h"
 
 namespace {
@@ -37,6 +39,13 @@ constexpr double followCatchUp = 0.005;        // seconds, while more is waiting
 constexpr std::size_t followBudget = 4u << 20; // bytes per look
 
 constexpr double defaultFramesPerSecond = 10.0;
+
+// The bonds of the document's atoms as they stand, each geometry perceived once.
+void perceiveBondsOnce(Session& session, Molecule& molecule) {
+    if (!session.frames.bonds)
+        session.frames.bonds = std::make_shared<BondCache>();
+    session.frames.bonds->perceive(molecule);
+}
 
 std::size_t frameCountOf(const Molecule* molecule) {
     return molecule ? molecule->frames.size() : 0;
@@ -395,13 +404,12 @@ void showFrame(Session& session, std::size_t k) {
     if (!molecule || molecule->frames.empty())
         return;
     molecule->showFrame(k);
-    if (panel.bondsPerFrame && panel.bondsPerFrame->value() && !molecule->bondsFromFile) {
-        molecule->bonds.clear();
-        molecule->perceiveBonds();
-    }
+    if (panel.bondsPerFrame && panel.bondsPerFrame->value() && !molecule->bondsFromFile)
+        perceiveBondsOnce(session, *molecule);
     refreshControls(session);
     refreshPlots(session);
     refreshTitle(session);
+    orbitalsFrameShown(session);
     session.redraw();
 }
 
@@ -490,13 +498,10 @@ bool pollFollowedFile(Session& session) {
     if (!molecule->frames.empty())
         molecule->showFrame(onLast || restarted ? molecule->frames.size() - 1 : shownBefore);
     const FramePanel& panel = session.frames.panel;
-    if (!molecule->bondsFromFile && (restarted || atomsBefore == 0 || molecule->bonds.empty())) {
-        molecule->bonds.clear();
-        molecule->perceiveBonds();
-    } else if (panel.bondsPerFrame && panel.bondsPerFrame->value() && !molecule->bondsFromFile) {
-        molecule->bonds.clear();
-        molecule->perceiveBonds();
-    }
+    const bool bondsPerFrame = panel.bondsPerFrame && panel.bondsPerFrame->value();
+    if (!molecule->bondsFromFile &&
+        (restarted || atomsBefore == 0 || molecule->bonds.empty() || bondsPerFrame))
+        perceiveBondsOnce(session, *molecule);
     if (session.view && atomsBefore == 0 && !molecule->atoms.empty())
         session.view->fitToMolecule();
     // A file read again from its start is a new document; else it grew.
@@ -505,23 +510,65 @@ bool pollFollowedFile(Session& session) {
     return true;
 }
 
+namespace {
+
+// The first look of a new follower of `path` reads the file whole, in its ordinary reading
+// time, into `document`.
+FollowedFile::Change firstLook(Session& session, FollowedFile& follower, Molecule& document) {
+    const FollowedFile::Change change =
+        follower.poll(document, std::numeric_limits<std::size_t>::max());
+    if (change != FollowedFile::Change::failed && !document.bondsFromFile)
+        perceiveBondsOnce(session, document);
+    return change;
+}
+
+// The follower the timer looks through from now on.
+void install(Session& session, std::unique_ptr<FollowedFile> follower) {
+    Fl::remove_timeout(followTick, &session);
+    session.followed = std::move(follower);
+    Fl::add_timeout(followInterval, followTick, &session);
+}
+
+} // namespace
+
 void setFollowing(Session& session, bool on) {
     Fl::remove_timeout(followTick, &session);
     session.followed.reset();
     if (!on)
         return;
-    session.followed = std::make_unique<FollowedFile>(session.fileName);
-    // The first look reads the file whole, in its ordinary reading time, into a fresh
-    // document that then takes the place of the shown one; camera, marks and display stay.
+    // The fresh document takes the place of the shown one; camera, marks and display stay.
     auto fresh = std::make_unique<Molecule>();
-    if (session.followed->poll(*fresh, std::numeric_limits<std::size_t>::max()) !=
-        FollowedFile::Change::failed) {
-        if (!fresh->bondsFromFile)
-            fresh->perceiveBonds();
+    auto follower = std::make_unique<FollowedFile>(session.fileName);
+    const FollowedFile::Change change = firstLook(session, *follower, *fresh);
+    install(session, std::move(follower));
+    if (change != FollowedFile::Change::failed) {
         session.computedDocument = false;
         session.replaceDocument(std::move(fresh), DocumentCamera::keep);
     }
-    Fl::add_timeout(followInterval, followTick, &session);
+}
+
+OpenedFile openFollowedFile(Session& session, const std::string& path) {
+    OpenedFile opened;
+    opened.molecule = std::make_unique<Molecule>();
+    auto follower = std::make_unique<FollowedFile>(path);
+    const bool read =
+        firstLook(session, *follower, *opened.molecule) != FollowedFile::Change::failed &&
+        opened.molecule->hasGeometry;
+    if (!read) {
+        // What failed, said as an ordinary open says it; only a file that gave nothing is
+        // read a second time. A file that cannot be opened leaves the follower on the shown one.
+        OpenedFile plain = openMoleculeFile(path);
+        if (plain.dispatch == 0)
+            return plain;
+        opened = std::move(plain);
+    }
+    install(session, std::move(follower));
+    opened.dispatch = 1;
+    const FileFormat format = formatOfName(path);
+    opened.bondsOffCleared =
+        format == FileFormat::xyz || format == FileFormat::molfile ||
+        (format == FileFormat::output && opened.molecule->program.empty() && looksLikeXyz(path));
+    return opened;
 }
 
 bool isFollowing(const Session& session) {

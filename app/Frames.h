@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "readers/FormatDispatch.h"
+
 class Molecule;
 
 class Fl_Button;
@@ -74,6 +76,9 @@ std::string programName(const Molecule* molecule);
 // the shown one.
 void setFollowing(Session& session, bool on);
 bool isFollowing(const Session& session);
+// Opens `path` while following: the follower's first look is the file's one read, and it
+// follows that file from then on.
+OpenedFile openFollowedFile(Session& session, const std::string& path);
 // One look at the followed file, as the timer takes it; returns whether the document changed,
 // which the session's notification then told.
 bool pollFollowedFile(Session& session);

@@ -332,6 +332,7 @@ MainWindow createMainWindow(Session& session, WindowSize size) {
 }
 
 void destroyMainWindow(Session& session, MainWindow& main) {
+    releaseComputeJob(session);
     releaseFramePanel(session);
     delete main.zoom;
     session.zoomControl = nullptr;

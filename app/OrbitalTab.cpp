@@ -31,6 +31,7 @@
 #include "app/Frames.h"
 #include "app/LevelDiagram.h"
 #include "app/Session.h"
+#include "model/ElementTable.h"
 #include "model/Grid.h"
 #include "model/GridService.h"
 #include "model/Isosurface.h"
@@ -60,6 +61,9 @@ struct OrbitalWork {
     std::size_t fileGrid = 0;               // Shown::fileGrid
     std::shared_ptr<const ScalarGrid> grid; // the grid of the drawn surfaces
     Lobes lobes;
+    std::string drawnText; // what the progress line says of the drawn surfaces
+    // The frame the orbitals belong to; their fields are boxed and drawn on that frame only.
+    std::size_t frame = 0;
     std::uint64_t waitingTicket = 0; // the request whose grid is awaited; 0 for none
 
     // The service's events, queued on its thread and taken on the window's.
@@ -148,6 +152,68 @@ OrbitalWork& work(Session& session) {
     return *session.orbitalTab.work;
 }
 
+// The frame whose positions carry the basis: the orbitals were computed at that geometry.
+// Of frames that carry it equally well (the last steps of an optimisation), the later; when
+// none does (the basis is written in other axes), the last frame, where a file prints its
+// final orbitals.
+std::size_t orbitalsFrame(const Molecule& m, const Orbitals& orbitals) {
+    constexpr double tolerance = 0.1; // angstrom
+    const std::size_t last = m.frames.empty() ? 0 : m.frames.size() - 1;
+    std::size_t best = last;
+    double bestDeviation = tolerance;
+    for (std::size_t k = m.frames.size(); k-- > 0;) {
+        const std::vector<Position>& positions = m.frames[k].positions;
+        double deviation = 0.0;
+        for (const Shell& shell : orbitals.basis.shells) {
+            const auto atom = static_cast<std::size_t>(shell.atom);
+            if (shell.atom < 0 || atom >= positions.size()) {
+                deviation = tolerance;
+                break;
+            }
+            const Position& p = positions[atom];
+            const double toAngstrom = 1.0 / UnitConstants::angstromToBohr;
+            deviation = std::max(deviation, std::hypot(p.x - shell.centreBohr[0] * toAngstrom,
+                                                       p.y - shell.centreBohr[1] * toAngstrom,
+                                                       p.z - shell.centreBohr[2] * toAngstrom));
+        }
+        if (deviation < bestDeviation) {
+            best = k;
+            bestDeviation = deviation;
+        }
+    }
+    return best;
+}
+
+// The document's atoms where they stand in frame k.
+std::vector<Atom> atomsOnFrame(const Molecule& m, std::size_t k) {
+    std::vector<Atom> atoms = m.atoms;
+    if (k < m.frames.size())
+        for (std::size_t i = 0; i < atoms.size() && i < m.frames[k].positions.size(); ++i) {
+            atoms[i].x = m.frames[k].positions[i].x;
+            atoms[i].y = m.frames[k].positions[i].y;
+            atoms[i].z = m.frames[k].positions[i].z;
+        }
+    return atoms;
+}
+
+// Whether the shown frame is the one the drawn field belongs to. A file's own grids come
+// with their one geometry.
+bool onFieldFrame(const Session& session) {
+    const auto& w = session.orbitalTab.work;
+    const Molecule* m = session.molecule;
+    return !w || w->shown != OrbitalWork::Shown::field || !m || m->frames.size() <= 1 ||
+           m->shownFrame == w->frame;
+}
+
+// The atoms the drawn field is boxed on and written with.
+std::vector<Atom> fieldAtoms(const Session& session) {
+    const Molecule& m = *session.molecule;
+    const auto& w = session.orbitalTab.work;
+    if (!w || w->shown != OrbitalWork::Shown::field || m.frames.size() <= 1)
+        return m.atoms;
+    return atomsOnFrame(m, w->frame);
+}
+
 void setProgress(Session& session, const std::string& text) {
     OrbitalTabs& t = session.orbitalTab;
     t.progressText = text;
@@ -234,10 +300,11 @@ void extractSurfaces(Session& session) {
         return;
     const double iso = isovalueOf(session);
     w.lobes = extractLobes(*w.grid, iso);
-    setProgress(session, shownName(session) + ": " +
-                             std::to_string(w.lobes.positive.triangleCount() +
-                                            w.lobes.negative.triangleCount()) +
-                             " triangles at +/-" + formatted("%.4g", iso));
+    w.drawnText =
+        shownName(session) + ": " +
+        std::to_string(w.lobes.positive.triangleCount() + w.lobes.negative.triangleCount()) +
+        " triangles at +/-" + formatted("%.4g", iso);
+    orbitalsFrameShown(session);
     refreshIsovalueControls(session);
     session.redraw();
 }
@@ -351,7 +418,9 @@ bool requestShownField(Session& session) {
     Grids::Fineness fineness;
     fineness.pointsOnLongestSide = session.orbitalTab.pointsOnLongestSide;
     fineness.spacingAngstrom = session.orbitalTab.spacingAngstrom;
-    ScalarGrid shape = Grids::boxAround(molecule->atoms, fineness);
+    // Boxed on the orbitals' own frame, whichever frame is shown: a box around another
+    // geometry would clip the lobes.
+    ScalarGrid shape = Grids::boxAround(fieldAtoms(session), fineness);
     if (shape.bytes() > Grids::maxBytes) {
         clearSurfaces(session);
         setProgress(session, Grids::tooLargeText(shape.bytes()));
@@ -734,8 +803,10 @@ void orbitalsDocumentChanged(Session& session, DocumentChange change) {
     const std::shared_ptr<const Orbitals> orbitals = m ? m->orbitals : nullptr;
     const bool grown = change == DocumentChange::grown;
     const ScalarGrid* firstFileGrid = m && !m->grids.empty() ? m->grids.front().get() : nullptr;
-    if (grown && t.work && t.work->orbitals == orbitals && t.work->firstFileGrid == firstFileGrid)
+    if (grown && t.work && t.work->orbitals == orbitals && t.work->firstFileGrid == firstFileGrid) {
+        orbitalsFrameShown(session); // a followed file may have shown its newest frame
         return;
+    }
     // The same document with its orbitals moved (an orientation command) or read again: the
     // field shown is computed anew where it now lies, at the isovalues chosen.
     std::optional<GridField> redraw;
@@ -748,6 +819,8 @@ void orbitalsDocumentChanged(Session& session, DocumentChange change) {
     t.work = std::make_shared<OrbitalWork>();
     t.work->orbitals = orbitals && !orbitals->sets.empty() ? orbitals : nullptr;
     t.work->firstFileGrid = firstFileGrid;
+    if (t.work->orbitals)
+        t.work->frame = orbitalsFrame(*m, *t.work->orbitals);
     if (!grown) {
         t.orbitalIsovalue = defaultOrbitalIsovalue;
         t.densityIsovalue = defaultDensityIsovalue;
@@ -868,9 +941,22 @@ void setGridSpacing(Session& session, double angstrom) {
         requestShownField(session);
 }
 
+void orbitalsFrameShown(Session& session) {
+    OrbitalTabs& t = session.orbitalTab;
+    if (!t.work || !t.work->grid || t.work->waitingTicket != 0)
+        return;
+    if (onFieldFrame(session))
+        setProgress(session, t.work->drawnText);
+    else
+        setProgress(session, "The orbitals belong to frame " + std::to_string(t.work->frame + 1) +
+                                 ": drawn there only");
+}
+
 void addOrbitalScene(Session& session, Scene& scene) {
     const OrbitalTabs& t = session.orbitalTab;
-    if (!t.work)
+    // Lobes of one geometry over the atoms of another would mislead: as a mode's animation,
+    // the surfaces show on their own frame only.
+    if (!t.work || !onFieldFrame(session))
         return;
     const float alpha = t.translucent ? static_cast<float>(translucentAlpha) : 1.0f;
     auto add = [&](const SurfaceMesh& mesh, std::array<float, 4> colour) {
@@ -916,7 +1002,7 @@ bool exportCube(Session& session, const std::string& path, OverwriteQuestion may
         session.info.append("Cube not exported: no orbital or density is shown\n");
         return false;
     }
-    const std::string error = writeCubeFile(path, session.molecule->atoms, {w->grid.get()},
+    const std::string error = writeCubeFile(path, fieldAtoms(session), {w->grid.get()},
                                             session.fileBaseName() + " " + w->grid->name);
     if (!error.empty()) {
         session.info.append("Cube not exported: " + error + "\n");

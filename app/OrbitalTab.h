@@ -98,6 +98,9 @@ double shownIsovalue(const Session& session);
 void setGridPoints(Session& session, int points);
 void setGridSpacing(Session& session, double angstrom);
 
+// The shown frame changed: the surfaces are drawn only on the frame their orbitals belong to,
+// and the progress line says so on any other.
+void orbitalsFrameShown(Session& session);
 // Adds the shown surfaces to the scene; the pointers stay valid until the surfaces change.
 void addOrbitalScene(Session& session, Scene& scene);
 

@@ -41,7 +41,11 @@ enum class DocumentCamera {
 // file grew: new frames, modes, tables).
 enum class DocumentChange { replaced, grown };
 
-// A MINDO/3 job of the Compute menu; it runs inside a callback and lets events through.
+// An engine calculation on a worker thread (app/Compute.cpp).
+struct EngineTask;
+
+// A MINDO/3 job of the Compute menu: an optimisation or frequencies run inside a callback and
+// let events through; a heat of formation and orbitals run beside the window in `task`.
 struct ComputeJob {
     bool running = false;
     bool stopRequested = false;
@@ -50,11 +54,16 @@ struct ComputeJob {
     Molecule* document = nullptr;
     int charge = 0;                       // net charge of the jobs
     void (*stepHook)(int done) = nullptr; // a test's way to act at a known step
+    std::shared_ptr<EngineTask> task;     // null unless a job runs beside the window
 };
+
+class BondCache; // model/BondPerception.h, which this header cannot include (see below)
 
 // The frames' tabs: the panel's widgets and what its plots map back to frames.
 struct FrameTabs {
     FramePanel panel;
+    // Bonds per frame and a followed file perceive each geometry once.
+    std::shared_ptr<BondCache> bonds;
     bool playing = false;
     std::vector<std::size_t> energyFrames; // the frame of each energy plot point
     std::vector<std::size_t> scanFrames;   // the frame of each scan plot point

@@ -4,6 +4,7 @@
 #include "model/BondPerception.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -318,8 +319,61 @@ void appendDistanceRuleBonds(Molecule& m) {
 
 } // namespace BondPerception
 
+namespace {
+std::atomic<std::uint64_t> runs{0};
+} // namespace
+
+std::uint64_t BondPerception::perceptionRuns() {
+    return runs.load();
+}
+
 void Molecule::perceiveBonds() {
+    ++runs;
     if (BondPerception::takesHuckelRoute(atoms) && BondPerception::appendHuckelBonds(*this))
         return;
     BondPerception::appendDistanceRuleBonds(*this);
+}
+
+namespace {
+
+// FNV-1a over the bytes of what bond perception reads: elements, positions and the two
+// constants of the distance rule.
+std::uint64_t geometryKey(const Molecule& molecule) {
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+    };
+    for (const Atom& a : molecule.atoms) {
+        add(&a.atomicNumber, sizeof a.atomicNumber);
+        add(&a.x, sizeof a.x);
+        add(&a.y, sizeof a.y);
+        add(&a.z, sizeof a.z);
+    }
+    add(&molecule.bondRadiusFactor, sizeof molecule.bondRadiusFactor);
+    add(&molecule.bondLimitOffset, sizeof molecule.bondLimitOffset);
+    return hash;
+}
+
+} // namespace
+
+void BondCache::perceive(Molecule& molecule) {
+    const std::uint64_t key = geometryKey(molecule);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (it->key == key && it->atoms == molecule.atoms.size()) {
+            entries_.splice(entries_.begin(), entries_, it);
+            molecule.bonds = it->bonds;
+            return;
+        }
+    molecule.bonds.clear();
+    molecule.perceiveBonds();
+    if (molecule.bonds.size() > capacity_)
+        return;
+    entries_.push_front(Entry{key, molecule.atoms.size(), molecule.bonds});
+    bonds_ += molecule.bonds.size();
+    while (entries_.size() > mostGeometries || bonds_ > capacity_) {
+        bonds_ -= entries_.back().bonds.size();
+        entries_.pop_back();
+    }
 }

@@ -2,6 +2,9 @@
 // chooses between them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <list>
 #include <vector>
 
 #include "model/Molecule.h"
@@ -16,6 +19,10 @@ inline constexpr double bondIndexThreshold = 0.3;
 inline constexpr double shortestBond = 0.1; // angstrom
 // A pair with a metal bonds below the sum of covalent radii plus this.
 inline constexpr double metalBondTolerance = 0.45; // angstrom
+
+// How many times Molecule::perceiveBonds has run in this process: the work a window saves by
+// remembering bonds shows here.
+std::uint64_t perceptionRuns();
 
 // True when the molecule goes through the extended Hueckel route.
 bool takesHuckelRoute(const std::vector<Atom>& atoms);
@@ -34,3 +41,28 @@ void appendDistanceRuleBonds(Molecule& molecule);
 void appendDistanceRuleBondsAllPairs(Molecule& molecule);
 
 } // namespace BondPerception
+
+// Bonds remembered by geometry: a geometry perceived before (a frame shown again, a followed
+// file looked at again) takes the bonds found for it then, so that each is perceived once. The
+// least recently used geometries are forgotten beyond `capacityBonds` bonds in all.
+class BondCache {
+public:
+    static constexpr std::size_t defaultCapacityBonds = std::size_t{1} << 22;
+    static constexpr std::size_t mostGeometries = 4096;
+
+    explicit BondCache(std::size_t capacityBonds = defaultCapacityBonds)
+        : capacity_(capacityBonds) {}
+
+    // Replaces the molecule's bonds by those of its atoms as they stand.
+    void perceive(Molecule& molecule);
+
+private:
+    struct Entry {
+        std::uint64_t key = 0;
+        std::size_t atoms = 0;
+        std::vector<Bond> bonds;
+    };
+    std::list<Entry> entries_; // most recently used first
+    std::size_t bonds_ = 0;
+    std::size_t capacity_;
+};

@@ -85,7 +85,8 @@ Orbitals canonicalOrbitals(const std::vector<Atom>& atoms, const Eigen::MatrixXd
 
 } // namespace
 
-Orbitals engineOrbitals(const Molecule& molecule, Engine engine, int charge, std::string* error) {
+Orbitals engineOrbitals(const Molecule& molecule, Engine engine, int charge, std::string* error,
+                        const std::function<bool()>& keepGoing) {
     const std::vector<Atom>& atoms = molecule.atoms;
     if (atoms.empty())
         return refused("there are no atoms", error);
@@ -112,6 +113,7 @@ Orbitals engineOrbitals(const Molecule& molecule, Engine engine, int charge, std
 
     Mindo3::JobSettings settings;
     settings.charge = charge;
+    settings.keepGoing = keepGoing;
     const std::string why = Mindo3::jobError(atoms, settings, 1);
     if (!why.empty())
         return refused(why, error);

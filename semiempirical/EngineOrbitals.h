@@ -2,6 +2,7 @@
 // of model/Orbitals.h, so that they are drawn, written and measured like a file's orbitals.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,10 @@ Basis engineBasis(const std::vector<Atom>& atoms);
 // an odd electron count), the Hueckel route takes what bond perception takes (at most 100
 // atoms of hydrogen to neon, without helium, lithium and beryllium). On refusal or failure
 // the result has no sets and `error` (when given) says why in one line.
-Orbitals engineOrbitals(const Molecule& molecule, Engine engine, int charge, std::string* error);
+// `keepGoing`, when set, is asked between the SCF iterations of MINDO/3: false ends the
+// calculation without orbitals, `error` saying "stopped".
+Orbitals engineOrbitals(const Molecule& molecule, Engine engine, int charge, std::string* error,
+                        const std::function<bool()>& keepGoing = {});
 
 // The orbitals a tool draws for a file: its own when it gives coefficients; otherwise the
 // engine's, of `engine` only when one is given, else MINDO/3 where it takes the molecule and

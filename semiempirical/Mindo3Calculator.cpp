@@ -269,6 +269,8 @@ double Mindo3Calculator::RunScf() {
     WriteDebug("MINDO/3\n", true);
     std::vector<Eigen::MatrixXd> diisFocks, diisErrors;
     while (iteration < maxIterations) {
+        if (keepGoing && !keepGoing())
+            break;
         BuildOneCentreTerms();
         BuildTwoCentreTerms();
         fock = coreHamiltonian + oneCentreFock + twoCentreFock;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "semiempirical/HuckelCalculator.h"
@@ -29,6 +30,9 @@ public:
     bool useDiis = false;
     // Net charge of the molecule; the SCF occupies (valence electrons - charge) / 2 orbitals.
     int charge = 0;
+    // Asked before every SCF iteration when set: false ends the SCF there, unconverged (the
+    // window's Stop reaches a job running beside it this way).
+    std::function<bool()> keepGoing;
 
     Eigen::MatrixXd coreHamiltonian; // F0
     Eigen::MatrixXd oneCentreFock;   // F1

@@ -41,6 +41,7 @@ Evaluator::Evaluator(const std::vector<Atom>& atoms, const JobSettings& settings
     calculator.maxIterations = settings.maxScfIterations;
     calculator.writeDebugFile = settings.writeDebugFile;
     calculator.useDiis = true;
+    calculator.keepGoing = settings.keepGoing;
 }
 
 JobTimes Evaluator::timesSince(std::chrono::steady_clock::time_point start) const {
@@ -77,8 +78,10 @@ bool Evaluator::evaluate(const Eigen::VectorXd& positions) {
     firstEvaluation = false;
     times.scf += secondsSince(scfStart);
     if (!converged) {
-        error = "the SCF did not converge within " + std::to_string(calculator.maxIterations) +
-                " iterations";
+        error = calculator.keepGoing && !calculator.keepGoing()
+                    ? stoppedError
+                    : "the SCF did not converge within " +
+                          std::to_string(calculator.maxIterations) + " iterations";
         return false;
     }
     const auto gradientStart = std::chrono::steady_clock::now();

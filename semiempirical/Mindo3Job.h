@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,12 @@ struct JobSettings {
     double symmetryBreaking = 0.01;
     double hessianStep = 5e-3;   // angstrom: central-difference step of the Hessian
     bool writeDebugFile = false; // the engine's "debug" file (last SCF only)
+    // Asked before every SCF iteration when set: false ends the job, which then reports
+    // `stoppedError`.
+    std::function<bool()> keepGoing;
 };
+
+inline constexpr const char* stoppedError = "stopped";
 
 // Empty when the job can run on these atoms with these settings; otherwise one line saying
 // why (too many or too few atoms, an element or pair without parameters, coincident atoms,

@@ -24,6 +24,7 @@
 
 #include "app/AppState.h"
 #include "app/Commands.h"
+#include "app/Compute.h"
 #include "app/MainWindow.h"
 #include "app/RecentFiles.h"
 
@@ -43,6 +44,13 @@ inline void settle() {
     Fl::flush();
     for (int i = 0; i < 10; ++i)
         Fl::wait(0.01);
+}
+
+// Lets the window run until the running engine job has ended and said so.
+inline void waitForJob() {
+    while (isJobRunning(appState.session))
+        Fl::wait(0.01);
+    settle();
 }
 
 // The panel's text below the file's summary (the summary changes with every file opened).

@@ -22,6 +22,7 @@
 
 #include "AppTestSupport.h"
 #include "app/ExportImage.h"
+#include "app/Frames.h"
 #include "model/ElementTable.h"
 #include "model/Molecule.h"
 #include "tests/support/TempFile.h"
@@ -183,6 +184,20 @@ TEST_F(MainWindowTest, AFailedOpenSaysWhyInOneLineAndKeepsTheShownDocument) {
     main.menuBar->picked(reload);
     EXPECT_EQ(session.fileName, fileName);
     EXPECT_EQ(session.molecule->atoms.size(), atoms);
+
+    // With Follow on, the follower stays on the shown file.
+    setFollowing(session, true);
+    const FollowedFile* follower = session.followed.get();
+    ASSERT_NE(follower, nullptr);
+    const Molecule* followed = session.molecule;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("following; " + c.path);
+        EXPECT_FALSE(openAndRemember(session, c.path));
+        EXPECT_EQ(session.followed.get(), follower);
+        EXPECT_EQ(session.molecule, followed);
+        settle();
+    }
+    setFollowing(session, false);
 
     ASSERT_TRUE(openFile(session, waterFile));
     EXPECT_EQ(session.molecule->atoms.size(), 3u);

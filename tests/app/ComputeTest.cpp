@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "model/Molecule.h"
 #include "semiempirical/HarmonicFrequencies.h"
 #include "semiempirical/Mindo3Job.h"
+#include "tests/engine/Structures.h"
 #include "tests/support/TempFile.h"
 
 namespace {
@@ -102,6 +104,7 @@ TEST_F(ComputeTest, HeatOfFormationOfWaterIsOneLineAndChangesNothing) {
     const std::string title = appState.session.mainWindow->label();
     const std::string panel = panelText();
     choose("&Compute/&Heat of Formation (MINDO/3)");
+    waitForJob();
     const std::string line = appendedSince(panel);
     double heat = 0.0;
     int iterations = 0;
@@ -364,6 +367,7 @@ TEST_F(ComputeTest, ChargeAppliesToTheJobsAndTakesOnlyIntegers) {
     EXPECT_EQ(appState.session.job.charge, -1);
     panel = panelText();
     choose("&Compute/&Heat of Formation (MINDO/3)");
+    waitForJob();
     const std::string line = appendedSince(panel);
     EXPECT_EQ(line.rfind("Heat of formation (MINDO/3): ", 0), 0u) << line;
     EXPECT_NE(line.find(", converged\n"), std::string::npos) << line;
@@ -419,6 +423,55 @@ TEST_F(ComputeTest, RefusalsAreOneLineAndChangeNothing) {
             EXPECT_EQ(appState.session.molecule->atoms.size(), atoms.size());
         }
         appState.session.job.charge = 0;
+    }
+}
+
+bool handledWhileRunning = false;
+
+// Heat of formation and the MINDO/3 orbitals run beside the window: the command returns at
+// once, the window handles its events while the engine works, a progress line says what runs,
+// and the line is replaced by the result or by "stopped" when Stop is pressed.
+TEST_F(ComputeTest, EngineJobsRunBesideTheWindowWithProgressAndStop) {
+    struct Case {
+        const char* entry;
+        const char* result; // the line that replaces the progress line
+        bool newDocument;   // the result is a document of its own
+    } const cases[] = {
+        {"&Compute/&Heat of Formation (MINDO/3)", "Heat of formation (MINDO/3): ", false},
+        {"&Compute/Or&bitals (MINDO/3)", "Orbitals (MINDO/3): ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        for (const bool stop : {false, true}) {
+            SCOPED_TRACE(stop ? "stopped" : "to the end");
+            auto alkane = std::make_unique<Molecule>();
+            alkane->atoms = Structures::alkane(20);
+            alkane->hasGeometry = 1;
+            appState.session.replaceDocument(std::move(alkane), DocumentCamera::fit);
+            const Molecule* before = appState.session.molecule;
+            const std::string panel = panelText();
+            handledWhileRunning = false;
+            Fl::add_timeout(0.0,
+                            [](void*) { handledWhileRunning = isJobRunning(appState.session); });
+            choose(c.entry);
+            EXPECT_TRUE(isJobRunning(appState.session)) << "the command waited for the engine";
+            EXPECT_NE(appendedSince(panel).find("Compute > Stop"), std::string::npos)
+                << appendedSince(panel);
+            if (stop)
+                choose("&Compute/&Stop");
+            waitForJob();
+            EXPECT_TRUE(handledWhileRunning);
+            const std::string said = appendedSince(panel);
+            EXPECT_EQ(said.rfind(c.result, 0), 0u) << said;
+            EXPECT_EQ(said.find("Compute > Stop"), std::string::npos) << "progress is replaced";
+            if (stop) {
+                EXPECT_EQ(said, std::string(c.result) + "stopped\n");
+                EXPECT_EQ(appState.session.molecule, before);
+            } else {
+                EXPECT_EQ(appState.session.molecule != before, c.newDocument);
+                EXPECT_EQ(appState.session.computedDocument, c.newDocument);
+            }
+        }
     }
 }
 

@@ -19,9 +19,11 @@
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 
+#include "app/Compute.h"
 #include "app/Frames.h"
 #include "app/Plot.h"
 #include "app/Vibrations.h"
+#include "model/BondPerception.h"
 #include "model/Measurements.h"
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
@@ -260,6 +262,34 @@ TEST_F(FramesTest, MeasurementsAndBondsFollowTheShownFrame) {
     EXPECT_EQ(appState.session.molecule->bonds.size(), bondsAtFirst);
 }
 
+// Bonds per frame: each geometry is perceived once however often the frames are stepped
+// through (a million atoms take a second each time), and the bonds are those of the frame.
+TEST_F(FramesTest, BondsPerFrameArePerceivedOncePerGeometry) {
+    std::vector<std::vector<Bond>> expected;
+    for (const Frame& frame : appState.session.molecule->frames) {
+        Molecule fresh;
+        fresh.atoms = appState.session.molecule->atoms;
+        for (std::size_t i = 0; i < fresh.atoms.size(); ++i) {
+            fresh.atoms[i].x = frame.positions[i].x;
+            fresh.atoms[i].y = frame.positions[i].y;
+            fresh.atoms[i].z = frame.positions[i].z;
+        }
+        fresh.perceiveBonds();
+        expected.push_back(fresh.bonds);
+    }
+    framePanel(appState.session).bondsPerFrame->value(1);
+    const std::uint64_t runsBefore = BondPerception::perceptionRuns();
+    for (int pass = 0; pass < 3; ++pass)
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            showFrame(appState.session, k);
+            const std::vector<Bond>& bonds = appState.session.molecule->bonds;
+            ASSERT_EQ(bonds.size(), expected[k].size()) << "frame " << k;
+            for (std::size_t b = 0; b < bonds.size(); ++b)
+                EXPECT_EQ(bonds[b].radius, expected[k][b].radius) << "frame " << k;
+        }
+    EXPECT_LE(BondPerception::perceptionRuns() - runsBefore, expected.size());
+}
+
 } // namespace
 
 namespace {
@@ -435,6 +465,62 @@ TEST_F(MainWindowTest, SavedFramesReadBackAndNothingIsWrittenOverWithoutAsking) 
     EXPECT_EQ(asked, one);
     EXPECT_FALSE(askedAboutOpenFile);
     EXPECT_EQ(openMoleculeFile(one).molecule->frames.size(), 5u);
+}
+
+// Two helium atoms too far apart to bond: a followed file whose geometry finds no bonds.
+const char* heliumPair = "2\nno bonds\nHe 0 0 0\nHe 0 0 9\n";
+
+// A followed file that gains frames of a geometry already seen perceives no bonds again, even
+// while none are found.
+TEST_F(MainWindowTest, AFollowedFileWithoutBondsIsNotPerceivedAgainForTheSameGeometry) {
+    const TempFile followed("apart.xyz", heliumPair);
+    ASSERT_TRUE(openFile(appState.session, followed.path()));
+    setFollowing(appState.session, true);
+    const std::uint64_t runsBefore = BondPerception::perceptionRuns();
+    for (int k = 0; k < 3; ++k) {
+        std::ofstream(followed.path(), std::ios::app) << heliumPair;
+        ASSERT_TRUE(pollFollowedFile(appState.session));
+    }
+    EXPECT_EQ(appState.session.molecule->frames.size(), 4u);
+    EXPECT_TRUE(appState.session.molecule->bonds.empty());
+    EXPECT_EQ(BondPerception::perceptionRuns(), runsBefore);
+    setFollowing(appState.session, false);
+}
+
+// With Follow on, File > Open and File > Reload read the file once: the window gets one
+// document, the follower's, and following goes on from where that read ended.
+TEST_F(MainWindowTest, OpenAndReloadWithFollowOnReadTheFileOnce) {
+    const TempFile first("first.xyz", heliumPair);
+    const TempFile second("second.xyz", "3\nwater\nO 0 0 0.117\nH 0 0.757 -0.469\n"
+                                        "H 0 -0.757 -0.469\n");
+    ASSERT_TRUE(openFile(appState.session, first.path()));
+    setFollowing(appState.session, true);
+    static int replaced = 0;
+    appState.session.documentListeners.push_back([](Session&, DocumentChange change) {
+        replaced += change == DocumentChange::replaced ? 1 : 0;
+    });
+    const struct Case {
+        const char* command;
+        bool reload;
+    } cases[] = {{"File > Open", false}, {"File > Reload", true}};
+    const std::string path = second.path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        replaced = 0;
+        if (c.reload)
+            reloadCallback(nullptr, &appState.session);
+        else
+            ASSERT_TRUE(openFile(appState.session, path));
+        EXPECT_EQ(replaced, 1);
+        ASSERT_TRUE(isFollowing(appState.session));
+        EXPECT_EQ(appState.session.molecule->atoms.size(), 3u);
+        EXPECT_FALSE(appState.session.molecule->bonds.empty());
+        std::ofstream(path, std::ios::app) << "3\nwater\nO 0 0 0.117\nH 0 0.757 -0.469\n"
+                                              "H 0 -0.757 -0.469\n";
+        ASSERT_TRUE(pollFollowedFile(appState.session));
+        EXPECT_GE(appState.session.molecule->frames.size(), 2u);
+    }
+    setFollowing(appState.session, false);
 }
 
 } // namespace

@@ -419,7 +419,7 @@ TEST_F(OrbitalsWindowTest, ComputeOrbitalsListsAndDrawsTheEngineOrbitalsOfCaffei
         const Fl_Menu_Item* item = main.menuBar->find_item(c.command);
         ASSERT_NE(item, nullptr);
         main.menuBar->picked(item);
-        settle();
+        waitForJob();
         ASSERT_NE(appState.session.molecule->orbitals, nullptr);
         const OrbitalSet& set = orbitals().sets.at(0);
         // 74 valence electrons of caffeine, two in each occupied orbital, over the 66 valence
@@ -456,7 +456,7 @@ TEST_F(OrbitalsWindowTest, ComputeOrbitalsOnAStructureTheEngineRefusesSaysWhyInO
     settle();
     const std::string before = panelText();
     main.menuBar->picked(main.menuBar->find_item("&Compute/Or&bitals (MINDO/3)"));
-    settle();
+    waitForJob();
     const std::string added = appendedSince(before);
     EXPECT_EQ(added.rfind("Orbitals (MINDO/3): ", 0), 0u) << added;
     EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;

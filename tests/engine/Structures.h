@@ -1,10 +1,11 @@
 // Geometries built in code for the engine tests and benchmarks: a few organic molecules from
-// internal coordinates, a long alkylamine chain and a box of water at liquid density.
+// internal coordinates, a long alkylamine chain, an alkane and a box of water at liquid density.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <random>
 #include <utility>
 #include <vector>
@@ -206,6 +207,20 @@ inline Sample alkylamine(int carbons) {
     s.bonds.push_back({1, static_cast<int>(s.atoms.size())});
     std::sort(s.bonds.begin(), s.bonds.end());
     return s;
+}
+
+// CnH2n+2: the alkylamine chain with its amino group turned into the last hydrogen of a
+// methyl end. With 98 carbons, the 296 atoms of C98H198.
+inline std::vector<Atom> alkane(int carbons) {
+    std::vector<Atom> atoms = alkylamine(carbons).atoms;
+    const auto n = static_cast<std::size_t>(carbons);
+    const Vec last = position(atoms[n - 1]);
+    const Vec out = unit(sub(position(atoms[n]), last));
+    atoms[n] = makeAtom(1, {last[0] + 1.09 * out[0], last[1] + 1.09 * out[1], last[2]});
+    // The amino hydrogens follow the backbone's.
+    const auto aminoHydrogens = static_cast<std::ptrdiff_t>(3 * n + 1);
+    atoms.erase(atoms.begin() + aminoHydrogens, atoms.begin() + aminoHydrogens + 2);
+    return atoms;
 }
 
 // Water at liquid density (0.0334 molecules per A^3) on a cubic lattice of 3.10 A, each
