@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,8 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Hor_Value_Slider.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 
@@ -376,6 +379,59 @@ TEST_F(MainWindowTest, AFollowedFileThatGainsAFrequencyTableListsItsModes) {
     selectMode(appState.session, 2);
     EXPECT_TRUE(isAnimatingMode(appState.session));
     setFollowing(appState.session, false);
+}
+
+// A followed file that cannot be read when it is read again (a folder now in its place; a
+// cube written over and cut inside its header): the window keeps showing the document, File >
+// Follow is off and the panel says why.
+TEST_F(MainWindowTest, AFollowedFileThatCannotBeReadAgainStopsFollowingAndSaysWhy) {
+    const std::string cube = std::string(SHARED_DATA_DIR) + "/orbitals/cubegen_h2o_5points.cube";
+    if (!std::ifstream(cube))
+        GTEST_SKIP() << "no shared cube file " << cube;
+    const std::string cubeText = fileContents(cube);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string spoilt; // written over the file; empty: a folder takes its place
+    };
+    const Case cases[] = {
+        {"run.xyz", fileContents(SOURCE_DIR "/tests/data/xyz/energies.xyz"), ""},
+        {"orbital.cube", cubeText, cubeText.substr(0, cubeText.find('\n') + 1)},
+    };
+    Fl_Menu_Item* follow =
+        const_cast<Fl_Menu_Item*>(appState.session.menuBar->find_item("&File/Follo&w"));
+    ASSERT_NE(follow, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFile file(c.name, c.text);
+        ASSERT_TRUE(openFile(appState.session, file.path()));
+        follow->set();
+        setFollowing(appState.session, true);
+        const std::size_t atoms = appState.session.molecule->atoms.size();
+        const std::size_t frames = appState.session.molecule->frames.size();
+        const std::string title = main.window->label();
+        ASSERT_GT(atoms, 0u);
+        const std::string before = panelText();
+
+        std::filesystem::remove(file.path());
+        if (c.spoilt.empty())
+            std::filesystem::create_directory(file.path());
+        else
+            std::ofstream(file.path(), std::ios::binary) << c.spoilt;
+        for (int polls = 0; polls < 3 && isFollowing(appState.session); ++polls)
+            pollFollowedFile(appState.session);
+        settle();
+
+        EXPECT_FALSE(isFollowing(appState.session));
+        EXPECT_FALSE(follow->value()) << "the menu's check mark is cleared";
+        EXPECT_EQ(appState.session.molecule->atoms.size(), atoms);
+        EXPECT_EQ(appState.session.molecule->frames.size(), frames);
+        EXPECT_EQ(main.window->label(), title);
+        const std::string said = appendedSince(before);
+        EXPECT_EQ(said.rfind("Following stopped: ", 0), 0u) << said;
+        EXPECT_NE(said.find(file.path()), std::string::npos) << said;
+        std::filesystem::remove_all(file.path());
+    }
 }
 
 bool refuse(const std::string&, bool) {
