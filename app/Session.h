@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,9 +74,10 @@ struct VibrationTabs {
     long selected = -1;
     bool animating = false;
     std::chrono::steady_clock::time_point animationStart;
-    bool chargeLabels = false;   // Atoms/Charges
-    bool chargeColours = false;  // Atoms/Charge colours
-    std::size_t listedModes = 0; // the modes the table lists
+    bool chargeLabels = false;           // Atoms/Charges
+    bool chargeColours = false;          // Atoms/Charge colours
+    std::size_t listedModes = 0;         // the modes the table lists
+    std::uint64_t listedFingerprint = 0; // and what they were when listed
     std::shared_ptr<VibrationScratch> scratch;
     std::vector<std::size_t> stickModes; // the mode of each spectrum stick, in plot order
     std::string spectrumTitle;

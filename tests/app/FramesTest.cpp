@@ -381,6 +381,59 @@ TEST_F(MainWindowTest, AFollowedFileThatGainsAFrequencyTableListsItsModes) {
     setFollowing(appState.session, false);
 }
 
+// A followed ORCA compound job whose second frequency job prints as many modes as the first:
+// the table, the spectrum and the selected mode's title show the second job's modes, which
+// the animation moves.
+TEST_F(MainWindowTest, AFollowedFileWhoseModesAreReplacedShowsTheNewOnes) {
+    const std::string whole = fileContents(SOURCE_DIR "/tests/data/output/orca/two_jobs.out");
+    const std::size_t end = whole.find("                             ****ORCA TERMINATED");
+    const std::size_t table = whole.find("-----------------------\nVIBRATIONAL FREQUENCIES");
+    const std::size_t tableEnd = whole.find("The first frequency considered");
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_NE(table, std::string::npos);
+    ASSERT_NE(tableEnd, std::string::npos);
+    std::string secondJob = whole.substr(table, tableEnd - table);
+    for (const auto& [was, now] : {std::pair<std::string, std::string>{"-512.34", "-498.76"},
+                                   {"3650.12", "3611.11"},
+                                   {"3750.56", "3799.99"}})
+        for (std::size_t at = secondJob.find(was); at != std::string::npos;
+             at = secondJob.find(was, at))
+            secondJob.replace(at, was.size(), now);
+
+    const TempFile growing("compound.out", whole.substr(0, end));
+    ASSERT_TRUE(openFile(appState.session, growing.path()));
+    setFollowing(appState.session, true);
+    ASSERT_TRUE(isFollowing(appState.session));
+    ASSERT_EQ(appState.session.molecule->modes.size(), 9u);
+    selectMode(appState.session, 7);
+    ASSERT_NE(selectedModeTitle(appState.session).find("3650.1"), std::string::npos);
+
+    {
+        std::ofstream out(growing.path(), std::ios::binary | std::ios::app);
+        out << secondJob << whole.substr(end);
+    }
+    ASSERT_TRUE(pollFollowedFile(appState.session));
+    const Molecule& m = *appState.session.molecule;
+    ASSERT_EQ(m.modes.size(), 9u);
+    ASSERT_EQ(m.modes[7].frequency, 3611.11) << "the second job's modes are the document's";
+    Fl_Hold_Browser* rows = vibrationPanel(appState.session).table;
+    ASSERT_EQ(rows->size(), 10);
+    for (const auto& [row, shown] :
+         {std::pair<int, const char*>{8, "498.8i"}, {9, "3611.1"}, {10, "3800.0"}})
+        EXPECT_NE(std::string(rows->text(row)).find(shown), std::string::npos) << rows->text(row);
+    std::vector<double> sticks;
+    for (const PlotPoint& p : vibrationPanel(appState.session).spectrum->series[0].points)
+        sticks.push_back(p.x);
+    EXPECT_NE(std::find(sticks.begin(), sticks.end(), 3611.11), sticks.end());
+    EXPECT_EQ(std::find(sticks.begin(), sticks.end(), 3650.12), sticks.end());
+    EXPECT_EQ(selectedMode(appState.session), 7);
+    EXPECT_EQ(rows->value(), 9);
+    EXPECT_NE(selectedModeTitle(appState.session).find("3611.1"), std::string::npos)
+        << selectedModeTitle(appState.session);
+    EXPECT_TRUE(isAnimatingMode(appState.session));
+    setFollowing(appState.session, false);
+}
+
 // A followed file that cannot be read when it is read again (a folder now in its place; a
 // cube written over and cut inside its header): the window keeps showing the document, File >
 // Follow is off and the panel says why.
