@@ -465,10 +465,11 @@ bool frameKey(Session& session, int key) {
 namespace {
 
 // The document stays as it was, and the panel says why it no longer changes. A file not read
-// yet (a job that has not written it) is waited for.
+// yet (a job that has not written it) or gone for now (removed before a job writes it again)
+// is waited for.
 void followFailed(Session& session) {
     FollowedFile& followed = *session.followed;
-    if (!followed.hasRead()) {
+    if (!followed.hasRead() || followed.missing()) {
         if (!session.frames.waitingForFile) {
             session.info.append("Waiting for the file: " + followed.error() + "\n");
             session.info.showEnd();
@@ -506,6 +507,8 @@ bool pollFollowedFile(Session& session) {
     const FollowedFile::Change change = session.followed->poll(*molecule, followBudget);
     if (change == FollowedFile::Change::failed)
         followFailed(session);
+    else
+        session.frames.waitingForFile = false;
     if (change == FollowedFile::Change::none || change == FollowedFile::Change::failed)
         return false;
     const bool restarted = change == FollowedFile::Change::restarted;

@@ -60,7 +60,7 @@ struct FrameTabs {
     std::vector<std::size_t> energyFrames; // the frame of each energy plot point
     std::vector<std::size_t> scanFrames;   // the frame of each scan plot point
     std::string convergenceLabel;          // the box keeps a pointer to its label
-    bool waitingForFile = false;           // the followed file was not there to read yet
+    bool waitingForFile = false;           // the panel said the followed file is missing
 };
 
 // The scratch buffers the scene points into (app/Vibrations.cpp): kept apart from this header,

@@ -195,7 +195,9 @@ std::uint64_t FollowedFile::completeEnd(std::uint64_t from, std::uint64_t wanted
 
 FollowedFile::Change FollowedFile::poll(Molecule& molecule, std::size_t byteBudget) {
     struct stat info {};
+    missing_ = false;
     if (::stat(path_.c_str(), &info) != 0) {
+        missing_ = errno == ENOENT;
         error_ = "Could not follow '" + path_ + "': " + std::strerror(errno) + ".";
         return Change::failed;
     }

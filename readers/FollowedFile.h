@@ -36,6 +36,9 @@ public:
     bool pending() const { return pending_; }
     // Whether the file has been read at all: a failure before that is a file not written yet.
     bool hasRead() const { return started_; }
+    // Whether the last poll found no file under the name: one being written anew may be
+    // missing for a moment (removed before the job writes it again).
+    bool missing() const { return missing_; }
     // What failed at the last poll that returned `failed`, in one line.
     const std::string& error() const { return error_; }
     // How far the file has been taken in (bytes).
@@ -56,6 +59,7 @@ private:
     FileFormat format_{}; // what the file was read as
     bool started_ = false;
     bool pending_ = false;
+    bool missing_ = false;
     std::string error_;
     // Identity of what was read: a replaced, shrunk or rewritten file is read again.
     std::uint64_t device_ = 0, inode_ = 0, size_ = 0;

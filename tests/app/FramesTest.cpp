@@ -436,7 +436,7 @@ TEST_F(MainWindowTest, AFollowedFileWhoseModesAreReplacedShowsTheNewOnes) {
 
 // A followed file that cannot be read when it is read again (a folder now in its place; a
 // cube written over and cut inside its header): the window keeps showing the document, File >
-// Follow is off and the panel says why.
+// Follow is off and the panel says why. A file only missing for now is waited for.
 TEST_F(MainWindowTest, AFollowedFileThatCannotBeReadAgainStopsFollowingAndSaysWhy) {
     const std::string cube = std::string(SHARED_DATA_DIR) + "/orbitals/cubegen_h2o_5points.cube";
     if (!std::ifstream(cube))
@@ -466,7 +466,16 @@ TEST_F(MainWindowTest, AFollowedFileThatCannotBeReadAgainStopsFollowingAndSaysWh
         ASSERT_GT(atoms, 0u);
         const std::string before = panelText();
 
+        // Gone for a moment, as when a job's script removes its output before running again:
+        // waited for.
         std::filesystem::remove(file.path());
+        pollFollowedFile(appState.session);
+        EXPECT_TRUE(isFollowing(appState.session));
+        EXPECT_EQ(appendedSince(before).rfind("Waiting for the file: ", 0), 0u);
+        const std::string waiting = panelText();
+        pollFollowedFile(appState.session);
+        EXPECT_EQ(appendedSince(waiting), "") << "said once";
+
         if (c.spoilt.empty())
             std::filesystem::create_directory(file.path());
         else
@@ -480,7 +489,7 @@ TEST_F(MainWindowTest, AFollowedFileThatCannotBeReadAgainStopsFollowingAndSaysWh
         EXPECT_EQ(appState.session.molecule->atoms.size(), atoms);
         EXPECT_EQ(appState.session.molecule->frames.size(), frames);
         EXPECT_EQ(main.window->label(), title);
-        const std::string said = appendedSince(before);
+        const std::string said = appendedSince(waiting);
         EXPECT_EQ(said.rfind("Following stopped: ", 0), 0u) << said;
         EXPECT_NE(said.find(file.path()), std::string::npos) << said;
         std::filesystem::remove_all(file.path());
