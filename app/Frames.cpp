@@ -9,6 +9,7 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Hor_Value_Slider.H>
+#include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Window.H>
@@ -471,6 +472,28 @@ bool frameKey(Session& session, int key) {
 
 namespace {
 
+// The document stays as it was, and the panel says why it no longer changes. A file not read
+// yet (a job that has not written it) or gone for now (removed before a job writes it again)
+// is waited for.
+void followFailed(Session& session) {
+    FollowedFile& followed = *session.followed;
+    if (!followed.hasRead() || followed.missing()) {
+        if (!session.frames.waitingForFile) {
+            session.info.append("Waiting for the file: " + followed.error() + "\n");
+            session.info.showEnd();
+        }
+        session.frames.waitingForFile = true;
+        return;
+    }
+    const std::string why = followed.error();
+    setFollowing(session, false);
+    if (session.menuBar)
+        if (auto* item = const_cast<Fl_Menu_Item*>(session.menuBar->find_item("&File/Follo&w")))
+            item->clear();
+    session.info.append("Following stopped: " + why + "\n");
+    session.info.showEnd();
+}
+
 void followTick(void* data) {
     Session& session = sessionOf(data);
     pollFollowedFile(session);
@@ -490,6 +513,10 @@ bool pollFollowedFile(Session& session) {
     const std::size_t shownBefore = molecule->shownFrame;
     const std::size_t atomsBefore = molecule->atoms.size();
     const FollowedFile::Change change = session.followed->poll(*molecule, followBudget);
+    if (change == FollowedFile::Change::failed)
+        followFailed(session);
+    else
+        session.frames.waitingForFile = false;
     if (change == FollowedFile::Change::none || change == FollowedFile::Change::failed)
         return false;
     const bool restarted = change == FollowedFile::Change::restarted;
@@ -534,6 +561,7 @@ void install(Session& session, std::unique_ptr<FollowedFile> follower) {
 void setFollowing(Session& session, bool on) {
     Fl::remove_timeout(followTick, &session);
     session.followed.reset();
+    session.frames.waitingForFile = false;
     if (!on)
         return;
     // The fresh document takes the place of the shown one; camera, marks and display stay.
@@ -544,6 +572,10 @@ void setFollowing(Session& session, bool on) {
     if (change != FollowedFile::Change::failed) {
         session.computedDocument = false;
         session.replaceDocument(std::move(fresh), DocumentCamera::keep);
+    } else {
+        followFailed(session);
+        if (!session.followed)
+            return;
     }
 }
 

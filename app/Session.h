@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,6 +69,7 @@ struct FrameTabs {
     std::vector<std::size_t> energyFrames; // the frame of each energy plot point
     std::vector<std::size_t> scanFrames;   // the frame of each scan plot point
     std::string convergenceLabel;          // the box keeps a pointer to its label
+    bool waitingForFile = false;           // the panel said the followed file is missing
 };
 
 // The scratch buffers the scene points into (app/Vibrations.cpp): kept apart from this header,
@@ -81,9 +83,10 @@ struct VibrationTabs {
     long selected = -1;
     bool animating = false;
     std::chrono::steady_clock::time_point animationStart;
-    bool chargeLabels = false;   // Atoms/Charges
-    bool chargeColours = false;  // Atoms/Charge colours
-    std::size_t listedModes = 0; // the modes the table lists
+    bool chargeLabels = false;           // Atoms/Charges
+    bool chargeColours = false;          // Atoms/Charge colours
+    std::size_t listedModes = 0;         // the modes the table lists
+    std::uint64_t listedFingerprint = 0; // and what they were when listed
     std::shared_ptr<VibrationScratch> scratch;
     std::vector<std::size_t> stickModes; // the mode of each spectrum stick, in plot order
     std::string spectrumTitle;

@@ -20,7 +20,9 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -60,6 +62,39 @@ struct VibrationScratch {
 };
 
 namespace {
+
+// Everything the table, the spectrum and the animation show of the modes, folded into one
+// number (FNV-1a): a reader may replace the modes whole (a second frequency job) with as many
+// as before, so their count says nothing about whether they changed.
+std::uint64_t modesFingerprint(const Molecule& m) {
+    std::uint64_t sum = 14695981039346656037ull;
+    const auto add = [&sum](auto value) {
+        unsigned char bytes[sizeof value];
+        std::memcpy(bytes, &value, sizeof value);
+        for (const unsigned char b : bytes) {
+            sum ^= b;
+            sum *= 1099511628211ull;
+        }
+    };
+    add(m.modesFrame);
+    for (const VibrationMode& mode : m.modes) {
+        add(mode.frequency);
+        add(mode.intensity);
+        add(mode.imaginary);
+        add(mode.number);
+        add(mode.numberedFromZero);
+        add(mode.translationOrRotation);
+        add(mode.intensityKind);
+        add(mode.travel);
+        add(mode.displacements.size());
+        for (const Atom& d : mode.displacements) {
+            add(d.x);
+            add(d.y);
+            add(d.z);
+        }
+    }
+    return sum;
+}
 
 VibrationScratch& scratch(Session& session) {
     if (!session.vibrations.scratch)
@@ -149,6 +184,7 @@ void refreshTable(Session& session) {
     Fl_Hold_Browser* table = session.vibrations.panel.table;
     const Molecule* m = session.molecule;
     session.vibrations.listedModes = m ? m->modes.size() : 0;
+    session.vibrations.listedFingerprint = m ? modesFingerprint(*m) : 0;
     if (!table)
         return;
     table->clear();
@@ -485,9 +521,16 @@ void vibrationsDocumentChanged(Session& session, DocumentChange change) {
     const Molecule* m = session.molecule;
     Fl_Tabs* tabs = framePanel(session).tabs;
     if (change == DocumentChange::grown) {
-        // A followed file: the modes that came are listed, the selection stays.
+        // A followed file: the modes that came are listed, the selection stays while there is
+        // such a mode.
         const std::size_t listedBefore = v.listedModes;
-        if (!m || m->modes.size() != listedBefore) {
+        if (!m || m->modes.size() != listedBefore || modesFingerprint(*m) != v.listedFingerprint) {
+            if (!validMode(session)) {
+                v.selected = -1;
+                v.animating = false;
+                Fl::remove_timeout(animationTick, &session);
+                scratch(session).animatedPositions.clear();
+            }
             refreshTable(session);
             if (v.panel.table && validMode(session))
                 v.panel.table->select(static_cast<int>(v.selected) + 2);

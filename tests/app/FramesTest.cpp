@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,8 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Hor_Value_Slider.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 
@@ -414,6 +417,121 @@ TEST_F(MainWindowTest, AFollowedFileThatGainsAFrequencyTableListsItsModes) {
     selectMode(appState.session, 2);
     EXPECT_TRUE(isAnimatingMode(appState.session));
     setFollowing(appState.session, false);
+}
+
+// A followed ORCA compound job whose second frequency job prints as many modes as the first:
+// the table, the spectrum and the selected mode's title show the second job's modes, which
+// the animation moves.
+TEST_F(MainWindowTest, AFollowedFileWhoseModesAreReplacedShowsTheNewOnes) {
+    const std::string whole = fileContents(SOURCE_DIR "/tests/data/output/orca/two_jobs.out");
+    const std::size_t end = whole.find("                             ****ORCA TERMINATED");
+    const std::size_t table = whole.find("-----------------------\nVIBRATIONAL FREQUENCIES");
+    const std::size_t tableEnd = whole.find("The first frequency considered");
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_NE(table, std::string::npos);
+    ASSERT_NE(tableEnd, std::string::npos);
+    std::string secondJob = whole.substr(table, tableEnd - table);
+    for (const auto& [was, now] : {std::pair<std::string, std::string>{"-512.34", "-498.76"},
+                                   {"3650.12", "3611.11"},
+                                   {"3750.56", "3799.99"}})
+        for (std::size_t at = secondJob.find(was); at != std::string::npos;
+             at = secondJob.find(was, at))
+            secondJob.replace(at, was.size(), now);
+
+    const TempFile growing("compound.out", whole.substr(0, end));
+    ASSERT_TRUE(openFile(appState.session, growing.path()));
+    setFollowing(appState.session, true);
+    ASSERT_TRUE(isFollowing(appState.session));
+    ASSERT_EQ(appState.session.molecule->modes.size(), 9u);
+    selectMode(appState.session, 7);
+    ASSERT_NE(selectedModeTitle(appState.session).find("3650.1"), std::string::npos);
+
+    {
+        std::ofstream out(growing.path(), std::ios::binary | std::ios::app);
+        out << secondJob << whole.substr(end);
+    }
+    ASSERT_TRUE(pollFollowedFile(appState.session));
+    const Molecule& m = *appState.session.molecule;
+    ASSERT_EQ(m.modes.size(), 9u);
+    ASSERT_EQ(m.modes[7].frequency, 3611.11) << "the second job's modes are the document's";
+    Fl_Hold_Browser* rows = vibrationPanel(appState.session).table;
+    ASSERT_EQ(rows->size(), 10);
+    for (const auto& [row, shown] :
+         {std::pair<int, const char*>{8, "498.8i"}, {9, "3611.1"}, {10, "3800.0"}})
+        EXPECT_NE(std::string(rows->text(row)).find(shown), std::string::npos) << rows->text(row);
+    std::vector<double> sticks;
+    for (const PlotPoint& p : vibrationPanel(appState.session).spectrum->series[0].points)
+        sticks.push_back(p.x);
+    EXPECT_NE(std::find(sticks.begin(), sticks.end(), 3611.11), sticks.end());
+    EXPECT_EQ(std::find(sticks.begin(), sticks.end(), 3650.12), sticks.end());
+    EXPECT_EQ(selectedMode(appState.session), 7);
+    EXPECT_EQ(rows->value(), 9);
+    EXPECT_NE(selectedModeTitle(appState.session).find("3611.1"), std::string::npos)
+        << selectedModeTitle(appState.session);
+    EXPECT_TRUE(isAnimatingMode(appState.session));
+    setFollowing(appState.session, false);
+}
+
+// A followed file that cannot be read when it is read again (a folder now in its place; a
+// cube written over and cut inside its header): the window keeps showing the document, File >
+// Follow is off and the panel says why. A file only missing for now is waited for.
+TEST_F(MainWindowTest, AFollowedFileThatCannotBeReadAgainStopsFollowingAndSaysWhy) {
+    const std::string cube = std::string(SHARED_DATA_DIR) + "/orbitals/cubegen_h2o_5points.cube";
+    if (!std::ifstream(cube))
+        GTEST_SKIP() << "no shared cube file " << cube;
+    const std::string cubeText = fileContents(cube);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string spoilt; // written over the file; empty: a folder takes its place
+    };
+    const Case cases[] = {
+        {"run.xyz", fileContents(SOURCE_DIR "/tests/data/xyz/energies.xyz"), ""},
+        {"orbital.cube", cubeText, cubeText.substr(0, cubeText.find('\n') + 1)},
+    };
+    Fl_Menu_Item* follow =
+        const_cast<Fl_Menu_Item*>(appState.session.menuBar->find_item("&File/Follo&w"));
+    ASSERT_NE(follow, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFile file(c.name, c.text);
+        ASSERT_TRUE(openFile(appState.session, file.path()));
+        follow->set();
+        setFollowing(appState.session, true);
+        const std::size_t atoms = appState.session.molecule->atoms.size();
+        const std::size_t frames = appState.session.molecule->frames.size();
+        const std::string title = main.window->label();
+        ASSERT_GT(atoms, 0u);
+        const std::string before = panelText();
+
+        // Gone for a moment, as when a job's script removes its output before running again:
+        // waited for.
+        std::filesystem::remove(file.path());
+        pollFollowedFile(appState.session);
+        EXPECT_TRUE(isFollowing(appState.session));
+        EXPECT_EQ(appendedSince(before).rfind("Waiting for the file: ", 0), 0u);
+        const std::string waiting = panelText();
+        pollFollowedFile(appState.session);
+        EXPECT_EQ(appendedSince(waiting), "") << "said once";
+
+        if (c.spoilt.empty())
+            std::filesystem::create_directory(file.path());
+        else
+            std::ofstream(file.path(), std::ios::binary) << c.spoilt;
+        for (int polls = 0; polls < 3 && isFollowing(appState.session); ++polls)
+            pollFollowedFile(appState.session);
+        settle();
+
+        EXPECT_FALSE(isFollowing(appState.session));
+        EXPECT_FALSE(follow->value()) << "the menu's check mark is cleared";
+        EXPECT_EQ(appState.session.molecule->atoms.size(), atoms);
+        EXPECT_EQ(appState.session.molecule->frames.size(), frames);
+        EXPECT_EQ(main.window->label(), title);
+        const std::string said = appendedSince(waiting);
+        EXPECT_EQ(said.rfind("Following stopped: ", 0), 0u) << said;
+        EXPECT_NE(said.find(file.path()), std::string::npos) << said;
+        std::filesystem::remove_all(file.path());
+    }
 }
 
 bool refuse(const std::string&, bool) {

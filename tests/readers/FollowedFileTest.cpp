@@ -3,16 +3,21 @@
 // of the whole-file read, and the end must equal reading the whole file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "model/Grid.h"
 #include "model/Molecule.h"
 #include "model/Orbitals.h"
 #include "readers/FollowedFile.h"
@@ -359,6 +364,185 @@ TEST(FollowedFile, OrcaOutputs) {
     for (const char* name : {"ORCA5.0__dvb_gopt.out", "ORCA5.0__dvb_scan_unrelaxed.out",
                              "ORCA5.0__dvb_ir.out", "ORCA5.0__dvb_sp_un.out"})
         followInChunks(orcaDir + "/" + name, 7u, 2500);
+}
+
+// Another run of the same job: the same text up to `from`, then every number with a
+// fraction has other digits after its point (other coordinates, energies, gradients, grid
+// values), each line as long as before.
+std::string otherRunFrom(const std::string& text, std::size_t from) {
+    std::string run = text;
+    bool fraction = false;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const char c = run[i];
+        const bool digit = c >= '0' && c <= '9';
+        if (i >= from && fraction && digit)
+            run[i] = static_cast<char>('0' + (c - '0' + 3) % 10);
+        if (c == '.')
+            fraction = i > 0 && run[i - 1] >= '0' && run[i - 1] <= '9';
+        else if (!digit)
+            fraction = false;
+    }
+    return run;
+}
+
+// Written over from its start as `>` does: truncated, same file.
+void writeOver(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::uint64_t inodeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return static_cast<std::uint64_t>(info.st_ino);
+}
+
+// An XYZ trajectory of a 150-atom cluster: each frame longer than the first bytes the
+// follower compares.
+std::string clusterTrajectory(int frames) {
+    std::string text;
+    char line[96];
+    for (int k = 0; k < frames; ++k) {
+        text += "150\n";
+        std::snprintf(line, sizeof line, "energy=%.6f eV\n", -100.0 - 0.125 * k);
+        text += line;
+        for (int i = 0; i < 150; ++i) {
+            std::snprintf(line, sizeof line, "C %12.6f %12.6f %12.6f\n", 1.5 * (i % 6),
+                          1.5 * (i / 6 % 5) + 0.01 * k, 1.5 * (i / 30) - 0.02 * k);
+            text += line;
+        }
+    }
+    return text;
+}
+
+// A job run again with `>` into the file being followed: the same banner and first frame,
+// other frames after it, and by the next poll already longer than the first run was. The
+// document must be the second run alone, not the first run's frames with the second's end.
+TEST(FollowedFile, ARunWrittenAgainIntoTheSameFileIsReadFromItsStart) {
+    struct Case {
+        std::string name, text;
+        const char* firstRunEndsAt; // the heading that the first run had not yet written...
+        int occurrence;             // ...at this occurrence (1-based)
+        const char* otherFrom;      // where the second run starts to differ
+    };
+    std::vector<Case> cases{{"trajectory.xyz", clusterTrajectory(5), "150\nenergy=-100.375", 1,
+                             "150\nenergy=-100.125"}};
+    const std::string orca = std::string(SHARED_DATA_DIR) + "/programs/ORCA/ORCA5.0__dvb_gopt.out";
+    if (fs::exists(orca))
+        cases.push_back({"job.out", fileText(orca), "CARTESIAN COORDINATES (ANGSTROEM)", 3,
+                         "GEOMETRY OPTIMIZATION CYCLE   2"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t cut = 0;
+        for (int n = 0; n < c.occurrence; ++n)
+            cut = c.text.find(c.firstRunEndsAt, cut + (n > 0));
+        const std::size_t differs = c.text.find(c.otherFrom);
+        ASSERT_NE(cut, std::string::npos);
+        ASSERT_NE(differs, std::string::npos);
+        ASSERT_GT(differs, 4096u) << "the runs' first bytes must be the same";
+        const std::string second = otherRunFrom(c.text, differs);
+
+        const TempFile file(c.name, c.text.substr(0, cut));
+        FollowedFile followed(file.path());
+        Molecule m;
+        ASSERT_EQ(followed.poll(m, SIZE_MAX), Change::restarted);
+        ASSERT_GE(m.frames.size(), 2u);
+        const std::uint64_t inode = inodeOf(file.path());
+        writeOver(file.path(), second);
+        ASSERT_EQ(inodeOf(file.path()), inode);
+        EXPECT_EQ(followed.poll(m, SIZE_MAX), Change::restarted);
+        expectSameDocument(m, wholeRead(file.path()));
+        // From then on it grows as any run does.
+        EXPECT_EQ(followed.poll(m, SIZE_MAX), Change::none);
+    }
+}
+
+// Formats read whole (a cube regenerated for another orbital on the same grid, a formatted
+// checkpoint file of fixed-width fields) rewritten without a change of size, and beyond the
+// first bytes only: read again once they hold still. Also when the rewrite keeps the time
+// (a write within one tick of the clock), and not when the file is only touched.
+TEST(FollowedFile, AFileReadWholeIsReadAgainWhenRewrittenAtTheSameSize) {
+    const std::string orbitals = std::string(SHARED_DATA_DIR) + "/orbitals/";
+    for (const char* name : {"aelta.cube", "Gaussian16_dvb_sp.fchk"}) {
+        SCOPED_TRACE(name);
+        if (!fs::exists(orbitals + name))
+            GTEST_SKIP() << "no shared orbital files in " << orbitals;
+        const std::string first = fileText(orbitals + name);
+        const std::string second = otherRunFrom(first, 4096);
+        ASSERT_EQ(first.size(), second.size());
+        const TempFile file(name, first);
+        FollowedFile followed(file.path());
+        Molecule m;
+        ASSERT_EQ(followed.poll(m, SIZE_MAX), Change::restarted);
+
+        const auto expectReadAgain = [&](const std::string& text) {
+            writeOver(file.path(), text);
+            Change change = Change::none;
+            for (int polls = 0; polls < 3 && change == Change::none; ++polls)
+                change = followed.poll(m, SIZE_MAX);
+            ASSERT_EQ(change, Change::restarted);
+            const Molecule whole = wholeRead(file.path());
+            expectSameDocument(m, whole);
+            ASSERT_EQ(m.grids.size(), whole.grids.size());
+            for (std::size_t g = 0; g < m.grids.size(); ++g)
+                EXPECT_TRUE(m.grids[g]->values == whole.grids[g]->values) << "grid " << g;
+        };
+        expectReadAgain(second);
+        // Back to the first text with the time the second one left.
+        const auto time = fs::last_write_time(file.path());
+        writeOver(file.path(), first);
+        fs::last_write_time(file.path(), time);
+        expectReadAgain(first);
+        // Touched: the same bytes, nothing to read.
+        fs::last_write_time(file.path(), time + std::chrono::seconds(5));
+        for (int polls = 0; polls < 3; ++polls)
+            EXPECT_EQ(followed.poll(m, SIZE_MAX), Change::none);
+    }
+}
+
+// A followed file that cannot be read when it is to be read again (a cube written over and
+// cut inside its header; a folder now in the file's place): the poll fails, says why for which
+// file, and the document keeps what it showed.
+TEST(FollowedFile, AFileThatCannotBeReadAgainLeavesTheDocument) {
+    const std::string cubePath =
+        std::string(SHARED_DATA_DIR) + "/orbitals/cubegen_h2o_5points.cube";
+    if (!fs::exists(cubePath))
+        GTEST_SKIP() << "no shared cube file " << cubePath;
+    const std::string cube = fileText(cubePath);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::function<void(const std::string&)> spoil;
+    };
+    const Case cases[] = {
+        {"orbital.cube", cube,
+         [&](const std::string& path) {
+             // The title lines and a count of atoms without the origin.
+             writeOver(path, cube.substr(0, cube.find('\n', cube.find('\n') + 1) + 1) + "   3\n");
+         }},
+        {"run.xyz", clusterTrajectory(2),
+         [](const std::string& path) {
+             fs::remove(path);
+             fs::create_directory(path);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFile file(c.name, c.text);
+        FollowedFile followed(file.path());
+        Molecule m;
+        ASSERT_EQ(followed.poll(m, SIZE_MAX), Change::restarted);
+        const Molecule before = wholeRead(file.path());
+        ASSERT_FALSE(before.atoms.empty());
+        c.spoil(file.path());
+        Change change = Change::none;
+        for (int polls = 0; polls < 3 && change == Change::none; ++polls)
+            change = followed.poll(m, SIZE_MAX);
+        EXPECT_EQ(change, Change::failed);
+        EXPECT_NE(followed.error().find(file.path()), std::string::npos) << followed.error();
+        expectSameDocument(m, before);
+        EXPECT_EQ(m.grids.size(), before.grids.size());
+    }
 }
 
 } // namespace
