@@ -41,12 +41,6 @@ const std::string gamessFile = realData + "/GAMESS/trithiolane_polar_freq.out";
 const std::string mopacFile = realData + "/MOPAC/h2o-force.out";
 const std::string mopacChargesFile = realData + "/MOPAC/h2o.out";
 
-#define REQUIRE_FILE(path)                                                                         \
-    do {                                                                                           \
-        if (!std::filesystem::exists(path))                                                        \
-            GTEST_SKIP() << "real output files not found: " << (path);                             \
-    } while (false)
-
 std::vector<Position> atomPositions(const Molecule& m) {
     std::vector<Position> p;
     for (const Atom& a : m.atoms)
@@ -126,7 +120,7 @@ TEST_F(VibrationsWindowTest, TableListsEveryModeWithNumberFrequencyAndIntensityU
     } cases[] = {{gaussianFile, "km/mol"}, {gamessFile, "km/mol"}, {mopacFile, "relative (MOPAC)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        REQUIRE_FILE(c.file);
+        REQUIRE_SHARED_FILE(c.file);
         open(c.file);
         const Molecule& m = *appState.session.molecule;
         ASSERT_FALSE(m.modes.empty());
@@ -186,7 +180,7 @@ TEST_F(VibrationsWindowTest, TabControlsAndLabelsNeitherCutOffNorOverlapping) {
 }
 
 TEST_F(VibrationsWindowTest, SelectingAModeAnimatesTheDrawnPositionsNotTheDocument) {
-    REQUIRE_FILE(gaussianFile);
+    REQUIRE_SHARED_FILE(gaussianFile);
     open(gaussianFile);
     Molecule& m = *appState.session.molecule;
     const std::vector<Position> before = atomPositions(m);
@@ -236,7 +230,7 @@ TEST_F(VibrationsWindowTest, SelectingAModeAnimatesTheDrawnPositionsNotTheDocume
 TEST_F(VibrationsWindowTest, EachProgramsModesAnimate) {
     for (const std::string& file : {gaussianFile, gamessFile, mopacFile}) {
         SCOPED_TRACE(file);
-        REQUIRE_FILE(file);
+        REQUIRE_SHARED_FILE(file);
         open(file);
         const Molecule& m = *appState.session.molecule;
         const auto vibration = std::find_if(m.modes.begin(), m.modes.end(), [](const auto& mode) {
@@ -266,7 +260,7 @@ TEST_F(VibrationsWindowTest, EachProgramsModesAnimate) {
 // another frame stops the animation, since the mode does not belong there. The frames are
 // made here: three geometries of the file's molecule.
 TEST_F(VibrationsWindowTest, ModeShownOnItsFrameAndStoppedOnAnother) {
-    REQUIRE_FILE(gaussianFile);
+    REQUIRE_SHARED_FILE(gaussianFile);
     open(gaussianFile);
     Molecule& m = *appState.session.molecule;
     ASSERT_FALSE(m.modes.empty());
@@ -298,7 +292,7 @@ TEST_F(VibrationsWindowTest, ModeShownOnItsFrameAndStoppedOnAnother) {
 }
 
 TEST_F(VibrationsWindowTest, ModeArrowsAppearOnScreenOnlyWhenSwitchedOn) {
-    REQUIRE_FILE(gaussianFile);
+    REQUIRE_SHARED_FILE(gaussianFile);
     open(gaussianFile);
     // The mode that moves most across the screen (the view's x and y), so that its arrows are
     // long there.
@@ -334,7 +328,7 @@ TEST_F(VibrationsWindowTest, ModeArrowsAppearOnScreenOnlyWhenSwitchedOn) {
 }
 
 TEST_F(VibrationsWindowTest, ClickOnASpectrumStickSelectsItsModeAndTheTableMarksThePlot) {
-    REQUIRE_FILE(gaussianFile);
+    REQUIRE_SHARED_FILE(gaussianFile);
     open(gaussianFile);
     const Molecule& m = *appState.session.molecule;
     Plot& plot = *vibrationPanel(appState.session).spectrum;
@@ -404,7 +398,7 @@ TEST_F(VibrationsWindowTest, ClickOnASpectrumStickSelectsItsModeAndTheTableMarks
 }
 
 TEST_F(VibrationsWindowTest, ExportsWriteTheAnimationAndTheCurve) {
-    REQUIRE_FILE(gaussianFile);
+    REQUIRE_SHARED_FILE(gaussianFile);
     open(gaussianFile);
     std::filesystem::create_directories(scratch);
     const std::string xyz = (scratch / "mode.xyz").string();
@@ -430,7 +424,7 @@ TEST_F(VibrationsWindowTest, ExportsWriteTheAnimationAndTheCurve) {
 }
 
 TEST_F(VibrationsWindowTest, ChargesLabelTheAtomsAsPrintedAndColourThem) {
-    REQUIRE_FILE(mopacChargesFile);
+    REQUIRE_SHARED_FILE(mopacChargesFile);
     open(mopacChargesFile);
     const Molecule& m = *appState.session.molecule;
     ASSERT_EQ(m.atoms.size(), 3u);
@@ -481,7 +475,7 @@ TEST_F(VibrationsWindowTest, ForceArrowsShowEachFramesForce) {
                  {realData + "/GAMESS/dvb_gopt_a.out", -1.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        REQUIRE_FILE(c.file);
+        REQUIRE_SHARED_FILE(c.file);
         open(c.file);
         const Molecule& m = *appState.session.molecule;
         ASSERT_EQ(m.forces.size(), m.atoms.size());
@@ -545,7 +539,7 @@ protected:
 
 TEST_F(ModeOptionDeathTest, ModeOptionOpensTheFileWithThatModeAnimating) {
     REQUIRE_DISPLAY();
-    REQUIRE_FILE(gaussianFile);
+    REQUIRE_SHARED_FILE(gaussianFile);
     EXPECT_EXIT(
         {
             whenShown([] {
