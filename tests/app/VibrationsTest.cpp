@@ -64,12 +64,6 @@ std::vector<Position> drawnPositions() {
     return p;
 }
 
-void waitSeconds(double seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until)
-        Fl::wait(0.005);
-}
-
 // Runs the event loop until `done` holds, for at most `seconds`: a window's first pictures take
 // longer when the graphics driver compiles its shaders anew (without its disk cache).
 template <typename Done> void waitUntil(Done done, double seconds) {
@@ -100,6 +94,10 @@ bool modeArrowColoured(float r, float g, float b) {
 
 class VibrationsWindowTest : public MainWindowTest {
 protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        appState.session.vibrations.clock = [this] { return now; };
+    }
     void TearDown() override {
         MainWindowTest::TearDown();
         std::error_code ignored;
@@ -111,6 +109,41 @@ protected:
     }
     std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("quilleron-vib-" + std::to_string(getpid()));
+
+    // The animation's clock, which moves only when the test moves it.
+    std::chrono::steady_clock::time_point now{};
+
+    // Moves the clock to `seconds` after the selected mode's animation started and lets the
+    // animation's timer paint: the drawn positions are then the equilibrium plus sin(2 pi t / 1 s)
+    // times the amplitude along the mode, the atom that moves most moving by the amplitude itself.
+    // The wait is for the timer's next tick, not for any length of time.
+    ::testing::AssertionResult drawnAt(double seconds, const std::vector<Position>& equilibrium,
+                                       double amplitude) {
+        const Molecule& m = *appState.session.molecule;
+        const auto& d =
+            m.modes[static_cast<std::size_t>(selectedMode(appState.session))].displacements;
+        double largest = 0.0;
+        for (const Atom& a : d)
+            largest = std::max(largest, std::hypot(a.x, a.y, a.z));
+        const double factor =
+            amplitude * std::sin(2.0 * 3.14159265358979323846 * seconds) / largest;
+        std::vector<Position> expected = equilibrium;
+        for (std::size_t i = 0; i < expected.size() && i < d.size(); ++i) {
+            expected[i].x += factor * d[i].x;
+            expected[i].y += factor * d[i].y;
+            expected[i].z += factor * d[i].z;
+        }
+        now = appState.session.vibrations.animationStart +
+              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                  std::chrono::duration<double>(seconds));
+        const auto close = [&] { return largestShift(drawnPositions(), expected) < 1e-9; };
+        waitUntil(close, 120.0);
+        if (close())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "at " << seconds << " s the drawn positions are off by "
+               << largestShift(drawnPositions(), expected) << " A";
+    }
 };
 
 TEST_F(VibrationsWindowTest, TableListsEveryModeWithNumberFrequencyAndIntensityUnit) {
@@ -194,16 +227,12 @@ TEST_F(VibrationsWindowTest, SelectingAModeAnimatesTheDrawnPositionsNotTheDocume
               std::string::npos)
         << main.window->label();
 
-    // Over a quarter of the 1 s period the drawn positions move, by at most the amplitude.
-    double largest = 0.0;
-    for (int k = 0; k < 12; ++k) {
-        waitSeconds(0.05);
-        const std::vector<Position> drawn = drawnPositions();
-        ASSERT_EQ(drawn.size(), before.size());
-        largest = std::max(largest, largestShift(drawn, before));
-    }
-    EXPECT_GT(largest, 0.1);
-    EXPECT_LE(largest, 0.25 + 1e-9);
+    // Along the 1 s period: out by the amplitude (0.25 A), back, out the other way, and round
+    // again.
+    ASSERT_EQ(drawnPositions().size(), before.size());
+    for (const double t : {0.25, 0.5, 0.75, 1.25})
+        EXPECT_TRUE(drawnAt(t, before, 0.25));
+    EXPECT_NEAR(largestShift(drawnPositions(), before), 0.25, 1e-9);
     EXPECT_EQ(largestShift(atomPositions(m), before), 0.0) << "the document never moves";
     for (std::size_t k = 0; k < m.frames.size(); ++k)
         EXPECT_EQ(largestShift(m.frames[k].positions, framesBefore[k].positions), 0.0);
@@ -243,13 +272,8 @@ TEST_F(VibrationsWindowTest, EachProgramsModesAnimate) {
             EXPECT_EQ(m.shownFrame, m.frames.size() - 1);
         }
         const std::vector<Position> before = atomPositions(m);
-        double largest = 0.0;
-        for (int k = 0; k < 12; ++k) {
-            waitSeconds(0.05);
-            largest = std::max(largest, largestShift(drawnPositions(), before));
-        }
-        EXPECT_GT(largest, 0.2);
-        EXPECT_LE(largest, 0.5 + 1e-9);
+        EXPECT_TRUE(drawnAt(0.25, before, 0.5));
+        EXPECT_NEAR(largestShift(drawnPositions(), before), 0.5, 1e-9);
         EXPECT_EQ(largestShift(atomPositions(m), before), 0.0);
         vibrationPanel(appState.session).amplitude->value(0.25);
     }
@@ -283,7 +307,7 @@ TEST_F(VibrationsWindowTest, ModeShownOnItsFrameAndStoppedOnAnother) {
     EXPECT_NE(std::string(main.window->label()).find("frame 2/3 - mode "), std::string::npos)
         << main.window->label();
     showFrame(appState.session, 2);
-    waitUntil([&] { return !isAnimatingMode(appState.session); }, 5.0);
+    waitUntil([&] { return !isAnimatingMode(appState.session); }, 120.0);
     EXPECT_FALSE(isAnimatingMode(appState.session));
     EXPECT_EQ(currentScene(appState.session).positions, nullptr);
     EXPECT_EQ(selectedMode(appState.session), 0) << "the selection stays";
