@@ -22,6 +22,7 @@
 
 #include "model/ElementTable.h"
 #include "model/Molecule.h"
+#include "tests/support/Prerequisites.h"
 
 namespace {
 
@@ -347,7 +348,7 @@ protected:
             GTEST_SKIP() << "no X display: run the GUI tests under xvfb-run";
         for (const char* tool : {"xdotool", "import", "xwininfo"})
             if (!haveTool(tool))
-                GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
+                SKIP_OUTSIDE_CI(tool << " is not installed (tools/setup.sh installs it)");
     }
 
     static Molecule read(const std::string& path) {
