@@ -10,12 +10,24 @@ shared_data=$(cd "$shared_data" 2>/dev/null && pwd || echo "$shared_data")
 
 # In CI the real files are part of the suite: without them every check of a real file would
 # vanish while the run still passed. A developer's run without them skips those tests, saying so.
+# The folders the suite reads (the tests, the sweep and the fuzz replays) must each hold files:
+# an empty or half-copied shared folder is no better than none.
+shared_kinds=(realdata programs sweep orbitals mindo3 excerpts spectra)
 if [ ! -d "$shared_data" ]; then
     if [ "${CI:-}" = true ]; then
         echo "the shared real files are not at $shared_data: CI cannot judge the readers" >&2
         exit 1
     fi
     echo "no shared real files at $shared_data: the tests of real files will be skipped"
+elif [ "${CI:-}" = true ]; then
+    missing=()
+    for kind in "${shared_kinds[@]}"; do
+        [ -n "$(ls -A "$shared_data/$kind" 2>/dev/null)" ] || missing+=("$kind")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "the shared real files at $shared_data lack ${missing[*]}: CI cannot judge the readers" >&2
+        exit 1
+    fi
 fi
 
 # Runs ctest on a build folder and judges the run by its report: skips fail in CI.
@@ -152,6 +164,9 @@ for fuzzer in build-fuzz/fuzz/*_fuzzer; do
     for kind in "${kinds[@]}"; do
         if [ -d "$shared_data/$kind" ]; then
             seeds+=("$shared_data/$kind")
+        elif [ "${CI:-}" = true ]; then
+            echo "no $shared_data/$kind: the $name reader cannot be replayed over it" >&2
+            exit 1
         else
             echo "no $shared_data/$kind: the $name reader is not replayed over it"
         fi

@@ -83,6 +83,9 @@ struct VibrationTabs {
     long selected = -1;
     bool animating = false;
     std::chrono::steady_clock::time_point animationStart;
+    // Where the animation is in its period: the steady clock's time, or a test's own, which
+    // moves only when told.
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
     bool chargeLabels = false;           // Atoms/Charges
     bool chargeColours = false;          // Atoms/Charge colours
     std::size_t listedModes = 0;         // the modes the table lists

@@ -48,8 +48,6 @@ constexpr int controlTextSize = 12;
 constexpr std::array<float, 4> modeArrowColour{1.0f, 0.8f, 0.0f, 1.0f};
 constexpr std::array<float, 4> forceArrowColour{0.9f, 0.2f, 0.9f, 1.0f};
 
-using Clock = std::chrono::steady_clock;
-
 } // namespace
 
 // Scratch buffers the scene points into.
@@ -126,7 +124,7 @@ void updateAnimatedPositions(Session& session) {
     if (!validMode(session))
         return;
     const VibrationTabs& v = session.vibrations;
-    const double seconds = std::chrono::duration<double>(Clock::now() - v.animationStart).count();
+    const double seconds = std::chrono::duration<double>(v.clock() - v.animationStart).count();
     const double phase = 2.0 * pi * std::fmod(seconds, periodSeconds) / periodSeconds;
     scratch(session).animatedPositions = displacedPositions(
         *session.molecule, static_cast<std::size_t>(v.selected), phase, amplitude(session));
@@ -602,7 +600,7 @@ void startModeAnimation(Session& session) {
     if (!onModeGeometry(*m))
         showFrame(session, modeFrame(*m));
     VibrationTabs& v = session.vibrations;
-    v.animationStart = Clock::now();
+    v.animationStart = v.clock();
     updateAnimatedPositions(session);
     if (!v.animating) {
         v.animating = true;

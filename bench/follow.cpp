@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
                 best = std::min(best, secondsSince(start));
                 framesAdded = m->frames.size() - before;
             }
+            if (best > 1e299) { // a small file (a smoke run) leaves no room for this chunk
+                std::printf("%12zu %12s\n", chunk, "no room");
+                continue;
+            }
             std::printf("%12zu %12.3f %12.1f %12zu\n", chunk, best * 1e3,
                         static_cast<double>(chunk) / 1e6 / best, framesAdded);
         }

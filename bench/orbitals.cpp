@@ -2,8 +2,9 @@
 // runs and prints the median and the process's peak memory, so that cases can be added
 // beside the others and run alone by name.
 //
-// Usage: bench_orbitals [case...]   (default: every case: surface, homo, homo-reference,
-// density, cube-write, cube-tool)
+// Usage: bench_orbitals [--once] [case...]   (default: every case: surface, homo,
+// homo-reference, density, cube-write, cube-tool); --once times each case's work once, to see
+// that every case runs.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int runs = 15;
+int runs = 15;
 
 double cpuMilliseconds(clockid_t clock) {
     timespec t{};
@@ -286,9 +287,14 @@ const Case cases[] = {
 } // namespace
 
 int main(int argc, char** argv) {
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--once") == 0) {
+        runs = 1;
+        first = 2;
+    }
     for (const Case& c : cases) {
-        bool wanted = argc < 2;
-        for (int a = 1; a < argc; ++a)
+        bool wanted = argc <= first;
+        for (int a = first; a < argc; ++a)
             wanted = wanted || std::strcmp(argv[a], c.name) == 0;
         if (wanted)
             c.run();

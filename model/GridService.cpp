@@ -74,9 +74,9 @@ std::vector<GridKey> GridCache::keys() const {
 }
 
 GridService::GridService(GridCache& cache, Listener listener, std::chrono::milliseconds settleTime,
-                         int threads)
+                         int threads, Clock clock)
     : cache_(cache), listener_(std::move(listener)), settleTime_(settleTime), threads_(threads),
-      worker_([this] { serve(); }) {}
+      clock_(std::move(clock)), worker_([this] { serve(); }) {}
 
 GridService::~GridService() {
     {
@@ -105,7 +105,7 @@ GridService::Ticket GridService::request(GridRequest request) {
         } else {
             waiting_ = std::move(request);
             waitingTicket_ = ticket.number;
-            lastRequest_ = std::chrono::steady_clock::now();
+            lastRequest_ = clock_();
         }
     }
     wake_.notify_all();
@@ -132,6 +132,13 @@ void GridService::flush() {
     wake_.notify_all();
 }
 
+void GridService::clockMoved() {
+    // Taken and let go: a worker that read the clock before it moved is waiting by now, and
+    // hears the call.
+    { const std::lock_guard<std::mutex> lock(mutex_); }
+    wake_.notify_all();
+}
+
 void GridService::waitIdle() {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return stopping_ || (!waiting_ && !running_); });
@@ -155,10 +162,12 @@ void GridService::serve() {
             return;
         // Coalescing: wait until no newer request has come for the settle time.
         while (waiting_ && !stopping_ && !flush_) {
-            const auto due = lastRequest_ + settleTime_;
-            if (std::chrono::steady_clock::now() >= due)
+            const auto left = lastRequest_ + settleTime_ - clock_();
+            if (left <= std::chrono::steady_clock::duration::zero())
                 break;
-            wake_.wait_until(lock, due);
+            // What is left on the service's clock, slept on the steady one: the same wait for
+            // the window; a test's clock wakes the worker itself when it moves.
+            wake_.wait_for(lock, left);
         }
         flush_ = false;
         if (stopping_)

@@ -95,11 +95,15 @@ struct GridEvent {
 class GridService {
 public:
     using Listener = std::function<void(const GridEvent&)>;
+    // The time the settle time is measured on: the steady clock, or a test's own, which moves
+    // only when told (and says so through clockMoved()).
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::milliseconds defaultSettleTime{100};
 
     // The listener is called on the service's thread; it may call request() and cancel().
     GridService(GridCache& cache, Listener listener,
-                std::chrono::milliseconds settleTime = defaultSettleTime, int threads = 0);
+                std::chrono::milliseconds settleTime = defaultSettleTime, int threads = 0,
+                Clock clock = std::chrono::steady_clock::now);
     ~GridService();
     GridService(const GridService&) = delete;
     GridService& operator=(const GridService&) = delete;
@@ -114,6 +118,8 @@ public:
     void cancel();
     // Starts the waiting request without waiting out the settle time.
     void flush();
+    // A clock other than the steady one has moved: the settle time is looked at again.
+    void clockMoved();
     // Returns once nothing waits and nothing runs.
     void waitIdle();
     // Grids computed to the end since the start.
@@ -127,6 +133,7 @@ private:
     Listener listener_;
     std::chrono::milliseconds settleTime_;
     int threads_;
+    Clock clock_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_, idle_;

@@ -27,6 +27,7 @@
 #include "app/Compute.h"
 #include "app/MainWindow.h"
 #include "app/RecentFiles.h"
+#include "tests/support/Prerequisites.h"
 
 // Without DISPLAY the GUI tests are skipped; a display that is named but cannot be opened is
 // a failure, not a reason to skip.

@@ -97,8 +97,9 @@ void pressStopSoon(int done) {
 TEST_F(ComputeTest, HeatOfFormationOfWaterIsOneLineAndChangesNothing) {
     const std::string waterAt = mindo3Dir + "/h2o.xyz";
     const std::vector<std::string> established = referenceRow(mindo3Dir + "/heats.tsv", "h2o");
-    if (established.size() < 2 || !std::filesystem::exists(waterAt))
-        GTEST_SKIP() << "no MINDO/3 reference for water in " << mindo3Dir;
+    REQUIRE_SHARED_FILE(mindo3Dir + "/heats.tsv");
+    REQUIRE_SHARED_FILE(waterAt);
+    ASSERT_GE(established.size(), 2u) << "no row for water in " << mindo3Dir << "/heats.tsv";
     open(waterAt);
     const Molecule* before = appState.session.molecule;
     const std::string title = appState.session.mainWindow->label();
@@ -301,8 +302,10 @@ TEST_F(ComputeTest, FrequenciesOfWaterAtItsOptimumAgreeWithTheEstablishedProgram
     const std::string optimum = mindo3Dir + "/optimised/h2o.mindo3.xyz";
     const std::vector<std::string> established =
         referenceRow(mindo3Dir + "/optimised/freqs.tsv", "h2o");
-    if (established.size() < 3 || !std::filesystem::exists(optimum))
-        GTEST_SKIP() << "no MINDO/3 reference for water in " << mindo3Dir;
+    REQUIRE_SHARED_FILE(mindo3Dir + "/optimised/freqs.tsv");
+    REQUIRE_SHARED_FILE(optimum);
+    ASSERT_GE(established.size(), 3u)
+        << "no row for water in " << mindo3Dir << "/optimised/freqs.tsv";
     std::vector<double> frequencies;
     std::istringstream list(established[2]);
     for (std::string value; std::getline(list, value, ',');)

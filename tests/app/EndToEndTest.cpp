@@ -22,6 +22,7 @@
 
 #include "model/ElementTable.h"
 #include "model/Molecule.h"
+#include "tests/support/Prerequisites.h"
 
 namespace {
 
@@ -302,6 +303,17 @@ bool viewPainted(const Image& image, Point window) {
     return std::max({c.r, c.g, c.b}) < 30;
 }
 
+// Polls until `ready` holds, or the bound (against a hang, not a judgement of speed) is reached.
+template <typename Ready> bool whenTrue(Ready ready) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    do {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return ready();
+}
+
 // Polls the screen until `ready` holds for it.
 template <typename Ready> Image screenWhen(Ready ready) {
     const auto end = std::chrono::steady_clock::now() + 20s;
@@ -347,7 +359,7 @@ protected:
             GTEST_SKIP() << "no X display: run the GUI tests under xvfb-run";
         for (const char* tool : {"xdotool", "import", "xwininfo"})
             if (!haveTool(tool))
-                GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
+                SKIP_OUTSIDE_CI(tool << " is not installed (tools/setup.sh installs it)");
     }
 
     static Molecule read(const std::string& path) {
@@ -417,7 +429,8 @@ TEST_F(EndToEndTest,
     // Escape, with the keyboard focus in the view as it is at start.
     xdotool("mousemove " + std::to_string(window->x + 300) + " " + std::to_string(window->y + 300));
     xdotool("windowfocus " + windowId);
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(whenTrue([&] { return capture("xdotool getwindowfocus") == windowId + "\n"; }))
+        << "the main window did not take the keyboard focus";
     xdotool("key Escape");
     EXPECT_FALSE(program.exitStatus(1s)) << "Escape ended the program";
     xdotool("key ctrl+q");
@@ -448,18 +461,23 @@ TEST_F(EndToEndTest, FileFromTheCommandLineAtomPickedMarkedAndMeasured) {
     ASSERT_TRUE(
         looksLike(before.at(oxygen.pixel.x, oxygen.pixel.y), ElementTable::elementColour(8)));
 
-    // Click the atom: it goes into mark slot 1.
+    // Click the atom: it goes into mark slot 1. The program takes the X events in their order,
+    // so the click is handled before the menu's below.
     xdotool("mousemove " + std::to_string(oxygen.pixel.x) + " " + std::to_string(oxygen.pixel.y) +
             " click 1");
-    std::this_thread::sleep_for(300ms);
 
-    // Atoms/Marked through the menu: the third title, then its fourth entry.
+    // Atoms/Marked through the menu: the third title, then, once the menu is on the screen (grey
+    // over the view's black just below the title), its fourth entry.
     const std::vector<int> titles = menuTitleCentres(before, *window);
     ASSERT_EQ(titles.size(), 7u) << "File Render Atoms Bonds Orientation Compute About; first at "
                                  << (titles.empty() ? -1 : titles[0]);
     xdotool("mousemove " + std::to_string(titles[2]) + " " + std::to_string(window->y + 10) +
             " click 1");
-    std::this_thread::sleep_for(300ms);
+    const Point belowTitle{titles[2] - 10, window->y + viewTop + 2};
+    const auto menuShown = [&](const Image& shot) {
+        return differingPixels(before, shot, belowTitle, 40, 40) > 1200;
+    };
+    ASSERT_TRUE(menuShown(screenWhen(menuShown))) << "the Atoms menu did not open";
     xdotool("key Down Down Down Down Return");
 
     const double ringReach = oxygen.radiusPixels + 6;

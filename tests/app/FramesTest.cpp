@@ -310,8 +310,7 @@ std::string fileContents(const std::string& path) {
 // the whole file.
 TEST_F(MainWindowTest, FollowingAGrowingOutputShowsOnlyCompleteFrames) {
     const std::string source = realDataDir + "/Gaussian/dvb_gopt.out";
-    if (!std::ifstream(source))
-        GTEST_SKIP() << "real output files not found in " << realDataDir;
+    REQUIRE_SHARED_FILE(source);
     const std::string whole = fileContents(source);
     const OpenedFile reference = openMoleculeFile(source);
     ASSERT_EQ(reference.molecule->frames.size(), 6u);

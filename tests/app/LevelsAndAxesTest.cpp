@@ -57,8 +57,7 @@ protected:
         settle();
     }
     void openWater() {
-        if (!std::filesystem::exists(waterMolden))
-            GTEST_SKIP() << "no " << waterMolden;
+        REQUIRE_SHARED_FILE(waterMolden);
         ASSERT_TRUE(openFile(appState.session, waterMolden));
         showOrbitalTab();
     }

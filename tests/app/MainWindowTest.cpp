@@ -276,9 +276,8 @@ TEST_F(MainWindowTest, UnitCellSwitchStartsOnAndAFileWithACellTurnsItOnAgain) {
 
     const std::string excerpt =
         std::string(SHARED_DATA_DIR) + "/excerpts/gaussian03-periodic-tv.txt";
+    REQUIRE_SHARED_FILE(excerpt);
     std::ifstream in(excerpt, std::ios::binary);
-    if (!in)
-        GTEST_SKIP() << "the periodic Gaussian excerpt is not in " << SHARED_DATA_DIR;
     const TempFile periodic("periodic.log", std::string(std::istreambuf_iterator<char>(in),
                                                         std::istreambuf_iterator<char>()));
     ASSERT_TRUE(openFile(appState.session, periodic.path()));
@@ -460,8 +459,7 @@ TEST_F(MainWindowTest, ThePanelStartsWithTheSummaryOfTheShownFile) {
     EXPECT_NE(panelSummary().find("Formula: C8H10N4O2, 24 atoms\n"), std::string::npos);
 
     const std::string gaussian = SHARED_DATA_DIR "/realdata/Gaussian/BSL_opt_freq_DFT.out";
-    if (!std::ifstream(gaussian))
-        GTEST_SKIP() << "no shared data at " SHARED_DATA_DIR;
+    REQUIRE_SHARED_FILE(gaussian);
     const std::string below = panelText();
     ASSERT_TRUE(openFile(appState.session, gaussian));
     const std::string summary = panelSummary();
@@ -519,9 +517,8 @@ TEST_F(MainWindowTest, TheSummaryShowsWhatEachProgramPrinted) {
     };
     for (const Case& c : cases) {
         const std::string path = std::string(SHARED_DATA_DIR "/realdata/") + c.file;
-        if (!std::ifstream(path))
-            GTEST_SKIP() << "no shared data at " << path;
         SCOPED_TRACE(c.file);
+        REQUIRE_SHARED_FILE(path);
         ASSERT_TRUE(openFile(appState.session, path));
         const std::string summary = panelSummary();
         for (const std::string& line : c.lines)

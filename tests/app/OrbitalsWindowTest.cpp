@@ -117,8 +117,7 @@ protected:
     }
     void open(const std::string& name) {
         const std::string path = orbitalDir + "/" + name;
-        if (!std::filesystem::exists(path))
-            GTEST_SKIP() << "no orbital files in " << orbitalDir;
+        REQUIRE_SHARED_FILE(path);
         ASSERT_TRUE(openFile(appState.session, path)) << path;
         settle();
     }
@@ -360,8 +359,7 @@ TEST_F(OrbitalsWindowTest, UnrestrictedFileShowsAlphaAndBetaSideBySideAndItsSpin
 TEST_F(OrbitalsWindowTest, LevelsWithoutCoefficientsAreListedAndSayWhyNothingIsDrawn) {
     const std::string path =
         std::string(SHARED_DATA_DIR) + "/realdata/Gaussian/co_pbe1pbe_631ppGss.log";
-    if (!std::filesystem::exists(path))
-        GTEST_SKIP() << "no Gaussian outputs in " << SHARED_DATA_DIR;
+    REQUIRE_SHARED_FILE(path);
     ASSERT_TRUE(openFile(appState.session, path));
     settle();
     ASSERT_TRUE(tabPresent());

@@ -36,8 +36,7 @@ class OrcaWindowTest : public MainWindowTest {
 protected:
     void open(const std::string& name) {
         const std::string path = orcaDir + "/" + name;
-        if (!std::filesystem::exists(path))
-            GTEST_SKIP() << "no ORCA outputs in " << orcaDir;
+        REQUIRE_SHARED_FILE(path);
         ASSERT_TRUE(openFile(appState.session, path)) << path;
         settle();
     }

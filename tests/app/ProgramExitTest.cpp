@@ -140,8 +140,7 @@ TEST_F(ProgramExitDeathTest, FileQuitAndCtrlQReturnZeroLikeClosingTheWindow) {
 TEST_F(ProgramExitDeathTest, FileQuitWhileAGridIsComputedStopsItsWorkerFirst) {
     REQUIRE_DISPLAY();
     const std::string file = std::string(SHARED_DATA_DIR) + "/orbitals/Gaussian16_dvb_sp.fchk";
-    if (!std::filesystem::exists(file))
-        GTEST_SKIP() << "no " << file;
+    REQUIRE_SHARED_FILE(file);
     EXPECT_EXIT(
         {
             whenShown(quitWhileAGridIsComputed);

@@ -23,8 +23,7 @@ class ProgramOutputWindowTest : public MainWindowTest {
 protected:
     void open(const std::string& name) {
         const std::string path = programs + name;
-        if (!std::filesystem::exists(path))
-            GTEST_SKIP() << "real output files not found: " << path;
+        REQUIRE_SHARED_FILE(path);
         ASSERT_TRUE(openFile(appState.session, path)) << path;
         settle();
     }

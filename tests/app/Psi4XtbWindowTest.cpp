@@ -32,8 +32,8 @@ protected:
 TEST_F(ProgramWindowTest, Psi4OptimisationAndFrequencyJobs) {
     const std::string optimisation = psi4Dir + "/Psi4-1.3.1__dvb_gopt_rhf.out";
     const std::string frequencies = psi4Dir + "/Psi4-1.3.1__dvb_ir_rhf.out";
-    if (!std::filesystem::exists(optimisation) || !std::filesystem::exists(frequencies))
-        GTEST_SKIP() << "no Psi4 outputs in " << psi4Dir;
+    REQUIRE_SHARED_FILE(optimisation);
+    REQUIRE_SHARED_FILE(frequencies);
 
     open(optimisation);
     EXPECT_EQ(added, "Read the output of Psi4 1.3.1.\n");

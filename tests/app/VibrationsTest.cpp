@@ -41,12 +41,6 @@ const std::string gamessFile = realData + "/GAMESS/trithiolane_polar_freq.out";
 const std::string mopacFile = realData + "/MOPAC/h2o-force.out";
 const std::string mopacChargesFile = realData + "/MOPAC/h2o.out";
 
-#define REQUIRE_FILE(path)                                                                         \
-    do {                                                                                           \
-        if (!std::filesystem::exists(path))                                                        \
-            GTEST_SKIP() << "real output files not found: " << (path);                             \
-    } while (false)
-
 std::vector<Position> atomPositions(const Molecule& m) {
     std::vector<Position> p;
     for (const Atom& a : m.atoms)
@@ -68,12 +62,6 @@ std::vector<Position> drawnPositions() {
     for (std::size_t i = 0; i < scene.atomCount(); ++i)
         p.push_back(scene.position(i));
     return p;
-}
-
-void waitSeconds(double seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until)
-        Fl::wait(0.005);
 }
 
 // Runs the event loop until `done` holds, for at most `seconds`: a window's first pictures take
@@ -106,6 +94,10 @@ bool modeArrowColoured(float r, float g, float b) {
 
 class VibrationsWindowTest : public MainWindowTest {
 protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        appState.session.vibrations.clock = [this] { return now; };
+    }
     void TearDown() override {
         MainWindowTest::TearDown();
         std::error_code ignored;
@@ -117,6 +109,41 @@ protected:
     }
     std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("quilleron-vib-" + std::to_string(getpid()));
+
+    // The animation's clock, which moves only when the test moves it.
+    std::chrono::steady_clock::time_point now{};
+
+    // Moves the clock to `seconds` after the selected mode's animation started and lets the
+    // animation's timer paint: the drawn positions are then the equilibrium plus sin(2 pi t / 1 s)
+    // times the amplitude along the mode, the atom that moves most moving by the amplitude itself.
+    // The wait is for the timer's next tick, not for any length of time.
+    ::testing::AssertionResult drawnAt(double seconds, const std::vector<Position>& equilibrium,
+                                       double amplitude) {
+        const Molecule& m = *appState.session.molecule;
+        const auto& d =
+            m.modes[static_cast<std::size_t>(selectedMode(appState.session))].displacements;
+        double largest = 0.0;
+        for (const Atom& a : d)
+            largest = std::max(largest, std::hypot(a.x, a.y, a.z));
+        const double factor =
+            amplitude * std::sin(2.0 * 3.14159265358979323846 * seconds) / largest;
+        std::vector<Position> expected = equilibrium;
+        for (std::size_t i = 0; i < expected.size() && i < d.size(); ++i) {
+            expected[i].x += factor * d[i].x;
+            expected[i].y += factor * d[i].y;
+            expected[i].z += factor * d[i].z;
+        }
+        now = appState.session.vibrations.animationStart +
+              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                  std::chrono::duration<double>(seconds));
+        const auto close = [&] { return largestShift(drawnPositions(), expected) < 1e-9; };
+        waitUntil(close, 120.0);
+        if (close())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "at " << seconds << " s the drawn positions are off by "
+               << largestShift(drawnPositions(), expected) << " A";
+    }
 };
 
 TEST_F(VibrationsWindowTest, TableListsEveryModeWithNumberFrequencyAndIntensityUnit) {
@@ -126,7 +153,7 @@ TEST_F(VibrationsWindowTest, TableListsEveryModeWithNumberFrequencyAndIntensityU
     } cases[] = {{gaussianFile, "km/mol"}, {gamessFile, "km/mol"}, {mopacFile, "relative (MOPAC)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        REQUIRE_FILE(c.file);
+        REQUIRE_SHARED_FILE(c.file);
         open(c.file);
         const Molecule& m = *appState.session.molecule;
         ASSERT_FALSE(m.modes.empty());
@@ -186,7 +213,7 @@ TEST_F(VibrationsWindowTest, TabControlsAndLabelsNeitherCutOffNorOverlapping) {
 }
 
 TEST_F(VibrationsWindowTest, SelectingAModeAnimatesTheDrawnPositionsNotTheDocument) {
-    REQUIRE_FILE(gaussianFile);
+    REQUIRE_SHARED_FILE(gaussianFile);
     open(gaussianFile);
     Molecule& m = *appState.session.molecule;
     const std::vector<Position> before = atomPositions(m);
@@ -200,16 +227,12 @@ TEST_F(VibrationsWindowTest, SelectingAModeAnimatesTheDrawnPositionsNotTheDocume
               std::string::npos)
         << main.window->label();
 
-    // Over a quarter of the 1 s period the drawn positions move, by at most the amplitude.
-    double largest = 0.0;
-    for (int k = 0; k < 12; ++k) {
-        waitSeconds(0.05);
-        const std::vector<Position> drawn = drawnPositions();
-        ASSERT_EQ(drawn.size(), before.size());
-        largest = std::max(largest, largestShift(drawn, before));
-    }
-    EXPECT_GT(largest, 0.1);
-    EXPECT_LE(largest, 0.25 + 1e-9);
+    // Along the 1 s period: out by the amplitude (0.25 A), back, out the other way, and round
+    // again.
+    ASSERT_EQ(drawnPositions().size(), before.size());
+    for (const double t : {0.25, 0.5, 0.75, 1.25})
+        EXPECT_TRUE(drawnAt(t, before, 0.25));
+    EXPECT_NEAR(largestShift(drawnPositions(), before), 0.25, 1e-9);
     EXPECT_EQ(largestShift(atomPositions(m), before), 0.0) << "the document never moves";
     for (std::size_t k = 0; k < m.frames.size(); ++k)
         EXPECT_EQ(largestShift(m.frames[k].positions, framesBefore[k].positions), 0.0);
@@ -236,7 +259,7 @@ TEST_F(VibrationsWindowTest, SelectingAModeAnimatesTheDrawnPositionsNotTheDocume
 TEST_F(VibrationsWindowTest, EachProgramsModesAnimate) {
     for (const std::string& file : {gaussianFile, gamessFile, mopacFile}) {
         SCOPED_TRACE(file);
-        REQUIRE_FILE(file);
+        REQUIRE_SHARED_FILE(file);
         open(file);
         const Molecule& m = *appState.session.molecule;
         const auto vibration = std::find_if(m.modes.begin(), m.modes.end(), [](const auto& mode) {
@@ -249,13 +272,8 @@ TEST_F(VibrationsWindowTest, EachProgramsModesAnimate) {
             EXPECT_EQ(m.shownFrame, m.frames.size() - 1);
         }
         const std::vector<Position> before = atomPositions(m);
-        double largest = 0.0;
-        for (int k = 0; k < 12; ++k) {
-            waitSeconds(0.05);
-            largest = std::max(largest, largestShift(drawnPositions(), before));
-        }
-        EXPECT_GT(largest, 0.2);
-        EXPECT_LE(largest, 0.5 + 1e-9);
+        EXPECT_TRUE(drawnAt(0.25, before, 0.5));
+        EXPECT_NEAR(largestShift(drawnPositions(), before), 0.5, 1e-9);
         EXPECT_EQ(largestShift(atomPositions(m), before), 0.0);
         vibrationPanel(appState.session).amplitude->value(0.25);
     }
@@ -266,7 +284,7 @@ TEST_F(VibrationsWindowTest, EachProgramsModesAnimate) {
 // another frame stops the animation, since the mode does not belong there. The frames are
 // made here: three geometries of the file's molecule.
 TEST_F(VibrationsWindowTest, ModeShownOnItsFrameAndStoppedOnAnother) {
-    REQUIRE_FILE(gaussianFile);
+    REQUIRE_SHARED_FILE(gaussianFile);
     open(gaussianFile);
     Molecule& m = *appState.session.molecule;
     ASSERT_FALSE(m.modes.empty());
@@ -289,7 +307,7 @@ TEST_F(VibrationsWindowTest, ModeShownOnItsFrameAndStoppedOnAnother) {
     EXPECT_NE(std::string(main.window->label()).find("frame 2/3 - mode "), std::string::npos)
         << main.window->label();
     showFrame(appState.session, 2);
-    waitUntil([&] { return !isAnimatingMode(appState.session); }, 5.0);
+    waitUntil([&] { return !isAnimatingMode(appState.session); }, 120.0);
     EXPECT_FALSE(isAnimatingMode(appState.session));
     EXPECT_EQ(currentScene(appState.session).positions, nullptr);
     EXPECT_EQ(selectedMode(appState.session), 0) << "the selection stays";
@@ -298,7 +316,7 @@ TEST_F(VibrationsWindowTest, ModeShownOnItsFrameAndStoppedOnAnother) {
 }
 
 TEST_F(VibrationsWindowTest, ModeArrowsAppearOnScreenOnlyWhenSwitchedOn) {
-    REQUIRE_FILE(gaussianFile);
+    REQUIRE_SHARED_FILE(gaussianFile);
     open(gaussianFile);
     // The mode that moves most across the screen (the view's x and y), so that its arrows are
     // long there.
@@ -334,7 +352,7 @@ TEST_F(VibrationsWindowTest, ModeArrowsAppearOnScreenOnlyWhenSwitchedOn) {
 }
 
 TEST_F(VibrationsWindowTest, ClickOnASpectrumStickSelectsItsModeAndTheTableMarksThePlot) {
-    REQUIRE_FILE(gaussianFile);
+    REQUIRE_SHARED_FILE(gaussianFile);
     open(gaussianFile);
     const Molecule& m = *appState.session.molecule;
     Plot& plot = *vibrationPanel(appState.session).spectrum;
@@ -404,7 +422,7 @@ TEST_F(VibrationsWindowTest, ClickOnASpectrumStickSelectsItsModeAndTheTableMarks
 }
 
 TEST_F(VibrationsWindowTest, ExportsWriteTheAnimationAndTheCurve) {
-    REQUIRE_FILE(gaussianFile);
+    REQUIRE_SHARED_FILE(gaussianFile);
     open(gaussianFile);
     std::filesystem::create_directories(scratch);
     const std::string xyz = (scratch / "mode.xyz").string();
@@ -471,7 +489,7 @@ TEST_F(VibrationsWindowTest, ExportsAskBeforeWritingOverAFile) {
 }
 
 TEST_F(VibrationsWindowTest, ChargesLabelTheAtomsAsPrintedAndColourThem) {
-    REQUIRE_FILE(mopacChargesFile);
+    REQUIRE_SHARED_FILE(mopacChargesFile);
     open(mopacChargesFile);
     const Molecule& m = *appState.session.molecule;
     ASSERT_EQ(m.atoms.size(), 3u);
@@ -522,7 +540,7 @@ TEST_F(VibrationsWindowTest, ForceArrowsShowEachFramesForce) {
                  {realData + "/GAMESS/dvb_gopt_a.out", -1.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        REQUIRE_FILE(c.file);
+        REQUIRE_SHARED_FILE(c.file);
         open(c.file);
         const Molecule& m = *appState.session.molecule;
         ASSERT_EQ(m.forces.size(), m.atoms.size());
@@ -586,7 +604,7 @@ protected:
 
 TEST_F(ModeOptionDeathTest, ModeOptionOpensTheFileWithThatModeAnimating) {
     REQUIRE_DISPLAY();
-    REQUIRE_FILE(gaussianFile);
+    REQUIRE_SHARED_FILE(gaussianFile);
     EXPECT_EXIT(
         {
             whenShown([] {

@@ -198,8 +198,7 @@ TEST_F(ViewCentringTest, SmallMoleculeStaysCentredAndWholeAndFillsTheView) {
 // Water from a Molden file, in bohr and off the origin.
 TEST_F(ViewCentringTest, WaterFromAMoldenFileStaysCentredAndWhole) {
     const std::string path = std::string(SHARED_DATA_DIR) + "/orbitals/h2o.molden.input";
-    if (!std::filesystem::exists(path))
-        GTEST_SKIP() << "no " << path;
+    REQUIRE_SHARED_FILE(path);
     ASSERT_TRUE(openFile(appState.session, path));
     settle();
     checkThroughResizes();

@@ -46,6 +46,10 @@ def main():
             print('the leak checker\'s tracer crashed at the exit of %s: it runs once more' % name)
     if failed:
         print('%d tests failed' % len(failed))
+        for name in failed:
+            if name not in skipped:
+                print('  failed: ' + name + (' (no tracer crash in its output: not run again)'
+                                             if out else ''))
         return 1
     return 3 if crashed else 0
 

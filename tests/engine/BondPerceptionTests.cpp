@@ -10,6 +10,7 @@
 #include "TestMolecules.h"
 #include "model/BondPerception.h"
 #include "model/ElementTable.h"
+#include "tests/support/Prerequisites.h"
 
 using Structures::BondList;
 using TestMolecules::atoms;
@@ -252,8 +253,7 @@ TEST(CellList, MatchesAllPairsOnRealStructures) {
     Molecule water = moleculeOf(Structures::waterBox(3000));
     BondPerception::appendDistanceRuleBonds(water);
     EXPECT_EQ(water.bonds.size(), 2000u); // two O-H bonds per molecule, nothing between them
-    if (!std::filesystem::exists(TestMolecules::mindo3Dir()))
-        GTEST_SKIP() << "MINDO/3 structures not found in " << TestMolecules::mindo3Dir();
+    REQUIRE_SHARED_FILE(TestMolecules::mindo3Dir());
     for (const auto& entry : std::filesystem::directory_iterator(TestMolecules::mindo3Dir()))
         if (entry.path().extension() == ".xyz")
             expectSameAsAllPairs(TestMolecules::readXyzAtoms(entry.path().string()),
@@ -369,8 +369,7 @@ TEST(MetalBonds, MoleculesWithoutMetalsKeepExactlyTheirBonds) {
 TEST(MetalBonds, RealSulfurCompoundKeepsExactlyItsBonds) {
     const std::string path =
         std::string(SHARED_DATA_DIR) + "/realdata/GAMESS/trithiolane_polar_freq.out";
-    if (!std::filesystem::exists(path))
-        GTEST_SKIP() << "no real output " << path;
+    REQUIRE_SHARED_FILE(path);
     Molecule t;
     ASSERT_EQ(t.readOutputFile(path), 0);
     ASSERT_EQ(t.atoms.size(), 9u); // C2H4S3

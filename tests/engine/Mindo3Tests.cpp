@@ -8,6 +8,7 @@
 
 #include "TestMolecules.h"
 #include "semiempirical/Mindo3Calculator.h"
+#include "tests/support/Prerequisites.h"
 
 using TestMolecules::atoms;
 
@@ -74,8 +75,7 @@ std::vector<Reference> readReferences() {
 // without those elements agree to 0.1 kcal/mol; each such atom shifts the heat by up to about
 // 0.5 kcal/mol, which makes caffeine with its four nitrogens the one beyond 1 kcal/mol.
 TEST(Mindo3Heats, AgreeWithEstablishedProgram) {
-    if (!std::filesystem::exists(TestMolecules::mindo3Dir() / "heats.tsv"))
-        GTEST_SKIP() << "MINDO/3 references not found in " << TestMolecules::mindo3Dir();
+    REQUIRE_SHARED_FILE(TestMolecules::mindo3Dir() / "heats.tsv");
     const std::vector<Reference> references = readReferences();
     ASSERT_EQ(references.size(), 47u);
     for (const Reference& r : references) {

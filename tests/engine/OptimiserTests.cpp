@@ -11,6 +11,7 @@
 #include "TestMolecules.h"
 #include "semiempirical/HarmonicFrequencies.h"
 #include "semiempirical/Optimiser.h"
+#include "tests/support/Prerequisites.h"
 
 using TestMolecules::atoms;
 
@@ -98,8 +99,7 @@ Caveat caveatOf(const std::string& status) {
 // cancels the absolute offset of the rounded one-centre integrals of N, Si, S and Cl.
 TEST(Mindo3Optimiser, RelaxationAndBondLengthsAgreeWithEstablishedProgram) {
     const auto table = optimisedDir() / "opt_heats.tsv";
-    if (!std::filesystem::exists(table))
-        GTEST_SKIP() << "MINDO/3 optimisation references not found in " << optimisedDir();
+    REQUIRE_SHARED_FILE(table);
     const auto rows = readTable(table);
     ASSERT_EQ(rows.size(), 32u);
     int strict = 0;
@@ -165,8 +165,7 @@ TEST(Mindo3Optimiser, RelaxationAndBondLengthsAgreeWithEstablishedProgram) {
 // Mode by mode in ascending order; below 50 cm-1 the torsions are numerical noise in both.
 TEST(Mindo3Frequencies, AgreeWithEstablishedProgram) {
     const auto table = optimisedDir() / "freqs.tsv";
-    if (!std::filesystem::exists(table))
-        GTEST_SKIP() << "MINDO/3 frequency references not found in " << optimisedDir();
+    REQUIRE_SHARED_FILE(table);
     const auto rows = readTable(table);
     ASSERT_EQ(rows.size(), 32u);
     for (const auto& row : rows) {

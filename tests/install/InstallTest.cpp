@@ -22,6 +22,7 @@
 
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
+#include "support/Prerequisites.h"
 #include "support/TempFile.h"
 
 namespace fs = std::filesystem;
@@ -237,7 +238,7 @@ TEST_F(Install, PutsProgramsMoleculeEntryIconAndManualsUnderThePrefix) {
 TEST_F(Install, TheDesktopEntryPassesTheDesktopsCheckAndNamesWhatIsInstalled) {
     const fs::path entry = installed / "share/applications/quilleron.desktop";
     if (!haveTool("desktop-file-validate"))
-        GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+        SKIP_OUTSIDE_CI("desktop-file-validate is not installed (desktop-file-utils)");
     const CommandResult check = run("desktop-file-validate " + quoted(entry.string()) + " 2>&1");
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, "") << "no warnings either";
@@ -260,7 +261,7 @@ TEST_F(Install, TheEntrysMimeTypesAreTheChemicalTypesOfFilesTheViewerReads) {
     const std::string xmlPath = CHEMICAL_MIME_XML;
     const std::string xml = xmlPath.empty() ? std::string() : contentsOf(xmlPath);
     if (xml.empty())
-        GTEST_SKIP() << "chemical-mime-data is not installed";
+        SKIP_OUTSIDE_CI("chemical-mime-data is not installed");
     const auto globs = globsByType(xml);
 
     const std::string output = contentsOf(TEST_DATA_DIR "/output/gaussian_opt.log");

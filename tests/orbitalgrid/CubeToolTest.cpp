@@ -22,6 +22,7 @@
 #include "readers/FormatDispatch.h"
 #include "support/SkewedOrbitals.h"
 #include "support/TempFile.h"
+#include "tests/support/Prerequisites.h"
 
 namespace fs = std::filesystem;
 
@@ -97,9 +98,8 @@ std::vector<fs::path> orbitalFiles() {
 }
 
 TEST(CubeTool, ValuesAtTheReferencePointsOfEveryFile) {
+    REQUIRE_SHARED_FILE(orbitalsDir());
     const auto files = orbitalFiles();
-    if (files.empty())
-        GTEST_SKIP() << "no shared orbital files in " << SHARED_DATA_DIR;
     int compared = 0;
     for (const fs::path& file : files) {
         const nlohmann::json ref = referenceOf(file);
@@ -148,9 +148,8 @@ double cellVolume(const ScalarGrid& grid) {
 }
 
 TEST(CubeTool, ValenceOrbitalsAreOrthonormalOnTheCubesGrid) {
+    REQUIRE_SHARED_FILE(orbitalsDir());
     const auto files = orbitalFiles();
-    if (files.empty())
-        GTEST_SKIP() << "no shared orbital files in " << SHARED_DATA_DIR;
     int checked = 0;
     for (const fs::path& file : files) {
         const OpenedFile opened = openMoleculeFile(file.string());
@@ -289,8 +288,11 @@ TEST(CubeTool, MistakesGetOneLineAndTheirExitStatus) {
          "the orbitals of one cube must be of one spin"},
     };
     for (const auto& c : cases) {
-        if (c.args.size() > 0 && c.args[0] == open && !fs::exists(open))
-            continue;
+        if (c.args.size() > 0 && c.args[0] == open) {
+            if (!sharedDataPresent())
+                continue; // said once by the tests that skip without the shared files
+            ASSERT_TRUE(fs::exists(open)) << "missing from the shared real files: " << open;
+        }
         const ToolRun run = cube(c.args, true);
         std::string joined;
         for (const std::string& a : c.args)

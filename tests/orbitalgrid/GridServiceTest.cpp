@@ -1,9 +1,12 @@
 // The grid cache (its bound, its order of dropping, what a hit refreshes) and the background
 // service: coalesced requests, cancellation of superseded work, cache hits that compute
-// nothing. Deterministic: the service is driven through flush(), waitIdle() and its own
-// progress reports, never through how long anything takes.
+// nothing. Deterministic: the service is driven through flush(), waitIdle(), its own progress
+// reports and a clock the test moves, never through how long anything takes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -129,14 +132,38 @@ TEST(GridService, OfRequestsWithinTheSettleTimeOnlyTheLastIsComputed) {
         EXPECT_EQ(e.ticket, last);
 }
 
+// A clock that moves only when told; the service's thread reads it.
+class ManualClock {
+public:
+    std::chrono::steady_clock::time_point now() const {
+        return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ticks_.load()));
+    }
+    void advance(std::chrono::nanoseconds by) { ticks_ += by.count(); }
+    GridService::Clock source() const {
+        return [this] { return now(); };
+    }
+
+private:
+    std::atomic<std::int64_t> ticks_{0};
+};
+
+// An hour's settle time on the service's own clock: requests forty minutes apart are
+// coalesced, and the last is computed once the clock says an hour has passed since it, however
+// long anything takes on the machine (on the steady clock this test would wait an hour).
 TEST(GridService, TheSettleTimeEndsByItself) {
     const auto orbitals = std::make_shared<const Orbitals>(OrbitalFixtures::mixedShells(true));
     GridCache cache;
     Recorder recorder;
-    GridService service(cache, std::ref(recorder), std::chrono::milliseconds(500));
+    ManualClock clock;
+    GridService service(cache, std::ref(recorder), std::chrono::hours(1), 0, clock.source());
     std::uint64_t last = 0;
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < 5; ++k) {
         last = service.request(requestFor(orbitals, orbital(k))).number;
+        clock.advance(std::chrono::minutes(40));
+        service.clockMoved();
+    }
+    clock.advance(std::chrono::minutes(20));
+    service.clockMoved();
     service.waitIdle();
     const auto ends = recorder.ends();
     ASSERT_EQ(ends.size(), 1u);

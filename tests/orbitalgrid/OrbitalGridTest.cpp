@@ -14,6 +14,7 @@
 #include "OrbitalFixtures.h"
 #include "model/OrbitalGrid.h"
 #include "readers/OrbitalFiles.h"
+#include "tests/support/Prerequisites.h"
 
 namespace {
 
@@ -152,9 +153,8 @@ std::vector<std::pair<std::string, Molecule>> realOrbitalFiles() {
 }
 
 TEST(OrbitalGrid, RealFilesAgreeWithTheExactEvaluation) {
+    REQUIRE_SHARED_FILE(std::string(SHARED_DATA_DIR) + "/orbitals");
     const auto files = realOrbitalFiles();
-    if (files.empty())
-        GTEST_SKIP() << "no shared orbital files in " << SHARED_DATA_DIR;
     int checked = 0;
     for (const auto& [name, molecule] : files) {
         ASSERT_NE(molecule.orbitals, nullptr) << name;

@@ -17,6 +17,7 @@
 #include "readers/FormatDispatch.h"
 #include "support/MemoryLimit.h"
 #include "support/TempFile.h"
+#include "tests/support/Prerequisites.h"
 
 namespace {
 
@@ -40,9 +41,8 @@ std::string readWhole(const std::string& path) {
 }
 
 TEST(CubeFile, RealFilesMatchTheirReferences) {
+    REQUIRE_SHARED_FILE(orbitalsDir);
     const auto files = realCubeFiles();
-    if (files.empty())
-        GTEST_SKIP() << "no cube files in " << orbitalsDir;
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
         const json ref = json::parse(readWhole(path + ".ref.json"));
@@ -331,9 +331,8 @@ TEST(CubeFile, AFileLargerThanTheFreeMemoryIsWrittenAsAStream) {
 #endif
 
 TEST(CubeFile, RealFilesCutAtRandomBytesHaveADefinedOutcome) {
+    REQUIRE_SHARED_FILE(orbitalsDir);
     const auto files = realCubeFiles();
-    if (files.empty())
-        GTEST_SKIP() << "no cube files in " << orbitalsDir;
     std::mt19937 random(16);
     for (const std::string& path : files) {
         const std::string whole = readWhole(path);

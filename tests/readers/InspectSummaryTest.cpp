@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/TempFile.h"
+#include "tests/support/Prerequisites.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ struct Printed {
 } // namespace
 
 TEST(InspectSummary, RealOutputsGiveWhatTheyPrint) {
-    if (!std::filesystem::is_directory(sharedData + "/realdata"))
-        GTEST_SKIP() << "no real output files in " << sharedData << "/realdata";
+    REQUIRE_SHARED_FILE(sharedData + "/realdata");
     const Printed cases[] = {
         // Gaussian optimisation + frequencies:
         //  Charge =  0 Multiplicity = 1
@@ -171,8 +171,7 @@ TEST(InspectSummary, RealOutputsGiveWhatTheyPrint) {
 }
 
 TEST(InspectSummary, MethodsVersionsAndOptimisations) {
-    if (!std::filesystem::is_directory(sharedData + "/realdata"))
-        GTEST_SKIP() << "no real output files in " << sharedData << "/realdata";
+    REQUIRE_SHARED_FILE(sharedData + "/realdata");
     {
         //  Gaussian 09:  ES64L-G09RevD.01 24-Apr-2013
         //  # opt freq rb3lyp/6-311++g(3df,3pd) geom=connectivity
@@ -235,8 +234,7 @@ TEST(InspectSummary, AFileThatSaysNothingOfItsRunGetsOnlyWhatTheDocumentHolds) {
 
 TEST(InspectSummary, CellOfAPeriodicGaussianRun) {
     const std::string excerpt = sharedData + "/excerpts/gaussian03-periodic-tv.txt";
-    if (!std::filesystem::exists(excerpt))
-        GTEST_SKIP() << "no excerpt " << excerpt;
+    REQUIRE_SHARED_FILE(excerpt);
     std::ifstream in(excerpt, std::ios::binary);
     const TempFile file("periodic.log", std::string(std::istreambuf_iterator<char>(in),
                                                     std::istreambuf_iterator<char>()));

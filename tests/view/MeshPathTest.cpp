@@ -30,11 +30,7 @@ protected:
     std::vector<float> frame(bool immediatePath) {
         immediate = immediatePath;
         renderFrame();
-        std::vector<float> rgb(static_cast<std::size_t>(view->w() * view->h() * 3));
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, view->w(), view->h(), GL_RGB, GL_FLOAT, rgb.data());
-        return rgb;
+        return backBuffer();
     }
 
     struct Difference {
@@ -52,6 +48,8 @@ protected:
     Difference compare() {
         const std::vector<float> reference = frame(true);
         const std::vector<float> meshes = frame(false);
+        EXPECT_GT(drawnPixelsOf(reference), 0) << "the immediate-mode picture is empty";
+        EXPECT_GT(drawnPixelsOf(meshes), 0) << "the meshes' picture is empty";
         Difference d;
         const std::size_t pixels = reference.size() / 3;
         long long over = 0;
@@ -160,6 +158,7 @@ TEST_F(MeshPath, TiltedTwoColourBondAsInImmediateMode) {
     const Difference d = compare();
     std::printf("tilted bond largest %.3f mean %.5f over 0.1: %.4f%% of %lld drawn\n", d.largest,
                 d.mean, 100.0 * d.overTenth, d.drawn);
+    EXPECT_GT(d.drawn, 2000) << "the bond is drawn";
     EXPECT_LT(d.overTenth, 0.001);
 }
 

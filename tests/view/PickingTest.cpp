@@ -263,6 +263,9 @@ TEST_F(Picking, TooManyHitsCountAsNone) {
     showMolecule(std::move(molecule));
     click(clickPoint(0, 0, 0));
     EXPECT_EQ(appState.session.marks, (Slots{0, 1, 2, 3}));
+    // The same scene picks where the line of sight crosses one atom only.
+    click(clickPointOfAtom(80));
+    EXPECT_EQ(appState.session.marks, (Slots{80, 0, 1, 2}));
 }
 
 TEST_F(Picking, TheNormalProjectionIsBackAfterwards) {

@@ -117,6 +117,8 @@ TEST_F(Pictures, TheCommandWithoutADisplayDrawsTheWindowsPicture) {
     std::string error;
     ASSERT_TRUE(readPng(png.string(), rendered, error)) << error;
     fs::remove(png);
+    ASSERT_GT(drawnPixels(shown), 5000);
+    ASSERT_GT(drawnPixels(rendered), 5000);
     const double share = differing(shown, rendered);
     std::printf("window against quilleron-render: %.4f%% of pixels differ\n", 100.0 * share);
     EXPECT_LT(share, 0.001);

@@ -19,6 +19,7 @@
 #include "model/ElementTable.h"
 #include "model/Grid.h"
 #include "readers/CubeFile.h"
+#include "tests/support/Prerequisites.h"
 #include "view/PngImage.h"
 
 namespace {
@@ -112,8 +113,7 @@ TEST_F(RenderTool, CaffeineWithoutADisplay) {
 // cell's colour and lie on one straight line; --no-cell leaves them out and moves nothing else.
 TEST_F(RenderTool, APeriodicGaussianOutputDrawsItsCell) {
     const fs::path excerpt = fs::path(SHARED_DATA_DIR) / "excerpts" / "gaussian03-periodic-tv.txt";
-    if (!fs::exists(excerpt))
-        GTEST_SKIP() << "the periodic Gaussian excerpt is not in " << SHARED_DATA_DIR;
+    REQUIRE_SHARED_FILE(excerpt);
     // The tool chooses its reader by the name's ending.
     const std::string file = out("periodic.log");
     fs::copy_file(excerpt, file);
@@ -188,8 +188,7 @@ TEST_F(RenderTool, SizeTransparencyStylesAndTurns) {
 
 TEST_F(RenderTool, RealOutputFramesAndModes) {
     const fs::path file = fs::path(SHARED_DATA_DIR) / "realdata/Gaussian/BSL_opt_freq_DFT.out";
-    if (!fs::exists(file))
-        GTEST_SKIP() << "real outputs not present: " << file;
+    REQUIRE_SHARED_FILE(file);
     const std::string quoted = "'" + file.string() + "'";
     ASSERT_EQ(render(quoted + " -o '" + out("last.png") + "' --size 200x200").status, 0);
     ASSERT_EQ(render(quoted + " -o '" + out("first.png") + "' --size 200x200 --frame 1").status, 0);
@@ -273,8 +272,7 @@ TEST_F(RenderTool, CubeFileOrbitalsAsBlueAndRedLobes) {
 
 TEST_F(RenderTool, RealDensityCubeDrawsItsSurface) {
     const fs::path file = fs::path(SHARED_DATA_DIR) / "orbitals/cubegen_ch4_6points.cube";
-    if (!fs::exists(file))
-        GTEST_SKIP() << "real cube files not present: " << file;
+    REQUIRE_SHARED_FILE(file);
     const std::string quoted = "'" + file.string() + "' --size 300x300 --style vdw";
     ASSERT_EQ(render(quoted + " -o '" + out("plain.png") + "'").status, 0);
     ASSERT_EQ(render(quoted + " -o '" + out("density.png") + "' --orbital 1").status, 0);
@@ -289,11 +287,13 @@ TEST_F(RenderTool, RealDensityCubeDrawsItsSurface) {
 TEST_F(RenderTool, ComputedOrbitalsAsBlueAndRedLobes) {
     const fs::path fchk = fs::path(SHARED_DATA_DIR) / "orbitals/Gaussian16_dvb_sp.fchk";
     std::vector<std::string> files = {caffeine()};
-    if (fs::exists(fchk))
+    if (sharedDataPresent()) {
+        ASSERT_TRUE(fs::exists(fchk)) << "missing from the shared real files: " << fchk;
         files.push_back("'" + fchk.string() + "'");
-    else
-        std::printf("real orbital files not present: %s; only the engine's drawn\n",
-                    fchk.string().c_str());
+    } else {
+        std::printf("no shared real files at %s: only the engine's orbitals drawn\n",
+                    SHARED_DATA_DIR);
+    }
     for (std::size_t f = 0; f < files.size(); ++f) {
         const std::string name = "computed" + std::to_string(f);
         const std::string common = files[f] + " --size 300x300";

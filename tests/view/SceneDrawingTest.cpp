@@ -359,10 +359,12 @@ TEST_F(SceneDrawing, AxesTurnWithTheMolecule) {
 
 TEST_F(SceneDrawing, NoMoleculeOnlyClears) {
     showMolecule(makeMolecule({{6, 0, 0, 0}}));
-    appState.session.molecule = nullptr;
     appState.session.display.showAxes = 1;
     renderFrame();
-    EXPECT_TRUE(isBlack(pixel({265, 265})));
+    ASSERT_GT(drawnPixels(), 1000) << "the atom and the axes, before the molecule goes";
+    appState.session.molecule = nullptr;
+    renderFrame();
+    EXPECT_EQ(drawnPixels(), 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -158,6 +158,8 @@ protected:
         window->show();
         for (int i = 0; i < 20 && !view->shown(); ++i)
             Fl::wait(0.05);
+        // Every picture the test reads afterwards comes from this window.
+        EXPECT_TRUE(view->shown()) << "the view's window did not appear";
         Fl::flush();
         renderFrame();
     }
@@ -167,6 +169,27 @@ protected:
         view->make_current();
         view->draw();
         glFinish();
+    }
+
+    // The frame in the back buffer, as RGB rows from the bottom.
+    std::vector<float> backBuffer() {
+        view->make_current();
+        std::vector<float> rgb(static_cast<std::size_t>(view->w() * view->h() * 3));
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, view->w(), view->h(), GL_RGB, GL_FLOAT, rgb.data());
+        return rgb;
+    }
+
+    // The pixels of the frame in the back buffer that are not the black background. A picture
+    // test asserts first that something was drawn: two black frames agree with any comparison,
+    // and a black pixel where nothing may be is no proof if nothing is drawn anywhere.
+    long long drawnPixels() { return drawnPixelsOf(backBuffer()); }
+    static long long drawnPixelsOf(const std::vector<float>& rgb) {
+        long long n = 0;
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+            n += rgb[i] != 0.0f || rgb[i + 1] != 0.0f || rgb[i + 2] != 0.0f ? 1 : 0;
+        return n;
     }
 
     Rgb pixel(WindowPoint at) {

@@ -4,6 +4,7 @@
 
 #include "model/ElementTable.h"
 #include "readers/FormatDispatch.h"
+#include "tests/support/Prerequisites.h"
 #include "view/Scene.h"
 #include <algorithm>
 #include <cmath>
@@ -179,8 +180,7 @@ TEST(UnitCell, OneTwoOrThreeVectorsGiveALineAParallelogramOrABox) {
 // cell's colour, inside the view, and Render/Unit Cell's switch takes it away.
 TEST_F(ViewWindow, APeriodicGaussianOutputDrawsItsCell) {
     const std::string path = std::string(SHARED_DATA_DIR) + "/excerpts/gaussian03-periodic-tv.txt";
-    if (!std::ifstream(path))
-        GTEST_SKIP() << "the periodic Gaussian excerpt is not in " << SHARED_DATA_DIR;
+    REQUIRE_SHARED_FILE(path);
     auto molecule = std::make_unique<Molecule>();
     ASSERT_EQ(molecule->readOutputFile(path), 0);
     ASSERT_EQ(molecule->latticeVectors.size(), 1u);
