@@ -30,6 +30,7 @@
 #include "model/Measurements.h"
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
+#include "tests/support/Prerequisites.h"
 #include "tests/support/TempFile.h"
 #include "view/MoleculeView.h"
 
@@ -476,8 +477,7 @@ TEST_F(MainWindowTest, AFollowedFileWhoseModesAreReplacedShowsTheNewOnes) {
 // Follow is off and the panel says why. A file only missing for now is waited for.
 TEST_F(MainWindowTest, AFollowedFileThatCannotBeReadAgainStopsFollowingAndSaysWhy) {
     const std::string cube = std::string(SHARED_DATA_DIR) + "/orbitals/cubegen_h2o_5points.cube";
-    if (!std::ifstream(cube))
-        GTEST_SKIP() << "no shared cube file " << cube;
+    REQUIRE_SHARED_FILE(cube);
     const std::string cubeText = fileContents(cube);
     struct Case {
         const char* name;

@@ -450,7 +450,7 @@ TEST_F(VibrationsWindowTest, ExportsWriteTheAnimationAndTheCurve) {
 // The panel's two Export buttons, through their chooser: an existing file is written over only
 // after the one question, and Cancel keeps it as it was.
 TEST_F(VibrationsWindowTest, ExportsAskBeforeWritingOverAFile) {
-    REQUIRE_FILE(gaussianFile);
+    REQUIRE_SHARED_FILE(gaussianFile);
     open(gaussianFile);
     selectMode(appState.session, 10);
     const TempFile mode("old-mode.xyz", "an earlier animation\n");

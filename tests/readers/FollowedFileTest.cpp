@@ -23,6 +23,7 @@
 #include "readers/FollowedFile.h"
 #include "readers/FormatDispatch.h"
 #include "support/TempFile.h"
+#include "tests/support/Prerequisites.h"
 
 namespace {
 
@@ -465,8 +466,7 @@ TEST(FollowedFile, AFileReadWholeIsReadAgainWhenRewrittenAtTheSameSize) {
     const std::string orbitals = std::string(SHARED_DATA_DIR) + "/orbitals/";
     for (const char* name : {"aelta.cube", "Gaussian16_dvb_sp.fchk"}) {
         SCOPED_TRACE(name);
-        if (!fs::exists(orbitals + name))
-            GTEST_SKIP() << "no shared orbital files in " << orbitals;
+        REQUIRE_SHARED_FILE(orbitals + name);
         const std::string first = fileText(orbitals + name);
         const std::string second = otherRunFrom(first, 4096);
         ASSERT_EQ(first.size(), second.size());
@@ -506,8 +506,7 @@ TEST(FollowedFile, AFileReadWholeIsReadAgainWhenRewrittenAtTheSameSize) {
 TEST(FollowedFile, AFileThatCannotBeReadAgainLeavesTheDocument) {
     const std::string cubePath =
         std::string(SHARED_DATA_DIR) + "/orbitals/cubegen_h2o_5points.cube";
-    if (!fs::exists(cubePath))
-        GTEST_SKIP() << "no shared cube file " << cubePath;
+    REQUIRE_SHARED_FILE(cubePath);
     const std::string cube = fileText(cubePath);
     struct Case {
         const char* name;
