@@ -24,7 +24,7 @@
 #include "model/Molecule.h"
 #include "model/SummaryLines.h"
 #include "readers/FormatDispatch.h"
-#include "readers/XyzWriter.h"
+#include "readers/structures/XyzWriter.h"
 #include "view/MoleculeView.h"
 
 namespace {

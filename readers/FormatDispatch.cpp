@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "model/Molecule.h"
-#include "readers/CubeFile.h"
 #include "readers/LineSource.h"
-#include "readers/MdlMolReader.h"
-#include "readers/OrbitalFiles.h"
-#include "readers/OutputFile.h"
 #include "readers/TextFields.h"
+#include "readers/orbitals/CubeFile.h"
+#include "readers/orbitals/OrbitalFiles.h"
+#include "readers/outputs/OutputFile.h"
+#include "readers/structures/MdlMolReader.h"
 
 namespace {
 

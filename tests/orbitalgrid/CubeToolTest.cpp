@@ -18,8 +18,8 @@
 #include "model/Grid.h"
 #include "model/Molecule.h"
 #include "model/Orbitals.h"
-#include "readers/CubeFile.h"
 #include "readers/FormatDispatch.h"
+#include "readers/orbitals/CubeFile.h"
 #include "support/SkewedOrbitals.h"
 #include "support/TempFile.h"
 

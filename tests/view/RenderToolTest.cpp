@@ -16,7 +16,7 @@
 
 #include "model/ElementTable.h"
 #include "model/Grid.h"
-#include "readers/CubeFile.h"
+#include "readers/orbitals/CubeFile.h"
 #include "view/PngImage.h"
 
 namespace {
