@@ -30,15 +30,11 @@
 #include "model/Molecule.h"
 #include "model/SummaryLines.h"
 #include "readers/FormatDispatch.h"
-#include "readers/XyzWriter.h"
+#include "readers/structures/XyzWriter.h"
 #include "view/MoleculeView.h"
 
 namespace {
 
-// The fourth filter shows the endings of the desktop's chemical types as well.
-constexpr const char* openFilter = "XYZ Files (*.{xyz,mol})\tOUT Files (*.{out,log,gms,mop})\t"
-                                   "Orbital Files (*.{molden,molf,mold,molden.input,fchk,fch})\t"
-                                   "Other Endings (*.{mdl,alc,g92,g94,g98,g03,gal,gam,gamout,moo})";
 constexpr const char* bondsOffEntry = "&Bonds/&Off";
 constexpr const char* unitCellEntry = "&Render/&Unit Cell";
 
@@ -196,7 +192,9 @@ void openCallback(Fl_Widget*, void* data) {
     {
         // It starts in the folder of the file opened last.
         const std::string folder = session.recentFiles.openFolder();
-        Fl_File_Chooser chooser(folder.c_str(), openFilter, Fl_File_Chooser::SINGLE, "Open File");
+        const std::string filter = openFilter();
+        Fl_File_Chooser chooser(folder.c_str(), filter.c_str(), Fl_File_Chooser::SINGLE,
+                                "Open File");
         chooser.show();
         while (chooser.shown())
             Fl::wait();

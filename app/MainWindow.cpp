@@ -32,6 +32,7 @@
 #include "app/Session.h"
 #include "app/Vibrations.h"
 #include "app/ViewBinding.h"
+#include "readers/Formats.h"
 #include "view/MoleculeView.h"
 
 namespace {
@@ -198,16 +199,11 @@ void closeMainWindow(Fl_Widget* window, void* data) {
 constexpr const char* usage = "usage: quilleron [--follow] [--mode M] [FILE]\n";
 // The manual page (docs/quilleron.1) says the same.
 constexpr const char* help = R"(
-Shows the molecule in FILE as a 3D model to turn, zoom, click and measure. The ending of
-FILE's name chooses how it is read:
-  xyz          XYZ coordinates, one frame or many
-  mol          an MDL molfile when its fourth line ends in V2000 (V3000 files are not
-               read), else a Tripos Alchemy MOL file
-  mdl          an MDL molfile (V2000)
-  alc          a Tripos Alchemy MOL file
-  out, log, gms, mop, g92, g94, g98, g03, gal, gam, gamout, moo
-               the output of Gaussian, GAMESS or MOPAC: the last geometry it prints
-Without FILE it opens caffeine.mindo3.xyz from the working folder, else from the
+Shows the molecule in FILE as a 3D model to turn, zoom, click and measure.
+)";
+// The rest of the help, after the list of formats.
+constexpr const char* helpAfterFormats =
+    R"(Without FILE it opens caffeine.mindo3.xyz from the working folder, else from the
 program's own folder, else from the installed share/quilleron folder.
 Files dropped on the window open as File > Open opens them. File > Open Recent lists the
 last 10 files opened, kept in the FLTK preferences (~/.fltk/quilleron/). A file that
@@ -359,6 +355,8 @@ int runViewer(int argc, char** argv) {
         if (argument == "-h" || argument == "--help") {
             std::fputs(usage, stdout);
             std::fputs(help, stdout);
+            std::fputs(formatListing().c_str(), stdout);
+            std::fputs(helpAfterFormats, stdout);
             return 0;
         }
         if (argument == "--follow") {

@@ -38,8 +38,8 @@
 #include "model/Molecule.h"
 #include "model/OrbitalGrid.h"
 #include "model/Orbitals.h"
-#include "readers/CubeFile.h"
 #include "readers/TextFields.h"
+#include "readers/orbitals/CubeFile.h"
 #include "semiempirical/EngineOrbitals.h"
 #include "view/Scene.h"
 

@@ -24,8 +24,8 @@
 #include "model/Isosurface.h"
 #include "model/OrbitalGrid.h"
 #include "model/Orbitals.h"
-#include "readers/CubeFile.h"
 #include "readers/FormatDispatch.h"
+#include "readers/orbitals/CubeFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "model/Grid.h"
 #include "model/Isosurface.h"
 #include "model/Molecule.h"
-#include "readers/CubeFile.h"
+#include "readers/orbitals/CubeFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FuzzInput input(data, size, ".cube");

@@ -14,8 +14,8 @@
 
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
-#include "readers/OutputBlocks.h"
-#include "readers/XyzFrames.h"
+#include "readers/outputs/OutputBlocks.h"
+#include "readers/structures/XyzFrames.h"
 
 namespace {
 

@@ -1,129 +1,33 @@
-// Format dispatch by file-name ending, and opening a file as the viewer, the inspector and
-// the tests do.
+// Format dispatch through the table of formats, and opening a file as the viewer, the
+// inspector and the tests do.
 #include "readers/FormatDispatch.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "model/Molecule.h"
-#include "readers/CubeFile.h"
+#include "readers/Formats.h"
 #include "readers/LineSource.h"
-#include "readers/MdlMolReader.h"
-#include "readers/OrbitalFiles.h"
-#include "readers/OutputFile.h"
 #include "readers/TextFields.h"
-
-namespace {
-
-enum class Reader { output, mol, mdl, alchemy, xyz, molden, fchk, cube };
-
-struct Ending {
-    const char* text;
-    Reader reader;
-};
-
-// The first four are the endings the viewer always took; "gam" to "moo" are those of the
-// chemical MIME types by which the desktop hands files over ("gamout" is GAMESS's own); the
-// last are the files that carry orbitals and grids.
-// clang-format off
-constexpr Ending endings[] = {
-    {"out", Reader::output}, {"gms", Reader::output}, {"log", Reader::output},
-    {"mop", Reader::output},
-    {"g92", Reader::output}, {"g94", Reader::output}, {"g98", Reader::output},
-    {"g03", Reader::output}, {"gal", Reader::output}, {"gam", Reader::output},
-    {"gamout", Reader::output}, {"moo", Reader::output},
-    {"mol", Reader::mol},    {"mdl", Reader::mdl},    {"alc", Reader::alchemy},
-    {"xyz", Reader::xyz},
-    {"molden", Reader::molden}, {"molf", Reader::molden}, {"mold", Reader::molden},
-    {"molden.input", Reader::molden},
-    {"fchk", Reader::fchk},  {"fch", Reader::fchk},
-    {"cube", Reader::cube},  {"cub", Reader::cube},
-};
-// clang-format on
-
-// The ending is the whole text after a dot ("x.fchk" is "fchk", not "chk"), compared without
-// regard to letter case; of two that fit ("molden.input", "input") the longer wins.
-const Ending* findEnding(const std::string& fileName) {
-    const Ending* best = nullptr;
-    std::size_t bestLength = 0;
-    for (const Ending& e : endings) {
-        const std::size_t n = std::strlen(e.text);
-        if (fileName.size() < n + 1 || n <= bestLength || fileName[fileName.size() - n - 1] != '.')
-            continue;
-        bool same = true;
-        for (std::size_t i = 0; i < n && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(fileName[fileName.size() - n + i])) ==
-                   e.text[i];
-        if (same) {
-            best = &e;
-            bestLength = n;
-        }
-    }
-    return best;
-}
-
-} // namespace
 
 int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bondsOff,
                      std::string* message) {
     if (message)
         message->clear();
-    const Ending* match = findEnding(fileName);
-    if (!match)
+    const FormatEntry* format = formatForFile(fileName);
+    if (!format)
         return 0;
-
-    int result = -1;
-    switch (match->reader) {
-    case Reader::output:
-        // Output files leave the Bonds/Off switch alone.
-        if (readOutputFile(molecule, fileName, message) == 0)
-            return 1;
-        if (!looksLikeXyz(fileName))
-            return 0;
-        if (message)
-            message->clear();
-        molecule = Molecule{};
-        result = molecule.readXyz(fileName);
-        if (result == 0 && !molecule.hasGeometry)
-            result = -1;
-        break;
-    case Reader::mol:
-    case Reader::mdl: {
-        const MolfileVersion version = molfileVersion(fileName);
-        if (version == MolfileVersion::v3000) {
-            if (message)
-                *message = "Not read: " + fileName +
-                           " is an MDL V3000 molfile; save it as V2000 to open it.";
-            return 0;
-        }
-        // Most ".mol" files are MDL molfiles; one that names no version is Alchemy's.
-        if (version == MolfileVersion::v2000 || match->reader == Reader::mdl)
-            result = molecule.readMdlMol(fileName);
-        else
-            result = molecule.readAlchemyMol(fileName);
-        break;
-    }
-    case Reader::alchemy:
-        result = molecule.readAlchemyMol(fileName);
-        break;
-    case Reader::xyz:
-        result = molecule.readXyz(fileName);
-        break;
-    case Reader::molden:
-        return readMoldenFile(molecule, fileName) == 0 ? 1 : 0;
-    case Reader::fchk:
-        return readFchkFile(molecule, fileName) == 0 ? 1 : 0;
-    case Reader::cube:
-        // A grid that could not be read is said in `message`; the atoms still open.
-        result = readCubeFile(molecule, fileName, message);
-        break;
-    }
-    if (result != 0)
+    switch (format->read(molecule, fileName, message)) {
+    case ReadOutcome::failed:
         return 0;
-    bondsOff = 0;
-    return 1;
+    case ReadOutcome::read:
+        return 1;
+    case ReadOutcome::structure:
+        bondsOff = 0;
+        return 1;
+    }
+    return 0;
 }
 
 // An XYZ file whatever its ending (xtb writes its optimisation as "xtbopt.log"): an atom
@@ -150,28 +54,12 @@ bool looksLikeXyz(const std::string& path) {
 }
 
 bool hasReaderFor(const std::string& fileName) {
-    return findEnding(fileName) != nullptr;
+    return !formatsForName(fileName).empty();
 }
 
 FileFormat formatOfName(const std::string& fileName) {
-    const Ending* match = findEnding(fileName);
-    if (!match)
-        return FileFormat::unknown;
-    switch (match->reader) {
-    case Reader::output:
-        return FileFormat::output;
-    case Reader::xyz:
-        return FileFormat::xyz;
-    case Reader::molden:
-    case Reader::fchk:
-        return FileFormat::orbitals;
-    case Reader::mol:
-    case Reader::mdl:
-    case Reader::alchemy:
-    case Reader::cube:
-        break;
-    }
-    return FileFormat::molfile;
+    const std::vector<const FormatEntry*> formats = formatsForName(fileName);
+    return formats.empty() ? FileFormat::unknown : formats.front()->follow;
 }
 
 namespace {

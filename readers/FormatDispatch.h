@@ -1,36 +1,31 @@
-// Chooses the reader for a file by the ending of its name, and opens a file as
+// Chooses the reader for a file through the table of formats, and opens a file as
 // every part of the program does: read, then bonds perceived unless the file gave them.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "readers/Formats.h"
+
 class Molecule;
 
-// Reads `fileName` into `molecule` with the reader its ending names: the whole text after a
-// dot, in any letter case:
-//   "out", "gms", "log", "mop", and the endings of the desktop's chemical types "g92", "g94",
-//   "g98", "g03", "gal" (Gaussian), "gam", "gamout" (GAMESS), "moo" (MOPAC): output files;
-//   "mol": an MDL molfile when its counts line ends in V2000 or V3000, else Alchemy MOL;
-//   "mdl": MDL molfile; "alc": Alchemy MOL; "xyz": XYZ;
-//   "molden", "molf", "mold", "molden.input": Molden files; "fchk", "fch": formatted
-//   checkpoint files; "cube", "cub": Gaussian cube file.
-// Returns 1 when a reader was chosen and succeeded, else 0. After a successful XYZ, MOL or
-// MDL read `bondsOff` is cleared, so bonds are drawn as cylinders again. When the file is
-// refused for a reason the user can act on (an MDL V3000 molfile; an xtb output that prints
-// no coordinates, whose input structure is not beside it), `message`, if given, receives one
-// line saying so, without a line end. When a file was read but part of it could
-// not be (a cube file's grid), `message` says what and where in one line; otherwise it is left
-// empty.
+// Reads `fileName` into `molecule` with the reader of its format (readers/Formats.cpp: the
+// ending of its name, the whole text after a dot in any letter case, and where formats share
+// an ending, its content). Returns 1 when a reader was chosen and succeeded, else 0. After a
+// successful read of a plain structure file (XYZ, MOL, MDL, cube) `bondsOff` is cleared, so
+// bonds are drawn as cylinders again. When the file is refused for a reason the user can act
+// on (an MDL V3000 molfile; an xtb output that prints no coordinates, whose input structure
+// is not beside it), `message`, if given, receives one line saying so, without a line end.
+// When a file was read but part of it could not be (a cube file's grid), `message` says what
+// and where in one line; otherwise it is left empty.
 int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bondsOff,
                      std::string* message = nullptr);
 
 // Whether some reader takes files with this name's ending.
 bool hasReaderFor(const std::string& fileName);
 
-// The kind of file a name's ending names: output files and XYZ files can be followed while
-// they grow; the others are read whole.
-enum class FileFormat { unknown, output, molfile, xyz, orbitals };
+// How a file with this name's ending is followed while it grows (the first format that
+// claims the ending).
 FileFormat formatOfName(const std::string& fileName);
 // An XYZ file whatever its ending: an atom count alone on the first line, a comment line, then
 // an atom line of a symbol and three numbers.

@@ -16,9 +16,9 @@
 #include "model/OrbitalChoice.h"
 #include "model/OrbitalGrid.h"
 #include "model/Orbitals.h"
-#include "readers/CubeFile.h"
 #include "readers/FormatDispatch.h"
 #include "readers/TextFields.h"
+#include "readers/orbitals/CubeFile.h"
 #include "semiempirical/EngineOrbitals.h"
 
 namespace {

@@ -21,12 +21,9 @@ const char* const usage =
                          [--frequencies] [--charge Q] [--debug-file]
                          [--spectrum[=SHAPE][:FWHM]] [FILE...]
 
-Reads each FILE through the viewer's format dispatch (by the ending of its name: xyz; mol
-(an MDL V2000 molfile, or else Alchemy MOL), mdl, alc; out, log, gms, mop, g92, g94, g98,
-g03, gal, gam, gamout, moo for Gaussian, GAMESS and MOPAC output; molden, molf, mold,
-molden.input; fchk, fch; in any letter case), perceives bonds as the
-viewer does when the file gives none, and writes one JSON object per file on one line (JSON
-Lines) to standard output:
+Reads each FILE through the viewer's format dispatch (the formats are listed at the end),
+perceives bonds as the viewer does when the file gives none, and writes one JSON object per
+file on one line (JSON Lines) to standard output:
   {"file", "dispatch" (1 when a reader took the file and succeeded, else 0), "frameCount",
    "hasGeometry", "bondsFromFile", "atoms": [{"atomicNumber","x","y","z","charge"}],
    "bonds": [{"atomA","atomB","radius"}], "lastEnergy", "convergenceFlags",
@@ -157,6 +154,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage, stdout);
+            std::fputs(formatListing().c_str(), stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "--frames") == 0) {

@@ -32,8 +32,9 @@ const char* const usage =
                         [--transparent] [--orbital WHAT [--iso V]]
                         [--no-cell]
 
-Draws FILE (xyz, mol, out, gms, log, mop, cube) as the viewer shows it when the file is
-opened, with the viewer's renderer, and writes the picture as a PNG. Needs no display.
+Draws FILE (any file the viewer opens; the formats are listed at the end) as the viewer
+shows it when the file is opened, with the viewer's renderer, and writes the picture as a
+PNG. Needs no display.
   -o OUT.png        the picture to write
   --size WxH        its size in pixels, each from 1 to 4096 (default 800x800)
   --style S         ball (ball-and-stick, the default), vdw (van der Waals spheres) or
@@ -249,6 +250,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage, stdout);
+            std::fputs(formatListing().c_str(), stdout);
             return 0;
         }
     Options o;

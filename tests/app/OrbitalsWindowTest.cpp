@@ -36,7 +36,7 @@
 #include "model/GridService.h"
 #include "model/Molecule.h"
 #include "model/Orbitals.h"
-#include "readers/CubeFile.h"
+#include "readers/orbitals/CubeFile.h"
 #include "tests/support/SkewedOrbitals.h"
 #include "tests/support/TempFile.h"
 #include "view/MoleculeView.h"

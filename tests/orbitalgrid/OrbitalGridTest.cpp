@@ -13,7 +13,7 @@
 
 #include "OrbitalFixtures.h"
 #include "model/OrbitalGrid.h"
-#include "readers/OrbitalFiles.h"
+#include "readers/orbitals/OrbitalFiles.h"
 #include "tests/support/Prerequisites.h"
 
 namespace {

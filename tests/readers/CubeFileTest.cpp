@@ -13,8 +13,8 @@
 
 #include "model/ElementTable.h"
 #include "model/Grid.h"
-#include "readers/CubeFile.h"
 #include "readers/FormatDispatch.h"
+#include "readers/orbitals/CubeFile.h"
 #include "support/MemoryLimit.h"
 #include "support/TempFile.h"
 #include "tests/support/Prerequisites.h"

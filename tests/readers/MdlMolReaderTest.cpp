@@ -9,7 +9,7 @@
 
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
-#include "readers/MdlMolReader.h"
+#include "readers/structures/MdlMolReader.h"
 #include "support/TempFile.h"
 
 namespace {

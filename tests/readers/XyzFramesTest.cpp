@@ -9,8 +9,8 @@
 
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
-#include "readers/XyzFrames.h"
-#include "readers/XyzWriter.h"
+#include "readers/structures/XyzFrames.h"
+#include "readers/structures/XyzWriter.h"
 #include "support/TempFile.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "model/ElementTable.h"
 #include "model/Grid.h"
-#include "readers/CubeFile.h"
+#include "readers/orbitals/CubeFile.h"
 #include "tests/support/Prerequisites.h"
 #include "view/PngImage.h"
 

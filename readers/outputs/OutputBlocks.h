@@ -13,8 +13,8 @@
 
 #include "model/Molecule.h"
 #include "readers/LineSource.h"
-#include "readers/OrbitalReading.h"
 #include "readers/TextFields.h"
+#include "readers/orbitals/OrbitalReading.h"
 
 namespace output {
 

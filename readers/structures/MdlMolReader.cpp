@@ -1,6 +1,6 @@
 // MDL molfiles, V2000: three header lines, the counts line, then the atom and bond blocks in
 // fixed columns. V3000 files are only recognised (molfileVersion) and not read.
-#include "readers/MdlMolReader.h"
+#include "readers/structures/MdlMolReader.h"
 
 #include <string_view>
 

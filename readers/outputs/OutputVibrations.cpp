@@ -12,7 +12,7 @@
 #include <Eigen/Core>
 
 #include "model/RotationFit.h"
-#include "readers/OutputBlocks.h"
+#include "readers/outputs/OutputBlocks.h"
 
 namespace output {
 namespace {

@@ -1,6 +1,6 @@
 // XYZ output: the shown frame or all frames, each with its energy in the comment line,
 // written whole through the atomic file writer.
-#include "readers/XyzWriter.h"
+#include "readers/structures/XyzWriter.h"
 
 #include <charconv>
 #include <cmath>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "model/Orbitals.h"
-#include "readers/OrbitalReading.h"
-#include "readers/Psi4Blocks.h"
+#include "readers/orbitals/OrbitalReading.h"
+#include "readers/outputs/psi4/Psi4Blocks.h"
 
 namespace output {
 namespace psi4 {

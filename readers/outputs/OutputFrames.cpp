@@ -2,7 +2,7 @@
 // of runs that print none ("Energy= ... NIter=", GAMESS final energies, MOPAC heats of
 // formation), the ends of jobs that separate job steps, and the coordinate a Gaussian
 // relaxed scan steps with its value at each converged point.
-#include "readers/OutputBlocks.h"
+#include "readers/outputs/OutputBlocks.h"
 
 namespace output {
 namespace {

@@ -2,7 +2,7 @@
 // an optimisation, scan points, "QRN_Graph" data lines and atomic charges.
 #include <algorithm>
 
-#include "readers/OutputBlocks.h"
+#include "readers/outputs/OutputBlocks.h"
 
 namespace output {
 namespace {

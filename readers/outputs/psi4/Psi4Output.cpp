@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "readers/OutputBlocks.h"
-#include "readers/Psi4Blocks.h"
+#include "readers/outputs/OutputBlocks.h"
+#include "readers/outputs/psi4/Psi4Blocks.h"
 
 namespace output {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "model/Orbitals.h"
-#include "readers/OrbitalReading.h"
-#include "readers/OutputBlocks.h"
+#include "readers/orbitals/OrbitalReading.h"
+#include "readers/outputs/OutputBlocks.h"
 
 namespace output {
 namespace {

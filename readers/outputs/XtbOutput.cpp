@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "model/Orbitals.h"
-#include "readers/OrbitalReading.h"
-#include "readers/OutputBlocks.h"
+#include "readers/orbitals/OrbitalReading.h"
+#include "readers/outputs/OutputBlocks.h"
 
 namespace output {
 namespace {

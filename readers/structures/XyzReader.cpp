@@ -5,7 +5,7 @@
 
 #include "model/LargeBuffers.h"
 #include "readers/TextFields.h"
-#include "readers/XyzFrames.h"
+#include "readers/structures/XyzFrames.h"
 
 namespace xyz {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "model/Orbitals.h"
-#include "readers/OrbitalReading.h"
-#include "readers/OrcaBlocks.h"
+#include "readers/orbitals/OrbitalReading.h"
+#include "readers/outputs/orca/OrcaBlocks.h"
 
 namespace output {
 namespace orca {

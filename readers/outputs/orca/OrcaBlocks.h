@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "readers/OutputBlocks.h"
+#include "readers/outputs/OutputBlocks.h"
 
 namespace output {
 namespace orca {

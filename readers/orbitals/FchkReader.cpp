@@ -14,9 +14,9 @@
 #include "model/Molecule.h"
 #include "model/Orbitals.h"
 #include "readers/LineSource.h"
-#include "readers/OrbitalFiles.h"
-#include "readers/OrbitalReading.h"
 #include "readers/TextFields.h"
+#include "readers/orbitals/OrbitalFiles.h"
+#include "readers/orbitals/OrbitalReading.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "readers/OutputBlocks.h"
-#include "readers/OutputFile.h"
+#include "readers/outputs/OutputBlocks.h"
+#include "readers/outputs/OutputFile.h"
 
 namespace output {
 

@@ -3,7 +3,7 @@
 // atoms and forces of one geometry, not the whole document.
 #include <algorithm>
 
-#include "readers/OutputBlocks.h"
+#include "readers/outputs/OutputBlocks.h"
 
 namespace output {
 

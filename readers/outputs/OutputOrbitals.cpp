@@ -11,7 +11,7 @@
 
 #include "model/Orbitals.h"
 #include "model/RotationFit.h"
-#include "readers/OutputBlocks.h"
+#include "readers/outputs/OutputBlocks.h"
 
 namespace output {
 

@@ -1,6 +1,6 @@
 // Geometry blocks of output files: GAMESS tables in bohr and in angstrom, Gaussian
 // orientation tables, MOPAC Cartesian coordinates and XYZ dump blocks.
-#include "readers/OutputBlocks.h"
+#include "readers/outputs/OutputBlocks.h"
 
 namespace output {
 namespace {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "readers/OrcaBlocks.h"
+#include "readers/outputs/orca/OrcaBlocks.h"
 
 namespace output {
 namespace orca {

@@ -7,9 +7,9 @@
 
 #include "model/ElementTable.h"
 #include "model/Grid.h"
-#include "readers/CubeFile.h"
 #include "readers/LineSource.h"
 #include "readers/TextFields.h"
+#include "readers/orbitals/CubeFile.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "readers/OutputBlocks.h"
+#include "readers/outputs/OutputBlocks.h"
 
 namespace output {
 namespace psi4 {

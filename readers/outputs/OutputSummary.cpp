@@ -6,7 +6,7 @@
 #include <array>
 #include <cctype>
 
-#include "readers/OutputBlocks.h"
+#include "readers/outputs/OutputBlocks.h"
 
 namespace output {
 namespace {

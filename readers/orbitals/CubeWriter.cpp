@@ -8,7 +8,7 @@
 #include "model/AtomicFile.h"
 #include "model/ElementTable.h"
 #include "model/Grid.h"
-#include "readers/CubeFile.h"
+#include "readers/orbitals/CubeFile.h"
 
 namespace {
 

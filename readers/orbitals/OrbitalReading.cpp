@@ -1,7 +1,7 @@
 // Program conventions of orbital files turned into the canonical basis: component orders,
 // normalisation of primitives, contractions and cartesian components, and the signs of pure
 // components; the choice among them by the orthonormality of the orbitals read.
-#include "readers/OrbitalReading.h"
+#include "readers/orbitals/OrbitalReading.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "model/Orbitals.h"
-#include "readers/OrbitalReading.h"
-#include "readers/OutputBlocks.h"
+#include "readers/orbitals/OrbitalReading.h"
+#include "readers/outputs/OutputBlocks.h"
 
 namespace output {
 namespace {
