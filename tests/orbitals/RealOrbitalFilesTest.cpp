@@ -3,47 +3,27 @@
 // the HOMO and LUMO at the reference points; then every file cut at random bytes.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "model/Molecule.h"
 #include "model/Orbitals.h"
 #include "readers/FormatDispatch.h"
-#include "support/TempFile.h"
+#include "support/RealFiles.h"
 
 namespace {
 
-const std::filesystem::path orbitalData = std::filesystem::path(SHARED_DATA_DIR) / "orbitals";
+using realref::RealFile;
 
-std::vector<std::filesystem::path> dataFiles() {
-    std::vector<std::filesystem::path> files;
-    if (!std::filesystem::is_directory(orbitalData))
-        return files;
-    for (const auto& entry : std::filesystem::directory_iterator(orbitalData)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 9 && name.compare(name.size() - 9, 9, ".ref.json") == 0)
-            continue;
-        // Cube files are grids, read by their own reader.
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".cube" || ext == ".cub" || name == "README.md")
-            continue;
-        files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
+std::vector<RealFile> orbitalFiles() {
+    std::vector<RealFile> files;
+    std::copy_if(realref::realFiles.begin(), realref::realFiles.end(), std::back_inserter(files),
+                 [](const RealFile& f) { return std::string(f.folder) == "orbitals"; });
     return files;
-}
-
-std::string contentsOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // The convention each file needs, as its writer made it.
@@ -64,121 +44,68 @@ const std::map<std::string, std::string> expectedConvention = {
 };
 // clang-format on
 
-} // namespace
-
-TEST(RealOrbitalFiles, EnergiesOccupationsOrthonormalityAndPointValuesAgreeWithTheReference) {
-    const auto files = dataFiles();
-    if (files.empty())
-        GTEST_SKIP() << "no orbital data in " << orbitalData;
-    int compared = 0;
-    for (const auto& path : files) {
-        const std::string name = path.filename().string();
-        SCOPED_TRACE(name);
-        const OpenedFile opened = openMoleculeFile(path.string());
-        ASSERT_EQ(opened.dispatch, 1) << opened.error;
-        const Molecule& m = *opened.molecule;
-        ASSERT_FALSE(m.atoms.empty());
-        ASSERT_TRUE(m.orbitals) << "no orbitals read";
-        const Orbitals& o = *m.orbitals;
-        EXPECT_EQ(o.error, "");
-        EXPECT_EQ(o.warning, "");
-        ASSERT_FALSE(o.sets.empty());
-        // The basis sits on the atoms the document shows (Gaussian prints its orbitals in
-        // another orientation than the geometry it shows).
-        for (const Shell& shell : o.basis.shells) {
-            ASSERT_LT(static_cast<std::size_t>(shell.atom), m.atoms.size());
-            const Atom& a = m.atoms[static_cast<std::size_t>(shell.atom)];
-            EXPECT_NEAR(shell.centreBohr[0] * 0.52917721067, a.x, 2e-5);
-            EXPECT_NEAR(shell.centreBohr[1] * 0.52917721067, a.y, 2e-5);
-            EXPECT_NEAR(shell.centreBohr[2] * 0.52917721067, a.z, 2e-5);
-        }
-
-        std::ifstream refIn(path.string() + ".ref.json");
-        if (!refIn)
-            continue;
-        const auto ref = nlohmann::json::parse(refIn);
-        if (!ref.contains("orbitals")) {
-            // The independent readers read no orbitals from these outputs: ours must (their
-            // coefficients are printed to five or six decimals).
-            EXPECT_TRUE(o.sets[0].hasCoefficients());
-            EXPECT_LE(o.orthonormalityDeviation, 1e-4);
-            EXPECT_EQ(o.sets[0].homo, 34); // divinylbenzene: 35 doubly occupied orbitals
-            continue;
-        }
-        const auto& r = ref["orbitals"];
-        if (const auto it = expectedConvention.find(name); it != expectedConvention.end()) {
-            EXPECT_EQ(o.convention, it->second);
-        }
-        EXPECT_EQ(o.basis.functionCount, r["nbasis"].get<int>());
-        std::vector<double> energies, occupations;
-        for (const OrbitalSet& set : o.sets) {
-            energies.insert(energies.end(), set.energies.begin(), set.energies.end());
-            occupations.insert(occupations.end(), set.occupations.begin(), set.occupations.end());
-            EXPECT_TRUE(set.hasCoefficients());
-        }
-        const auto refEnergies = r["energies"].get<std::vector<double>>();
-        const auto refOccupations = r["occupations"].get<std::vector<double>>();
-        ASSERT_EQ(energies.size(), refEnergies.size());
-        ASSERT_EQ(occupations.size(), refOccupations.size());
-        for (std::size_t k = 0; k < energies.size(); ++k) {
-            EXPECT_NEAR(energies[k], refEnergies[k], 1e-6) << "orbital " << k;
-            EXPECT_EQ(occupations[k], refOccupations[k]) << "orbital " << k;
-        }
-        const double tolerance = name.rfind("nh3_molden_", 0) == 0 ? 1e-4 : 1e-5;
-        EXPECT_LE(o.orthonormalityDeviation, tolerance);
-
-        if (!r.contains("pointsBohr") || r["gridOrthonormality"].get<double>() >= 0.01)
-            continue;
-        const auto points = r["pointsBohr"].get<std::vector<std::array<double, 3>>>();
-        for (const auto& [key, values] : r["values"].items()) {
-            const int orbital = std::stoi(key);
-            const auto refValues = values.get<std::vector<double>>();
-            ASSERT_EQ(refValues.size(), points.size());
-            for (std::size_t p = 0; p < points.size(); ++p)
-                EXPECT_NEAR(orbitalValue(o.basis, o.sets[0], orbital, points[p]), refValues[p],
-                            1e-6)
-                    << "orbital " << orbital << " point " << p;
-        }
-        ++compared;
+class RealOrbitalFile : public testing::TestWithParam<RealFile> {
+protected:
+    void SetUp() override {
+        // A developer's checkout without the shared folder skips (CI fails on a skip); a
+        // listed file missing from the folder fails below.
+        if (!std::filesystem::is_directory(realref::sharedDir("orbitals")))
+            GTEST_SKIP() << "no " << realref::sharedDir("orbitals");
     }
-    EXPECT_GT(compared, 15);
+};
+
+// The reference's atoms, energies, occupations, basis size, orthonormality and orbital values
+// at its points, by the one comparison of the shared files; then what only our reader states:
+// the file read whole, the convention its writer needed, the basis on the atoms shown.
+TEST_P(RealOrbitalFile, AgreesWithTheReference) {
+    const RealFile& file = GetParam();
+    const std::string path = realref::pathOf(file);
+    ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path << " is listed but missing";
+    const realref::json expected = realref::expectedFrom(file);
+    const OpenedFile opened = openMoleculeFile(path);
+    ASSERT_EQ(opened.dispatch, 1) << opened.error;
+    const Molecule& m = *opened.molecule;
+    ASSERT_FALSE(m.atoms.empty());
+    ASSERT_TRUE(m.orbitals) << "no orbitals read";
+    const Orbitals& o = *m.orbitals;
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.warning, "");
+    ASSERT_FALSE(o.sets.empty());
+    realref::expectAgrees(m, expected, file);
+    if (const auto it = expectedConvention.find(std::filesystem::path(path).filename().string());
+        it != expectedConvention.end()) {
+        EXPECT_EQ(o.convention, it->second);
+    }
+    // The basis sits on the atoms the document shows (Gaussian prints its orbitals in
+    // another orientation than the geometry it shows).
+    for (const Shell& shell : o.basis.shells) {
+        ASSERT_LT(static_cast<std::size_t>(shell.atom), m.atoms.size());
+        const Atom& a = m.atoms[static_cast<std::size_t>(shell.atom)];
+        EXPECT_NEAR(shell.centreBohr[0] * realref::angstromPerBohr, a.x, 2e-5);
+        EXPECT_NEAR(shell.centreBohr[1] * realref::angstromPerBohr, a.y, 2e-5);
+        EXPECT_NEAR(shell.centreBohr[2] * realref::angstromPerBohr, a.z, 2e-5);
+    }
 }
 
 // Cutting a file anywhere gives a defined outcome: the reader returns, whatever it kept is
-// consistent (coefficients of the basis's size, or an error line without orbitals).
-TEST(RealOrbitalFiles, EveryFileCutAtRandomBytesReadsToADefinedEnd) {
-    const auto files = dataFiles();
-    if (files.empty())
-        GTEST_SKIP() << "no orbital data in " << orbitalData;
-    std::mt19937 random(20261217);
-    for (const auto& path : files) {
-        const std::string contents = contentsOf(path);
-        if (contents.size() < 2)
-            continue;
-        std::uniform_int_distribution<std::size_t> at(1, contents.size() - 1);
-        for (int cut = 0; cut < 6; ++cut) {
-            const std::size_t length = at(random);
-            SCOPED_TRACE(path.filename().string() + " cut at " + std::to_string(length));
-            const TempFile file(path.filename().string(), contents.substr(0, length));
-            const OpenedFile opened = openMoleculeFile(file.path());
-            const Molecule& m = *opened.molecule;
-            if (!m.orbitals)
-                continue;
-            const Orbitals& o = *m.orbitals;
-            if (!o.error.empty()) {
-                EXPECT_NE(o.error.find(file.path() + ":"), std::string::npos) << o.error;
-                EXPECT_TRUE(o.sets.empty());
-            }
-            for (const OrbitalSet& set : o.sets) {
-                EXPECT_EQ(set.occupations.size(), set.energies.size());
-                if (set.hasCoefficients()) {
-                    EXPECT_EQ(set.coefficients.rows(), o.basis.functionCount);
-                    EXPECT_EQ(set.coefficients.cols(), set.orbitalCount());
-                }
-            }
-        }
-    }
+// whole (coefficients of the basis's size, or an error line that names the file, without
+// orbitals).
+TEST_P(RealOrbitalFile, CutAtRandomBytesShowsOnlyWholeParts) {
+    const std::string path = realref::pathOf(GetParam());
+    ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path << " is listed but missing";
+    realref::expectCutsAreWhole(path, 20261217u, 12);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shared, RealOrbitalFile, testing::ValuesIn(orbitalFiles()),
+                         [](const testing::TestParamInfo<RealFile>& param) {
+                             std::string name = param.param.path;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+} // namespace
 
 // An fchk file's job line, charge, multiplicity and total energy make its summary; Q-Chem
 // writes "R" where Gaussian writes the method, and no total energy.
@@ -195,9 +122,11 @@ TEST(RealOrbitalFiles, FchkFilesGiveTheirJobMethodBasisChargeAndEnergy) {
         {"QChem5.4_dvb_sp.fchk", "", "STO-3G", 0, 1, 0.0},
     };
     for (const Case& c : cases) {
-        const std::filesystem::path path = orbitalData / c.file;
-        if (!std::filesystem::exists(path))
-            GTEST_SKIP() << "no orbital data in " << orbitalData;
+        const std::filesystem::path path =
+            std::filesystem::path(realref::sharedDir("orbitals")) / c.file;
+        if (!std::filesystem::is_directory(path.parent_path()))
+            GTEST_SKIP() << "no " << path.parent_path().string();
+        ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path << " is listed but missing";
         SCOPED_TRACE(c.file);
         const OpenedFile opened = openMoleculeFile(path.string());
         ASSERT_EQ(opened.dispatch, 1) << opened.error;

@@ -3,70 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "OutputTestSupport.h"
-#include "ProgramReference.h"
 #include "model/Orbitals.h"
+#include "support/RealFiles.h"
 
 namespace {
 
-// Correlated jobs: the last frame's energy is the file's final total energy, where the
-// reference gives only the SCF energy.
-// clang-format off
-const std::map<std::string, double> correlatedTotals = {
-    {"NWChem7.0__water_mp2.out",     -75.002378700325},    // "Total MP2 energy"
-    {"NWChem7.0__water_ccsd(t).out", -75.017834858913247}, // "CCSD(T) total energy / hartree"
-};
-// clang-format on
-
-// Where the reference misreads the file, it is put right here from the file's own text.
-void correctReference(const std::string& name, reference::json& ref) {
-    if (name == "NWChem7.0__C_bigbasis_spherical.out") {
-        // One atom: "    1 C    6     6.00   1.99 -0.03 ..." whose shell charges run on to the
-        // next line, "  0.00  0.00  0.00  0.00", which the reference takes for a second atom.
-        ref["atomcharges"]["mulliken"] = {0.0};
-    }
-}
-
-TEST(NwchemRealOutputs, AgreeWithTheReference) {
-    const auto names = reference::outputsOf("NWChem");
-    if (names.empty())
-        GTEST_SKIP() << "no NWChem outputs in " << reference::programsDir();
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        const std::string path = reference::programsDir() + "/NWChem/" + name;
-        const auto r = readOutput(path);
+// What the reference holds is compared by the table of shared files; this is what the
+// reader states beyond it, for each listed NWChem output.
+TEST(NwchemRealOutputs, ProgramAndVersion) {
+    const std::string dir = realref::sharedDir("programs") + "/NWChem";
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "no NWChem outputs in " << dir;
+    for (const realref::RealFile& file : realref::realFiles) {
+        if (std::string(file.path).rfind("NWChem/", 0) != 0)
+            continue;
+        SCOPED_TRACE(file.path);
+        const auto r = readOutput(realref::pathOf(file));
         const Molecule& m = *r.molecule;
-        auto ref = reference::load(path);
-        correctReference(name, ref);
         ASSERT_EQ(r.status, 0);
         EXPECT_EQ(m.program, "NWChem");
-        reference::expectGeometry(m, ref);
-        const auto total = correlatedTotals.find(name);
-        reference::expectLastEnergy(m, ref,
-                                    total == correlatedTotals.end() ? Frame::none : total->second);
-        reference::expectModes(m, ref);
-        reference::expectMulliken(m, ref);
-        reference::expectOrbitalEnergies(m, ref);
-        reference::expectGradients(m, ref);
-        if (ref.contains("charge")) {
-            EXPECT_EQ(m.summary.charge, ref["charge"].get<int>());
-        }
-        if (ref.contains("mult")) {
-            EXPECT_EQ(m.summary.multiplicity, ref["mult"].get<int>());
-        }
     }
-}
-
-TEST(NwchemRealOutputs, FilesCutAnywhereReadToADefinedOutcome) {
-    const auto names = reference::outputsOf("NWChem");
-    if (names.empty())
-        GTEST_SKIP() << "no NWChem outputs in " << reference::programsDir();
-    for (const std::string& name : names)
-        reference::expectCutsAreDefined(reference::programsDir() + "/NWChem/" + name, 17u, 12);
 }
 
 // Our own file: an optimisation of two steps whose step tables give the values and the "ok"

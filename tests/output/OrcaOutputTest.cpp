@@ -8,35 +8,24 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "OutputTestSupport.h"
-#include "ProgramReference.h"
-#include "readers/FollowedFile.h"
-#include "support/TempFile.h"
+#include "support/RealFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::json;
 
-const std::string orcaDir = std::string(SHARED_DATA_DIR) + "/programs/ORCA";
-constexpr double evPerHartree = 27.21138505;
+const std::string orcaDir = realref::sharedDir("programs") + "/ORCA";
 
+// The ORCA rows of the table of shared files: each listed file must be there.
 std::vector<std::string> orcaFiles() {
     std::vector<std::string> files;
-    if (!fs::is_directory(orcaDir))
-        return files;
-    for (const auto& entry : fs::directory_iterator(orcaDir))
-        if (entry.path().extension() != ".json")
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
+    for (const realref::RealFile& file : realref::realFiles)
+        if (std::string(file.path).rfind("ORCA/", 0) == 0)
+            files.push_back(realref::pathOf(file));
     return files;
 }
 
@@ -61,108 +50,44 @@ const std::vector<double>* chargeTable(const Molecule& m, const std::string& kin
     return nullptr;
 }
 
-// Jobs whose final total energy is more than the SCF energy the reference lists: correlated
-// methods, and excited-state runs whose total energy is that of the state followed (ORCA's
-// "FINAL SINGLE POINT ENERGY" is what they print as the energy of the geometry).
-bool finalEnergyBeyondScf(const std::string& name) {
-    for (const char* part : {"adc2", "ccsd", "rocis", "_td", "mp2", "mp3"})
-        if (name.find(part) != std::string::npos)
-            return true;
-    return false;
-}
-
 class RealOrcaOutput : public testing::Test {
 protected:
     void SetUp() override {
-        if (orcaFiles().empty())
+        if (!fs::is_directory(orcaDir))
             GTEST_SKIP() << "no ORCA outputs in " << orcaDir;
     }
 };
 
-TEST_F(RealOrcaOutput, AgreesWithTheReference) {
+// What the reference holds is compared by the table of shared files; these are what ORCA's
+// reader states beyond it: the program, its version, the energy ORCA prints as the final one
+// (the frame's and the summary's), the basis, every mode with its intensity's unit.
+TEST_F(RealOrcaOutput, ProgramFinalEnergyBasisAndModes) {
     for (const std::string& path : orcaFiles()) {
         SCOPED_TRACE(path);
-        const json ref = json::parse(fileText(path + ".ref.json"));
+        ASSERT_TRUE(fs::is_regular_file(path)) << "listed but missing";
         const ReadResult r = readOutput(path);
         ASSERT_EQ(r.status, 0);
         const Molecule& m = *r.molecule;
         EXPECT_EQ(m.program, "ORCA");
         EXPECT_EQ(m.programVersion.substr(0, 3), "5.0");
-
-        const auto atomnos = ref["atomnos"].get<std::vector<int>>();
-        ASSERT_EQ(m.atoms.size(), atomnos.size());
-        for (std::size_t i = 0; i < atomnos.size(); ++i)
-            EXPECT_EQ(m.atoms[i].atomicNumber, atomnos[i]) << "atom " << i;
-        EXPECT_EQ(m.frameCount, ref["nframes"].get<int>());
-        const auto& last = ref["coordsLast"];
-        for (std::size_t i = 0; i < atomnos.size(); ++i) {
-            EXPECT_NEAR(m.atoms[i].x, last[i][0].get<double>(), 1e-4);
-            EXPECT_NEAR(m.atoms[i].y, last[i][1].get<double>(), 1e-4);
-            EXPECT_NEAR(m.atoms[i].z, last[i][2].get<double>(), 1e-4);
-        }
-
+        ASSERT_FALSE(m.frames.empty());
         const Frame& frame = m.frames.back();
         EXPECT_EQ(frame.energyUnit, EnergyUnit::hartree);
-        const std::string text = fileText(path);
-        const double finalEnergy = lastNumberAfter(text, "FINAL SINGLE POINT ENERGY");
+        const double finalEnergy = lastNumberAfter(fileText(path), "FINAL SINGLE POINT ENERGY");
         EXPECT_EQ(frame.energy, finalEnergy);
-        if (!finalEnergyBeyondScf(path)) {
-            EXPECT_NEAR(frame.energy, ref["scfenergies"].back().get<double>() / evPerHartree, 1e-5);
-        }
         ASSERT_TRUE(m.summary.finalEnergy);
         EXPECT_EQ(m.summary.finalEnergy->value, finalEnergy);
         EXPECT_EQ(m.summary.finalEnergy->label, "FINAL SINGLE POINT ENERGY");
-        EXPECT_EQ(m.summary.charge, ref["charge"].get<int>());
-        EXPECT_EQ(m.summary.multiplicity, ref["mult"].get<int>());
         EXPECT_EQ(lowerCaseOf(m.summary.basis), "sto-3g");
-
-        for (const auto& [kind, refKind] :
-             {std::pair{"mulliken", "mulliken"}, std::pair{"loewdin", "lowdin"}}) {
-            const auto expected = ref["atomcharges"][refKind].get<std::vector<double>>();
-            const std::vector<double>* got = chargeTable(m, kind);
-            ASSERT_NE(got, nullptr) << kind;
-            ASSERT_EQ(got->size(), expected.size());
-            for (std::size_t i = 0; i < expected.size(); ++i)
-                EXPECT_NEAR((*got)[i], expected[i], 1e-4) << kind << " " << i;
-        }
-        const auto mulliken = ref["atomcharges"]["mulliken"].get<std::vector<double>>();
-        for (std::size_t i = 0; i < mulliken.size(); ++i)
-            EXPECT_NEAR(m.atoms[i].charge, mulliken[i] / 2.0, 1e-4);
-
-        std::vector<const VibrationMode*> vibrations;
-        for (const VibrationMode& mode : m.modes)
-            if (!mode.translationOrRotation)
-                vibrations.push_back(&mode);
-        if (ref.contains("vibfreqs")) {
-            const auto freqs = ref["vibfreqs"].get<std::vector<double>>();
-            const auto irs = ref["vibirs"].get<std::vector<double>>();
-            ASSERT_EQ(vibrations.size(), freqs.size());
+        if (!m.modes.empty()) {
             EXPECT_EQ(m.modes.size(), 3 * m.atoms.size());
-            for (std::size_t j = 0; j < freqs.size(); ++j) {
-                const VibrationMode& mode = *vibrations[j];
-                EXPECT_NEAR(mode.imaginary ? -mode.frequency : mode.frequency, freqs[j], 0.01);
-                EXPECT_NEAR(mode.intensity, irs[j], 1e-3 * std::fabs(irs[j]) + 1e-12);
-                EXPECT_EQ(mode.intensityKind, IntensityKind::kmPerMol);
+            for (const VibrationMode& mode : m.modes) {
+                if (!mode.translationOrRotation) {
+                    EXPECT_EQ(mode.intensityKind, IntensityKind::kmPerMol);
+                }
             }
-            // The displacements of the last mode, as the reference reads them.
-            const auto& disps = ref["vibdisps"].back();
-            const VibrationMode& mode = *vibrations.back();
-            for (std::size_t i = 0; i < m.atoms.size(); ++i)
-                EXPECT_NEAR(mode.displacements[i].y, disps[i][1].get<double>(), 1e-6);
-            EXPECT_EQ(m.hasVibrations, 1);
-        } else {
-            EXPECT_TRUE(m.modes.empty());
         }
-
-        reference::expectOrbitalEnergies(m, ref);
-
-        if (ref.contains("grads")) {
-            const auto& grads = ref["grads"].back();
-            ASSERT_EQ(m.forces.size(), grads.size());
-            EXPECT_EQ(m.forcesAreGradients, 1);
-            for (std::size_t i = 0; i < grads.size(); ++i)
-                EXPECT_NEAR(m.forces[i].z, grads[i][2].get<double>(), 1e-9);
-        } else {
+        if (m.forces.empty()) {
             EXPECT_EQ(m.hasForces, 0);
         }
     }
@@ -224,40 +149,6 @@ TEST_F(RealOrcaOutput, ThermochemistryAndDipole) {
         EXPECT_EQ(modes[j].number, static_cast<int>(j));
     }
     EXPECT_EQ(modes[0].intensity, 0.0);
-}
-
-// Every real file cut at random bytes: what was whole reads as in the whole file (every
-// frame but the last, which may have lost rows), nothing more appears, nothing crashes.
-TEST_F(RealOrcaOutput, FilesCutAtRandomBytes) {
-    std::mt19937 random(17);
-    for (const std::string& path : orcaFiles()) {
-        SCOPED_TRACE(path);
-        const std::string text = fileText(path);
-        const ReadResult whole = readOutput(path);
-        std::uniform_int_distribution<std::size_t> cutAt(0, text.size());
-        for (int k = 0; k < 12; ++k) {
-            const std::size_t cut = cutAt(random);
-            SCOPED_TRACE(cut);
-            const ReadResult r = readText(text.substr(0, cut));
-            const Molecule& m = *r.molecule;
-            if (r.status != 0) {
-                EXPECT_EQ(m.hasGeometry, 0);
-                continue;
-            }
-            ASSERT_LE(m.frames.size(), whole.molecule->frames.size());
-            for (std::size_t f = 0; f + 1 < m.frames.size(); ++f) {
-                const Frame& a = m.frames[f];
-                const Frame& b = whole.molecule->frames[f];
-                ASSERT_EQ(a.positions.size(), b.positions.size());
-                EXPECT_EQ(a.positions.back().z, b.positions.back().z);
-                EXPECT_TRUE(std::isnan(a.energy) || a.energy == b.energy);
-            }
-            EXPECT_LE(m.modes.size(), whole.molecule->modes.size());
-            for (const VibrationMode& mode : m.modes)
-                EXPECT_EQ(mode.displacements.size(), m.atoms.size());
-            EXPECT_LE(m.forces.size(), m.atoms.size());
-        }
-    }
 }
 
 // Our ORCA 4 relaxed scan: two steps of the O-H bond, the second converged at once.
@@ -557,41 +448,24 @@ TEST(OrcaOutput, EmbeddingCentresAreNotAtoms) {
     EXPECT_EQ(m.frames[0].energy, -497.123456789012);
 }
 
-// Followed while it is written, the ORCA 6 file shows its orbitals only whole, and ends with
-// the levels of the whole read.
+// Followed while it is written, the ORCA 6 file shows its orbitals only whole (the table's
+// 15 levels, or with the block's 18), and ends with the levels of the whole read.
 TEST(OrcaOutput, FollowedOrca6FileEndsWithTheWholeLevels) {
-    const std::string text = fileText(fixturePath("orca/orca6_levels.out"));
-    const ReadResult whole = readText(text);
-    ASSERT_TRUE(whole.molecule->orbitals);
-    const TempFile growing("growing.out", "");
-    FollowedFile followed(growing.path());
-    Molecule m;
-    followed.poll(m, SIZE_MAX);
-    std::mt19937 random(23);
-    std::uniform_int_distribution<std::size_t> chunk(1, 300);
-    for (std::size_t written = 0; written < text.size();) {
-        const std::size_t cut = std::min(text.size(), written + chunk(random));
-        std::ofstream(growing.path(), std::ios::binary | std::ios::app)
-            << text.substr(written, cut - written);
-        written = cut;
-        SCOPED_TRACE("at byte " + std::to_string(cut));
-        ASSERT_NE(followed.poll(m, SIZE_MAX), FollowedFile::Change::failed) << followed.error();
-        if (m.orbitals) {
-            ASSERT_EQ(m.orbitals->sets.size(), 1u);
-            const std::size_t levels = m.orbitals->sets[0].energies.size();
-            EXPECT_TRUE(levels == 15u || levels == 18u) << levels;
-        }
-    }
-    ASSERT_TRUE(m.orbitals);
-    EXPECT_EQ(m.orbitals->sets[0].energies, whole.molecule->orbitals->sets[0].energies);
-    EXPECT_EQ(m.orbitals->sets[0].homo, 4);
+    realref::followInChunks(fixturePath("orca/orca6_levels.out"), 23u, 150,
+                            [](const Molecule& m, std::size_t) {
+                                if (!m.orbitals)
+                                    return;
+                                ASSERT_EQ(m.orbitals->sets.size(), 1u);
+                                const std::size_t levels = m.orbitals->sets[0].energies.size();
+                                EXPECT_TRUE(levels == 15u || levels == 18u) << levels;
+                            });
 }
 
 // Cut anywhere, the fixtures of the orbital tables read to a defined outcome.
 TEST(OrcaOutput, CutOrbitalFixturesReadToADefinedOutcome) {
     for (const char* name : {"orca/orca6_levels.out", "orca/miniprint_uhf.out",
                              "orca/casscf_v3.out", "orca/embedded_centres.out"})
-        reference::expectCutsAreDefined(fixturePath(name), 5u, 40);
+        realref::expectCutsAreWhole(fixturePath(name), 5u, 40);
 }
 
 // Damaged tables: stars in place of numbers, a missing column, a table cut short.

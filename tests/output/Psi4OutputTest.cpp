@@ -8,133 +8,66 @@
 #include <filesystem>
 #include <string>
 
-#include "ReferenceChecks.h"
+#include "OutputTestSupport.h"
+#include "readers/FormatDispatch.h"
+#include "support/RealFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string psi4Dir = std::string(SHARED_DATA_DIR) + "/programs/Psi4";
+const std::string psi4Dir = realref::sharedDir("programs") + "/Psi4";
 
-// The frame's energy is Psi4's final total energy for its geometry. Where the job is
-// correlated, that is the file's last total energy, not the SCF energy the reference keeps.
-struct RealFile {
-    const char* name;
-    double correlatedEnergy; // 0: the reference's last SCF energy
-};
-
-// clang-format off
-const RealFile realFiles[] = {
-    {"Psi4-1.3.1__C_bigbasis.out", 0.0},
-    {"Psi4-1.3.1__dvb_dispersion_bp86_d3zero.out", 0.0},
-    {"Psi4-1.3.1__dvb_gopt_rhf.out", 0.0},
-    {"Psi4-1.3.1__dvb_gopt_rks.out", 0.0},
-    {"Psi4-1.3.1__dvb_ir_rhf.out", 0.0},
-    {"Psi4-1.3.1__dvb_sp_rhf.out", 0.0},
-    {"Psi4-1.3.1__dvb_sp_rks.out", 0.0},
-    {"Psi4-1.3.1__dvb_sp_rohf.out", 0.0},
-    {"Psi4-1.3.1__dvb_sp_uhf.out", 0.0},
-    {"Psi4-1.3.1__dvb_sp_uks.out", 0.0},
-    // "      * CCSD(T) total energy                  =  -75.017834880707767"
-    {"Psi4-1.3.1__water_ccsd(t).out", -75.017834880707767},
-    // "      * CCSD total energy                     =  -75.017758177654812"
-    {"Psi4-1.3.1__water_ccsd.out", -75.017758177654812},
-    // "	 Total Energy              =     -75.0024665893107141 [Eh]"   (DF-MP2)
-    {"Psi4-1.3.1__water_mp2.out", -75.0024665893107141},
-};
-// clang-format on
-
-class Psi4RealFile : public testing::TestWithParam<RealFile> {
-protected:
-    void SetUp() override {
-        if (!fs::is_directory(psi4Dir))
-            GTEST_SKIP() << "no Psi4 outputs in " << psi4Dir;
-    }
-};
-
-TEST_P(Psi4RealFile, AgreesWithTheReference) {
-    const std::string path = psi4Dir + "/" + GetParam().name;
-    const reference::json ref = reference::load(path);
-    int dispatch = 0;
-    const Molecule m = reference::wholeRead(path, &dispatch);
-    ASSERT_EQ(dispatch, 1);
-    EXPECT_EQ(m.program, "Psi4");
-    EXPECT_EQ(m.programVersion, "1.3.1");
-    reference::expectAgreesWithReference(m, ref);
-    reference::expectOrbitalEnergies(m, ref);
-
-    ASSERT_FALSE(m.frames.empty());
-    const double expected = GetParam().correlatedEnergy != 0.0
-                                ? GetParam().correlatedEnergy
-                                : ref["scfenergies"].back().get<double>() / reference::eVPerHartree;
-    EXPECT_NEAR(m.frames.back().energy, expected, 1e-5);
-    EXPECT_EQ(m.frames.back().energyUnit, EnergyUnit::hartree);
-    ASSERT_TRUE(m.summary.finalEnergy.has_value());
-    EXPECT_NEAR(m.summary.finalEnergy->value, expected, 1e-5);
-    if (ref.contains("charge")) {
-        EXPECT_EQ(m.summary.charge, ref["charge"].get<int>());
-        EXPECT_EQ(m.summary.multiplicity, ref["mult"].get<int>());
-    }
-    EXPECT_EQ(m.summary.basis, ref["metadata"]["basis_set"].get<std::string>());
-
-    // Every frame's energy is the SCF energy the reference lists for its step.
-    if (GetParam().correlatedEnergy == 0.0 && ref["scfenergies"].size() == m.frames.size()) {
-        for (std::size_t k = 0; k < m.frames.size(); ++k)
-            EXPECT_NEAR(m.frames[k].energy,
-                        ref["scfenergies"][k].get<double>() / reference::eVPerHartree, 1e-5)
-                << "frame " << k;
-    }
-
-    // Gradients of an optimisation: one per step, as printed.
-    if (ref.contains("grads") && ref["grads"].size() == m.frames.size()) {
-        EXPECT_EQ(m.forcesAreGradients, 1);
-        for (std::size_t k = 0; k < m.frames.size(); ++k) {
-            const auto& forces = m.frames[k].forces;
-            ASSERT_EQ(forces.size(), ref["grads"][k].size()) << "frame " << k;
-            for (std::size_t i = 0; i < forces.size(); ++i) {
-                EXPECT_NEAR(forces[i].x, ref["grads"][k][i][0].get<double>(), 1e-6);
-                EXPECT_NEAR(forces[i].z, ref["grads"][k][i][2].get<double>(), 1e-6);
-            }
+// What the reference holds is compared by the table of shared files; these are what Psi4's
+// reader states beyond it: the file taken by its ending, the program, the summary's final
+// energy (the last frame's), the basis the reference names, and an optimisation's checks.
+TEST(Psi4RealFiles, ProgramSummaryAndOptimisationChecks) {
+    if (!fs::is_directory(psi4Dir))
+        GTEST_SKIP() << "no Psi4 outputs in " << psi4Dir;
+    for (const realref::RealFile& file : realref::realFiles) {
+        if (std::string(file.path).rfind("Psi4/", 0) != 0)
+            continue;
+        const std::string path = realref::pathOf(file);
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(fs::is_regular_file(path)) << "listed but missing";
+        const realref::json ref = realref::json::parse(fileText(path + ".ref.json"));
+        const OpenedFile opened = openMoleculeFile(path);
+        ASSERT_EQ(opened.dispatch, 1) << opened.error;
+        const Molecule& m = *opened.molecule;
+        EXPECT_EQ(m.program, "Psi4");
+        EXPECT_EQ(m.programVersion, "1.3.1");
+        ASSERT_FALSE(m.frames.empty());
+        ASSERT_TRUE(m.summary.finalEnergy.has_value());
+        EXPECT_EQ(m.summary.finalEnergy->value, m.frames.back().energy);
+        EXPECT_EQ(m.summary.basis, ref["metadata"]["basis_set"].get<std::string>());
+        if (ref.contains("optdone")) {
+            // The optimiser's check of the last step: its active criteria (the energy change
+            // stays unmet, the forces and displacements meet theirs).
+            const auto& last = m.frames.back().convergence;
+            ASSERT_EQ(last.size(), 3u);
+            EXPECT_EQ(last[1].name, "MAX Force");
+            EXPECT_TRUE(last[1].converged);
+            EXPECT_NEAR(last[1].threshold, 3.0e-4, 1e-12);
+            EXPECT_EQ(m.summary.jobTypes.front(), "optimisation");
+            for (std::size_t k = 0; k + 1 < m.frames.size(); ++k)
+                EXPECT_EQ(m.frames[k].convergence.size(), 3u) << "frame " << k;
         }
     }
-    if (ref.contains("optdone")) {
-        // The optimiser's check of the last step: its active criteria (the energy change
-        // stays unmet, the forces and displacements meet theirs).
-        const auto& last = m.frames.back().convergence;
-        ASSERT_EQ(last.size(), 3u);
-        EXPECT_EQ(last[1].name, "MAX Force");
-        EXPECT_TRUE(last[1].converged);
-        EXPECT_NEAR(last[1].threshold, 3.0e-4, 1e-12);
-        EXPECT_EQ(m.summary.jobTypes.front(), "optimisation");
-        for (std::size_t k = 0; k + 1 < m.frames.size(); ++k)
-            EXPECT_EQ(m.frames[k].convergence.size(), 3u) << "frame " << k;
-    }
 }
-
-TEST_P(Psi4RealFile, FileCutAtRandomBytesShowsOnlyWholeFrames) {
-    reference::readCutsOf(psi4Dir + "/" + GetParam().name, 11u, 6);
-}
-
-INSTANTIATE_TEST_SUITE_P(Psi4, Psi4RealFile, testing::ValuesIn(realFiles),
-                         [](const testing::TestParamInfo<RealFile>& param) {
-                             std::string name = param.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
 
 // The real file printed with "print_basis": the counts Psi4 states for its basis.
 TEST(Psi4RealBasis, PrintedBasisHasTheStatedShellsAndFunctions) {
     const std::string path = psi4Dir + "/Psi4-1.3.1__C_bigbasis.out";
-    if (!std::filesystem::exists(path))
+    if (!fs::is_directory(psi4Dir))
         GTEST_SKIP() << "no Psi4 outputs in " << psi4Dir;
+    ASSERT_TRUE(fs::is_regular_file(path)) << path << " is missing";
     const std::string text = fileText(path);
     const auto stated = [&](const std::string& label) {
         const std::size_t at = text.find(label);
         return at == std::string::npos ? -1 : std::stoi(text.substr(at + label.size(), 12));
     };
-    const Molecule m = reference::wholeRead(path);
+    const OpenedFile opened = openMoleculeFile(path);
+    const Molecule& m = *opened.molecule;
     ASSERT_TRUE(m.orbitals);
     const Orbitals& orbitals = *m.orbitals;
     EXPECT_EQ(static_cast<int>(orbitals.basis.shells.size()), stated("Number of shells:"));
@@ -146,15 +79,15 @@ TEST(Psi4RealBasis, PrintedBasisHasTheStatedShellsAndFunctions) {
     EXPECT_EQ(primitives, stated("Number of primitives   ="));
     EXPECT_EQ(orbitals.basis.shells.back().l, 4);
     EXPECT_EQ(orbitals.basis.shells[0].exponents[0], 33980.0);
-    // The energies of the SCF after it, over that basis, as the reference has them.
-    reference::expectOrbitalEnergies(m, reference::load(path));
+    // The energies of the SCF after it, over that basis, are compared with the reference's by
+    // the table of shared files.
 }
 
 TEST(Psi4Follow, GrowingOptimisationShowsWholeFramesAndEndsAsAWholeRead) {
     if (!fs::is_directory(psi4Dir))
         GTEST_SKIP() << "no Psi4 outputs in " << psi4Dir;
-    reference::followInChunks(psi4Dir + "/Psi4-1.3.1__dvb_gopt_rks.out", 5u, 3000);
-    reference::followInChunks(psi4Dir + "/Psi4-1.3.1__dvb_ir_rhf.out", 9u, 40000);
+    realref::followInChunks(psi4Dir + "/Psi4-1.3.1__dvb_gopt_rks.out", 5u, 3000);
+    realref::followInChunks(psi4Dir + "/Psi4-1.3.1__dvb_ir_rhf.out", 9u, 40000);
 }
 
 // Psi4 1.3's and 1.7's convergence tables (other case, other indent), a geometry in bohr,
@@ -526,13 +459,13 @@ TEST(Psi4Fixture, CutFixturesShowOnlyWholeBlocks) {
     for (const char* name : {"psi4/opt_steps.out", "psi4/freq_correlated.out", "psi4/freq_list.out",
                              "psi4/water_mos.out", "psi4/water_uhf_mos.out",
                              "psi4/fd_reference_last.out", "psi4/qcschema_findif.out"})
-        reference::readCutsOf(fixturePath(name), 3u, 40);
+        realref::expectCutsAreWhole(fixturePath(name), 3u, 40);
 }
 
 // Followed while they are written, the jobs of displacements show no displaced geometry.
 TEST(Psi4Follow, GrowingJobsOfDisplacementsEndAsAWholeRead) {
     for (const char* name : {"psi4/fd_reference_last.out", "psi4/qcschema_findif.out"})
-        reference::followInChunks(fixturePath(name), 4u, 200);
+        realref::followInChunks(fixturePath(name), 4u, 200);
 }
 
 } // namespace

@@ -3,85 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <map>
-#include <random>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "OutputTestSupport.h"
-#include "ProgramReference.h"
 #include "model/Orbitals.h"
-#include "readers/FollowedFile.h"
-#include "support/TempFile.h"
+#include "support/RealFiles.h"
 
 namespace {
 
-// Correlated jobs: the last frame's energy is the file's final total energy, where the
-// reference gives only the SCF energy.
-// clang-format off
-const std::map<std::string, double> correlatedTotals = {
-    {"QChem5.4__water_mp2.out",      -75.00228214}, // "MP2         total energy ="
-    {"QChem5.4__water_mp3.out",      -75.01287923}, // "MP3 energy                 ="
-    {"QChem5.4__water_ccd.out",      -75.01737790}, // "CCD total energy          ="
-    {"QChem5.4__water_ccsd.out",     -75.01768352}, // "CCSD total energy          ="
-    {"QChem5.4__water_ccsd(t).out",  -75.01776030}, // "CCSD(T) total energy       ="
-};
-// clang-format on
-
-// Where the reference misreads the file, it is put right here from the file's own text.
-void correctReference(const std::string& name, reference::json& ref) {
-    using reference::eVPerHartree;
-    if (name == "QChem5.4__dvb_raman.out") {
-        // One "Standard Nuclear Orientation" is printed, followed by "Total energy in the final
-        // basis set =     -382.3003620945"; the 19 later SCF energies and "Gradient of SCF
-        // Energy" tables of the finite-difference run belong to displaced geometries that the
-        // file never prints, yet the reference takes the last of them for the one geometry.
-        ref["scfenergies"] = {-382.3003620945 * eVPerHartree};
-        ref.erase("grads");
-    }
-    if (name == "QChem5.4__water_ir_anharm.out") {
-        // The 50th geometry, printed before the last "VIBRATIONAL ANALYSIS", is the first one
-        // again (O at -0.0000000000 0.0000000000 0.1191593746 ...), whose energy is "Total
-        // energy in the final basis set =      -75.3178467153"; the reference lists 49 energies
-        // for 50 geometries, its last one that of the displaced 49th geometry.
-        ref["scfenergies"].push_back(-75.3178467153 * eVPerHartree);
-    }
-}
-
-TEST(QChemRealOutputs, AgreeWithTheReference) {
-    const auto names = reference::outputsOf("QChem");
-    if (names.empty())
-        GTEST_SKIP() << "no Q-Chem outputs in " << reference::programsDir();
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        const std::string path = reference::programsDir() + "/QChem/" + name;
-        const auto r = readOutput(path);
+// What the reference holds is compared by the table of shared files; this is what the
+// reader states beyond it, for each listed Q-Chem output.
+TEST(QChemRealOutputs, ProgramAndVersion) {
+    const std::string dir = realref::sharedDir("programs") + "/QChem";
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "no Q-Chem outputs in " << dir;
+    for (const realref::RealFile& file : realref::realFiles) {
+        if (std::string(file.path).rfind("QChem/", 0) != 0)
+            continue;
+        SCOPED_TRACE(file.path);
+        const auto r = readOutput(realref::pathOf(file));
         const Molecule& m = *r.molecule;
-        auto ref = reference::load(path);
-        correctReference(name, ref);
         ASSERT_EQ(r.status, 0);
         EXPECT_EQ(m.program, "Q-Chem");
         EXPECT_EQ(m.programVersion, "5.4.1");
-        reference::expectGeometry(m, ref);
-        const auto total = correlatedTotals.find(name);
-        reference::expectLastEnergy(m, ref,
-                                    total == correlatedTotals.end() ? Frame::none : total->second);
-        reference::expectModes(m, ref);
-        reference::expectMulliken(m, ref);
-        reference::expectOrbitalEnergies(m, ref);
-        reference::expectGradients(m, ref);
-        EXPECT_EQ(m.summary.charge, ref["charge"].get<int>());
-        EXPECT_EQ(m.summary.multiplicity, ref["mult"].get<int>());
     }
-}
-
-TEST(QChemRealOutputs, FilesCutAnywhereReadToADefinedOutcome) {
-    const auto names = reference::outputsOf("QChem");
-    if (names.empty())
-        GTEST_SKIP() << "no Q-Chem outputs in " << reference::programsDir();
-    for (const std::string& name : names)
-        reference::expectCutsAreDefined(reference::programsDir() + "/QChem/" + name, 17u, 12);
 }
 
 // Our own two-job file: an optimisation of two steps (gradients, convergence tables with a
@@ -231,25 +178,14 @@ TEST(QChemOutput, OrbitalEnergiesOfTheLastTable) {
 // table has been written to its closing line, that table's orbitals while the second is being
 // written (its cut-off part undone), and the second table's once it is whole.
 TEST(QChemFollow, OrbitalEnergiesShowTheLastWholeTable) {
-    const std::string text = fileText(fixturePath("qchem/orbitals.out"));
+    const std::string path = fixturePath("qchem/orbitals.out");
+    const std::string text = fileText(path);
     const std::size_t firstEnd = text.find(" ----", text.find("0.2500", text.find("Beta MOs")));
     const std::size_t secondTitle = text.find("Orbital Energies (a.u.) and Symmetries");
     ASSERT_LT(firstEnd, secondTitle);
     for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE(seed);
-        const TempFile growing("growing.out", "");
-        FollowedFile followed(growing.path());
-        Molecule m;
-        std::mt19937 random(seed);
-        std::uniform_int_distribution<std::size_t> chunk(1, 300);
-        std::size_t written = 0;
-        while (written < text.size()) {
-            const std::size_t cut = std::min(text.size(), written + chunk(random));
-            std::ofstream(growing.path(), std::ios::binary | std::ios::app)
-                << text.substr(written, cut - written);
-            written = cut;
-            ASSERT_NE(followed.poll(m, SIZE_MAX), FollowedFile::Change::failed) << followed.error();
-            SCOPED_TRACE("at byte " + std::to_string(written));
+        realref::followInChunks(path, seed, 150, [&](const Molecule& m, std::size_t written) {
             if (written <= firstEnd) {
                 ASSERT_FALSE(m.orbitals);
             } else if (written >= secondTitle && written < text.size()) {
@@ -258,14 +194,16 @@ TEST(QChemFollow, OrbitalEnergiesShowTheLastWholeTable) {
                 EXPECT_EQ(m.orbitals->sets[0].energies,
                           (std::vector<double>{-20.5, -1.3, -0.7, -0.57, -0.5, 0.18, 0.25}));
             }
-        }
-        ASSERT_TRUE(m.orbitals);
-        ASSERT_EQ(m.orbitals->sets.size(), 2u);
-        EXPECT_EQ(m.orbitals->sets[1].energies,
-                  (std::vector<double>{-20.498, -1.299, -0.690, 0.182, 0.252}));
-        EXPECT_EQ(m.orbitals->sets[0].symmetries,
-                  (std::vector<std::string>{"A1", "A1", "B2", "A1", "B2"}));
+        });
     }
+    // Followed to its end, the document is the whole read: the second table's orbitals.
+    const auto whole = readText(text);
+    ASSERT_TRUE(whole.molecule->orbitals);
+    ASSERT_EQ(whole.molecule->orbitals->sets.size(), 2u);
+    EXPECT_EQ(whole.molecule->orbitals->sets[1].energies,
+              (std::vector<double>{-20.498, -1.299, -0.690, 0.182, 0.252}));
+    EXPECT_EQ(whole.molecule->orbitals->sets[0].symmetries,
+              (std::vector<std::string>{"A1", "A1", "B2", "A1", "B2"}));
 }
 
 // A restricted open shell: one set, the orbitals the beta list leaves out singly occupied.

@@ -1,8 +1,7 @@
 // The output-file reader on real outputs of Gaussian 98 to 16, GAMESS, PC GAMESS, Firefly
-// and MOPAC, read in place from the shared data folder. Each file's reference values (.ref.json
-// beside it, read from the file by independent parsers) give the last geometry, forces,
-// charges, frequencies and intensities; the counts and displacement rows below were taken
-// from the files themselves.
+// and MOPAC, read in place from the shared data folder, beyond what the table of shared files
+// compares with their references: displacement rows, the frames of modes, convergence flags,
+// each frame's forces and GAMESS's Löwdin tables, as the files print them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,220 +12,17 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "OutputTestSupport.h"
 #include "model/Vibrations.h"
+#include "support/RealFiles.h"
 
 namespace {
 
-using json = nlohmann::json;
-
 const std::string realDataDir = std::string(SHARED_DATA_DIR) + "/realdata";
-
-struct RealFile {
-    const char* path;
-    int frames;
-    std::size_t atoms;
-    std::size_t modes;
-    // A charge table this reader reads comes with the last frame or before it (a frame
-    // without a table shows the last one before it).
-    bool chargesInFile;
-};
-
-// clang-format off
-const RealFile realFiles[] = {
-    {"Gaussian/NIST_CCCBDB_1himidaz_m21b0.out", 16,  9, 21, true},
-    {"Gaussian/water_zmatrix_nosym.log",         1,  3,  0, true},
-    {"Gaussian/test_H2.log",                     1,  2,  1, true},
-    {"Gaussian/tms_nmr.log",                    10, 17, 45, true},
-    {"Gaussian/H2FAs--AsH2F.opt-mp2-cp.log",     6,  8,  0, false},
-    {"Gaussian/dvb_gopt.out",                    6, 20,  0, true},
-    {"Gaussian/BSL_opt_freq_DFT.out",           18, 13, 33, true},
-    {"Gaussian/irc_point.log",                   1,  6, 11, true},
-    {"Gaussian/relaxed_PES_testCO2.log",        37,  3,  0, true},
-    {"Gaussian/co_pbe1pbe_631ppGss.log",         5,  2,  1, true},
-    {"Gaussian/dvb_ir.out",                      1, 20, 54, true},
-    {"Gaussian/issue851.log",                   46,  4,  0, true},
-    // GAMESS: one bohr table plus every angstrom table.
-    {"GAMESS/h2o.log",                          10,  3,  0, true},
-    {"GAMESS/benzene_am1.log",                   1, 12,  0, true},
-    {"GAMESS/water_mp2.out",                     1,  3,  0, true},
-    {"GAMESS/bv6010sup1molecule_4.inp.cml_.log", 8,  5,  0, true},
-    {"GAMESS/Bug2935847.log",                    6,  2,  6, true},
-    {"GAMESS/dvb_gopt_a.out",                    9, 20,  0, true},
-    {"GAMESS/trithiolane_polar_freq.out",        1,  9, 27, true},
-    {"GAMESS/CN_ir.out",                         1,  2,  6, true},
-    // MOPAC: charges are checked against the printed values in MopacNetCharges below.
-    {"MOPAC/co-.out",                            2,  2,  0, true},
-    {"MOPAC/h2o.out",                            2,  3,  0, true},
-    {"MOPAC/dvb_gopt.out",                       2, 20,  0, true},
-    {"MOPAC/h2o-force.out",                      1,  3,  3, false},
-    {"MOPAC/9S3_uuu_Cs_cation_freq_PM7.out",     1, 22, 60, false},
-};
-// clang-format on
-
-// A member of a reference object, or null when the reference has none.
-json member(const json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? json() : *it;
-}
 
 bool haveRealData() {
     return std::filesystem::is_directory(realDataDir);
 }
-
-json reference(const std::string& path) {
-    std::ifstream in(realDataDir + "/" + path + ".ref.json");
-    return json::parse(in);
-}
-
-struct Position {
-    int atomicNumber;
-    double x, y, z;
-};
-
-// The last geometry as the reference parser read it from the file.
-std::vector<Position> referenceGeometry(const json& ref) {
-    const json& ind = ref["independent"];
-    const std::string program = ref["program"];
-    std::vector<Position> out;
-    auto add = [&](int z, const json& xyz) {
-        out.push_back({z, xyz[0].get<double>(), xyz[1].get<double>(), xyz[2].get<double>()});
-    };
-    if (program == "Gaussian") {
-        json table = member(ind, "last_input_orientation");
-        if (table.is_null())
-            table = member(ind, "last_standard_orientation");
-        for (const json& row : table)
-            add(row["atomic_number"].get<int>(), row["xyz"]);
-    } else if (program == "GAMESS") {
-        for (const json& row : member(ind, "last_geometry_angstrom"))
-            add(static_cast<int>(row["charge"].get<double>()), row["xyz"]);
-    } else {
-        for (const json& row : member(ind, "last_cartesian_coordinates"))
-            add(atomicNumberFromSymbol(row["symbol"].get<std::string>(), -1), row["xyz"]);
-    }
-    return out;
-}
-
-class RealOutput : public testing::TestWithParam<RealFile> {
-protected:
-    void SetUp() override {
-        if (!haveRealData())
-            GTEST_SKIP() << "no real output files in " << realDataDir;
-    }
-};
-
-TEST_P(RealOutput, ReadsWhatTheFilePrints) {
-    const RealFile& file = GetParam();
-    const auto r = readOutput(realDataDir + "/" + file.path);
-    const Molecule& m = *r.molecule;
-    const json ref = reference(file.path);
-    const json& ind = ref["independent"];
-    const std::string program = ref["program"];
-
-    ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(m.frameCount, file.frames);
-    ASSERT_EQ(m.atoms.size(), file.atoms);
-
-    // Last geometry and element numbers.
-    std::vector<Position> geometry = referenceGeometry(ref);
-    if (geometry.empty()) // Z-matrix orientation only: the values printed in the file
-        geometry = {{8, 0.0, 0.0, 0.0}, {1, 0.0, 0.0, 0.99}, {1, 0.951649, 0.0, -0.272881}};
-    ASSERT_EQ(geometry.size(), m.atoms.size());
-    for (std::size_t i = 0; i < geometry.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(m.atoms[i].atomicNumber, geometry[i].atomicNumber);
-        EXPECT_NEAR(m.atoms[i].x, geometry[i].x, 1e-4);
-        EXPECT_NEAR(m.atoms[i].y, geometry[i].y, 1e-4);
-        EXPECT_NEAR(m.atoms[i].z, geometry[i].z, 1e-4);
-    }
-
-    // Energy: the last "SCF Done:" line. A counterpoise job's last is its second fragment's
-    // (line 9195 of the file), which never stands for the molecule: the complex's own last
-    // one does, line 8184, before the first fragment's job at line 8285.
-    const json energy = member(ind, "last_scf_done_hartree");
-    const bool counterpoise = std::string(file.path) == "Gaussian/H2FAs--AsH2F.opt-mp2-cp.log";
-    EXPECT_NEAR(m.lastEnergy,
-                counterpoise         ? -4669.60319980
-                : energy.is_number() ? energy.get<double>()
-                                     : 0.0,
-                1e-9);
-
-    // Modes: every mode the last table prints, once. MOPAC's come from cclib, which reads
-    // the frequencies of its vibration descriptions (their T-DIPOLE is checked below).
-    ASSERT_EQ(m.modes.size(), file.modes);
-    EXPECT_EQ(m.hasVibrations, file.modes > 0 ? 1 : 0);
-    if (file.modes > 0) {
-        const bool mopac = program == "MOPAC";
-        const json freqs =
-            mopac ? ref["cclib"]["vibfreqs"] : member(ind, "last_freq_block_frequencies");
-        json irs = member(ind, "last_freq_block_ir_intensities");
-        if (irs.is_null())
-            irs = json::array();
-        ASSERT_EQ(freqs.size(), file.modes);
-        for (std::size_t j = 0; j < file.modes; ++j) {
-            SCOPED_TRACE(j);
-            const double printed = freqs[j].get<double>(); // imaginary ones negative here
-            EXPECT_NEAR(m.modes[j].frequency, std::fabs(printed), 1e-3);
-            EXPECT_EQ(m.modes[j].imaginary, printed < 0 ? 1 : 0);
-            if (!mopac) {
-                EXPECT_NEAR(m.modes[j].intensity, irs.empty() ? 0.0 : irs[j].get<double>(), 1e-4);
-            }
-            EXPECT_EQ(m.modes[j].displacements.size(), m.atoms.size());
-        }
-    }
-
-    // Forces or gradients: the last table, as printed.
-    const json forces = member(ind, program == "GAMESS" ? "last_gradient_hartree_per_bohr"
-                                                        : "last_forces_hartree_per_bohr");
-    if (forces.is_array()) {
-        ASSERT_EQ(m.forces.size(), forces.size());
-        EXPECT_EQ(m.hasForces, 1);
-        for (std::size_t i = 0; i < forces.size(); ++i) {
-            EXPECT_NEAR(m.forces[i].x, forces[i][0].get<double>(), 1e-8);
-            EXPECT_NEAR(m.forces[i].y, forces[i][1].get<double>(), 1e-8);
-            EXPECT_NEAR(m.forces[i].z, forces[i][2].get<double>(), 1e-8);
-            EXPECT_EQ(m.forces[i].atomicNumber, m.atoms[i].atomicNumber);
-        }
-    } else {
-        EXPECT_TRUE(m.forces.empty());
-    }
-
-    // Charges: half the printed value, when a table this reader reads follows the last frame;
-    // for Gaussian, cclib's Mulliken charges where it has them.
-    json charges = member(ind, program == "GAMESS" ? "last_mulliken_charges" : "last_charges");
-    const json cclibMulliken = member(ref["cclib"], "atomcharges_mulliken");
-    if (program == "Gaussian" && cclibMulliken.is_array() && !cclibMulliken.empty())
-        charges = cclibMulliken;
-    // A counterpoise job's last tables are its fragments' (ghost atoms print zeros), which
-    // never stand for the molecule, though cclib takes the last for it: the complex's own
-    // table does, lines 961-971 of the file, before the first fragment's job at line 1027.
-    const double complexTable[] = {0.545657, 0.038191, 0.038191, -0.622053,
-                                   0.545677, 0.038191, 0.038191, -0.622045};
-    for (std::size_t i = 0; i < m.atoms.size(); ++i) {
-        if (program == "MOPAC" && file.chargesInFile)
-            break;
-        double expected = 0.0;
-        if (file.chargesInFile && charges.is_array())
-            expected = charges[i].get<double>() / 2.0;
-        if (counterpoise)
-            expected = complexTable[i] / 2.0;
-        if (file.chargesInFile && std::string(file.path) == "GAMESS/benzene_am1.log")
-            expected = (i < 6 ? -0.1292 : (i == 6 ? 0.1293 : 0.1292)) / 2.0; // MOPAC CHARGES
-        EXPECT_NEAR(m.atoms[i].charge, expected, 1e-6) << "atom " << i;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Corpus, RealOutput, testing::ValuesIn(realFiles),
-                         [](const testing::TestParamInfo<RealFile>& param) {
-                             std::string name = param.param.path;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
 
 // Displacement rows as printed in the last frequency table of each file. Where the frames
 // come from input orientation tables and the standard orientation differs, the reader turns
@@ -428,8 +224,9 @@ TEST(RealOutputCharges, GamessLoewdinTableAsPrinted) {
     if (!haveRealData())
         GTEST_SKIP() << "no real output files in " << realDataDir;
     int withTable = 0;
-    for (const RealFile& file : realFiles) {
-        if (std::string(file.path).rfind("GAMESS/", 0) != 0)
+    for (const realref::RealFile& file : realref::realFiles) {
+        if (std::string(file.folder) != "realdata" ||
+            std::string(file.path).rfind("GAMESS/", 0) != 0)
             continue;
         SCOPED_TRACE(file.path);
         const std::string path = realDataDir + "/" + file.path;

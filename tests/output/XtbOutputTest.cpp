@@ -12,13 +12,24 @@
 #include <utility>
 #include <vector>
 
-#include "ReferenceChecks.h"
+#include "OutputTestSupport.h"
+#include "readers/FollowedFile.h"
+#include "readers/FormatDispatch.h"
+#include "support/RealFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string xtbDir = std::string(SHARED_DATA_DIR) + "/programs/XTB";
+const std::string xtbDir = realref::sharedDir("programs") + "/XTB";
+
+// The file read as the user opens it, and whether a reader took it.
+Molecule wholeRead(const std::string& path, int* dispatch = nullptr) {
+    OpenedFile opened = openMoleculeFile(path);
+    if (dispatch)
+        *dispatch = opened.dispatch;
+    return std::move(*opened.molecule);
+}
 
 class XtbRealFiles : public testing::Test {
 protected:
@@ -28,18 +39,16 @@ protected:
     }
 };
 
-TEST_F(XtbRealFiles, OptimisationAgreesWithTheReference) {
+// The reference's atoms, geometry, energy, charges and orbital levels are compared by the table
+// of shared files; these are what xtb's reader states beyond it.
+TEST_F(XtbRealFiles, OptimisationsLastCycleAndSummary) {
     const std::string path = xtbDir + "/XTB6.6.1__dvb_opt.out";
-    const reference::json ref = reference::load(path);
     int dispatch = 0;
-    const Molecule m = reference::wholeRead(path, &dispatch);
+    const Molecule m = wholeRead(path, &dispatch);
     ASSERT_EQ(dispatch, 1);
     EXPECT_EQ(m.program, "xtb");
     EXPECT_EQ(m.programVersion, "6.6.1");
-    reference::expectAgreesWithReference(m, ref);
     ASSERT_EQ(m.frames.size(), 1u);
-    EXPECT_NEAR(m.frames[0].energy,
-                ref["scfenergies"].back().get<double>() / reference::eVPerHartree, 1e-5);
     // The last cycle against the optimiser's thresholds:
     //  " * total energy  :   -26.4382425 Eh     change       -0.4673027E-05 Eh"
     //  "   gradient norm :     0.0005969 Eh/α   predicted    -0.3220710E-05 ( -31.08%)"
@@ -58,35 +67,18 @@ TEST_F(XtbRealFiles, OptimisationAgreesWithTheReference) {
     EXPECT_DOUBLE_EQ(m.summary.finalEnergy->value, -26.438242468348);
 }
 
-// Every level by its printed number: the reference's energies where the file prints them,
-// unknown where xtb leaves them out ("..."), and the HOMO that the file marks. The reference
-// took the "Energy/eV" column for hartree: its value of level 1 of dvb_sp, -474.474, is the
-// file's "-17.4366" eV times 27.2114, so its values divided once by that factor are the eV
-// column the reads are held to. (Its "homos" list also holds further indices before the
-// marked HOMO, its last entry.)
-TEST_F(XtbRealFiles, OrbitalLevelsByTheirPrintedNumbers) {
+// The HOMO that the file marks, found in its text without the reader, and the levels below it
+// doubly occupied; the levels themselves are compared with the reference by the table of
+// shared files.
+TEST_F(XtbRealFiles, MarkedHomoAndOccupations) {
     for (const char* name :
          {"XTB6.6.1__dvb_opt.out", "XTB6.6.1__dvb_sp.out", "XTB6.6.1__dvb_ir.out"}) {
         SCOPED_TRACE(name);
         const std::string path = xtbDir + "/" + name;
-        const reference::json ref = reference::load(path);
         const ReadResult r = readOutput(path);
         ASSERT_TRUE(r.molecule->orbitals);
         ASSERT_EQ(r.molecule->orbitals->sets.size(), 1u);
         const OrbitalSet& set = r.molecule->orbitals->sets[0];
-        EXPECT_EQ(set.spin, Spin::restricted);
-        const reference::json& energies = ref["moenergies"][0];
-        ASSERT_EQ(set.energies.size(), energies.size());
-        for (std::size_t k = 0; k < energies.size(); ++k) {
-            if (energies[k].is_null())
-                EXPECT_TRUE(std::isnan(set.energies[k])) << "orbital " << k;
-            else
-                EXPECT_NEAR(set.energies[k] * reference::eVPerHartree,
-                            energies[k].get<double>() / reference::eVPerHartree, 1e-4)
-                    << "orbital " << k;
-        }
-        EXPECT_EQ(set.homo, ref["homos"].back().get<int>());
-        // The marked HOMO, found in the file's text without the reader.
         const std::string text = fileText(path);
         const std::size_t mark = text.rfind("(HOMO)");
         const std::size_t row = text.rfind('\n', mark) + 1;
@@ -117,7 +109,7 @@ TEST_F(XtbRealFiles, RunsWithoutAStructureSaySo) {
 TEST_F(XtbRealFiles, OptimisationLogReadsAsXyzWithFrameEnergies) {
     const std::string path = xtbDir + "/XTB6.6.1__xtbopt.log";
     int dispatch = 0;
-    const Molecule m = reference::wholeRead(path, &dispatch);
+    const Molecule m = wholeRead(path, &dispatch);
     ASSERT_EQ(dispatch, 1);
     ASSERT_EQ(m.frames.size(), 6u);
     EXPECT_EQ(m.atoms.size(), 20u);
@@ -125,7 +117,7 @@ TEST_F(XtbRealFiles, OptimisationLogReadsAsXyzWithFrameEnergies) {
     EXPECT_DOUBLE_EQ(m.frames.back().energy, -26.438242468165);
     EXPECT_EQ(m.frames.back().energyUnit, EnergyUnit::none);
     // The last frame is the final structure of the optimisation's output.
-    const Molecule opt = reference::wholeRead(xtbDir + "/XTB6.6.1__dvb_opt.out");
+    const Molecule opt = wholeRead(xtbDir + "/XTB6.6.1__dvb_opt.out");
     ASSERT_EQ(opt.atoms.size(), m.atoms.size());
     for (std::size_t i = 0; i < m.atoms.size(); ++i)
         EXPECT_NEAR(m.atoms[i].x, opt.atoms[i].x, 1e-4);
@@ -135,7 +127,7 @@ TEST_F(XtbRealFiles, OptimisationLogReadsAsXyzWithFrameEnergies) {
 TEST_F(XtbRealFiles, Gaussian98StyleFrequencyFileReadsAsGaussian) {
     const std::string path = xtbDir + "/XTB6.6.1__g98.out";
     int dispatch = 0;
-    const Molecule m = reference::wholeRead(path, &dispatch);
+    const Molecule m = wholeRead(path, &dispatch);
     ASSERT_EQ(dispatch, 1);
     EXPECT_TRUE(m.program.empty() || m.program == "Gaussian");
     EXPECT_EQ(m.atoms.size(), 20u);
@@ -146,14 +138,8 @@ TEST_F(XtbRealFiles, Gaussian98StyleFrequencyFileReadsAsGaussian) {
 }
 
 TEST_F(XtbRealFiles, FollowedOptimisationAndLogEndAsWholeReads) {
-    reference::followInChunks(xtbDir + "/XTB6.6.1__dvb_opt.out", 3u, 1500);
-    reference::followInChunks(xtbDir + "/XTB6.6.1__xtbopt.log", 4u, 700);
-}
-
-TEST_F(XtbRealFiles, FilesCutAtRandomBytesShowOnlyWholeFrames) {
-    for (const char* name : {"XTB6.6.1__dvb_opt.out", "XTB6.6.1__dvb_ir.out",
-                             "XTB6.6.1__dvb_sp.out", "XTB6.6.1__g98.out"})
-        reference::readCutsOf(xtbDir + "/" + name, 13u, 8);
+    realref::followInChunks(xtbDir + "/XTB6.6.1__dvb_opt.out", 3u, 1500);
+    realref::followInChunks(xtbDir + "/XTB6.6.1__xtbopt.log", 4u, 700);
 }
 
 // Turbomole coordinates in bohr as the final structure, the optimiser's thresholds from its
@@ -234,7 +220,7 @@ TEST(XtbFixture, OrbitalTableWithLevelsLeftOut) {
 }
 
 TEST(XtbFixture, CutFixtureShowsOnlyWholeBlocks) {
-    reference::readCutsOf(fixturePath("xtb/opt_coord.out"), 5u, 40);
+    realref::expectCutsAreWhole(fixturePath("xtb/opt_coord.out"), 5u, 40);
 }
 
 // The final structure of an optimisation whose input was an MDL molfile is printed as a V2000
@@ -351,7 +337,7 @@ TEST(XtbFixture, InputStructureBesideTheOutput) {
 // coordinate file beside it, then that structure, and in the end what a whole read shows.
 TEST(XtbFixture, FollowedSinglePointTakesTheCoordinateFile) {
     const std::string text = fileText(fixturePath("xtb/sp.out"));
-    const Molecule whole = reference::wholeRead(fixturePath("xtb/sp.out"));
+    const Molecule whole = wholeRead(fixturePath("xtb/sp.out"));
     const TempFile growing("run/sp.out", "");
     std::ofstream(fs::path(growing.path()).parent_path() / "hcn.xyz")
         << fileText(fixturePath("xtb/hcn.xyz"));
@@ -376,7 +362,7 @@ TEST(XtbFixture, FollowedSinglePointTakesTheCoordinateFile) {
         }
         ASSERT_EQ(m.frames.size(), 1u);
         EXPECT_EQ(m.frameCount, 1);
-        reference::expectSamePositions(m.frames[0], whole.frames[0]);
+        realref::expectOnlyWholeParts(m, whole);
         EXPECT_EQ(m.frames[0].energy, whole.frames[0].energy);
         EXPECT_EQ(m.chargeTables.size(), 1u);
         EXPECT_EQ(m.atoms[2].charge, whole.atoms[2].charge);
