@@ -14,6 +14,7 @@
 #include "readers/OrbitalFiles.h"
 #include "readers/OutputFile.h"
 #include "readers/TextFields.h"
+#include "readers/structures/StructureReaders.h"
 
 namespace {
 
@@ -70,6 +71,12 @@ int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bonds
                      std::string* message) {
     if (message)
         message->clear();
+    if (isStructureFileName(fileName)) {
+        const int read = readStructureFile(molecule, fileName, message);
+        if (read == 1)
+            bondsOff = 0;
+        return read;
+    }
     const Ending* match = findEnding(fileName);
     if (!match)
         return 0;
@@ -91,16 +98,9 @@ int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bonds
         break;
     case Reader::mol:
     case Reader::mdl: {
-        const MolfileVersion version = molfileVersion(fileName);
-        if (version == MolfileVersion::v3000) {
-            if (message)
-                *message = "Not read: " + fileName +
-                           " is an MDL V3000 molfile; save it as V2000 to open it.";
-            return 0;
-        }
         // Most ".mol" files are MDL molfiles; one that names no version is Alchemy's.
-        if (version == MolfileVersion::v2000 || match->reader == Reader::mdl)
-            result = molecule.readMdlMol(fileName);
+        if (molfileVersion(fileName) != MolfileVersion::none || match->reader == Reader::mdl)
+            result = readMdlFile(molecule, fileName, message);
         else
             result = molecule.readAlchemyMol(fileName);
         break;
@@ -150,10 +150,12 @@ bool looksLikeXyz(const std::string& path) {
 }
 
 bool hasReaderFor(const std::string& fileName) {
-    return findEnding(fileName) != nullptr;
+    return findEnding(fileName) != nullptr || isStructureFileName(fileName);
 }
 
 FileFormat formatOfName(const std::string& fileName) {
+    if (isStructureFileName(fileName))
+        return FileFormat::molfile;
     const Ending* match = findEnding(fileName);
     if (!match)
         return FileFormat::unknown;

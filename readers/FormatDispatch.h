@@ -12,14 +12,16 @@ class Molecule;
 //   "out", "gms", "log", "mop", and the endings of the desktop's chemical types "g92", "g94",
 //   "g98", "g03", "gal" (Gaussian), "gam", "gamout" (GAMESS), "moo" (MOPAC): output files;
 //   "mol": an MDL molfile when its counts line ends in V2000 or V3000, else Alchemy MOL;
+//   the structure files of readers/structures (pdb, ent, cif, mmcif, sdf, sd, mol2, vasp,
+//   poscar, and the names POSCAR, CONTCAR and coord);
 //   "mdl": MDL molfile; "alc": Alchemy MOL; "xyz": XYZ;
 //   "molden", "molf", "mold", "molden.input": Molden files; "fchk", "fch": formatted
 //   checkpoint files; "cube", "cub": Gaussian cube file.
 // Returns 1 when a reader was chosen and succeeded, else 0. After a successful XYZ, MOL or
 // MDL read `bondsOff` is cleared, so bonds are drawn as cylinders again. When the file is
-// refused for a reason the user can act on (an MDL V3000 molfile; an xtb output that prints
-// no coordinates, whose input structure is not beside it), `message`, if given, receives one
-// line saying so, without a line end. When a file was read but part of it could
+// refused for a reason the user can act on (a structure file cut short, naming its line; an
+// xtb output that prints no coordinates, whose input structure is not beside it), `message`, if
+// given, receives one line saying so, without a line end. When a file was read but part of it could
 // not be (a cube file's grid), `message` says what and where in one line; otherwise it is left
 // empty.
 int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bondsOff,
