@@ -131,3 +131,62 @@ void Molecule::showFrame(std::size_t k) {
         atoms[i].charge =
             shown != frames.rend() && i < shown->charges.size() ? shown->charges[i] / 2.0 : 0.0;
 }
+
+namespace {
+
+bool sameAtoms(const StructureRecord& a, const StructureRecord& b) {
+    return std::equal(
+        a.atoms.begin(), a.atoms.end(), b.atoms.begin(), b.atoms.end(),
+        [](const Atom& p, const Atom& q) { return p.atomicNumber == q.atomicNumber; });
+}
+
+} // namespace
+
+void Molecule::takeRecords(std::vector<StructureRecord> read) {
+    if (read.empty())
+        return;
+    hasGeometry = 1;
+    bondsFromFile = std::any_of(read.begin(), read.end(),
+                                [](const StructureRecord& r) { return !r.bonds.empty(); })
+                        ? 1
+                        : 0;
+    const bool alike = std::all_of(read.begin() + 1, read.end(), [&read](const StructureRecord& r) {
+        return sameAtoms(read.front(), r);
+    });
+    if (!alike) {
+        records = std::move(read);
+        frameCount = 1;
+        showRecord(0);
+        return;
+    }
+    // One structure in several geometries (conformers, the models of an NMR entry): played as
+    // frames, the first record giving the atoms, bonds and title.
+    frames.clear();
+    for (const StructureRecord& r : read) {
+        Frame frame;
+        frame.positions.reserve(r.atoms.size());
+        for (const Atom& a : r.atoms)
+            frame.positions.push_back({a.x, a.y, a.z});
+        frames.push_back(std::move(frame));
+    }
+    frameCount = static_cast<int>(frames.size());
+    StructureRecord& first = read.front();
+    atoms = std::move(first.atoms);
+    bonds = std::move(first.bonds);
+    title = std::move(first.title);
+    dataItems = std::move(first.data);
+    showFrame(frames.size() - 1);
+}
+
+void Molecule::showRecord(std::size_t k) {
+    if (records.empty())
+        return;
+    if (k >= records.size())
+        k = records.size() - 1;
+    shownRecord = k;
+    const StructureRecord& r = records[k];
+    atoms = r.atoms;
+    bonds = r.bonds;
+    title = r.title;
+    dataItems = r.data;
+}

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/Summary.h"
@@ -147,6 +148,16 @@ struct ChargeTable {
     std::vector<double> values;
 };
 
+// One structure of a file that holds several different ones (an SD file of many molecules, a
+// mol2 file of many): its own atoms, bonds, title and data items.
+struct StructureRecord {
+    std::string title;
+    std::vector<Atom> atoms;
+    std::vector<Bond> bonds;
+    // The record's named data items ("> <NAME>" in an SD file), in file order.
+    std::vector<std::pair<std::string, std::string>> data;
+};
+
 class Molecule {
 public:
     static constexpr int maxScanPoints = 512;
@@ -176,6 +187,16 @@ public:
     // Translation vectors ("Tv" rows) of a periodic Gaussian run, from its last orientation
     // table, in angstrom; they are the cell's, not atoms.
     std::vector<std::array<double, 3>> latticeVectors;
+    // The space group a crystal file names (Hermann-Mauguin), or empty.
+    std::string spaceGroup;
+
+    // The shown structure's title and data items, as its file gives them.
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> dataItems;
+    // Every structure of a file whose structures differ in their atoms; empty when the file
+    // holds one structure, or several of the same atoms in the same order (its frames).
+    std::vector<StructureRecord> records;
+    std::size_t shownRecord = 0;
 
     // Every geometry the file gives, in file order: exactly the blocks `frameCount` counts.
     std::vector<Frame> frames;
@@ -200,6 +221,13 @@ public:
     // Mulliken charges, or those of the last frame before it that has a table. Atoms that a
     // shorter frame does not cover keep their positions.
     void showFrame(std::size_t k);
+
+    // Takes the structures a file holds: records with the same atoms in the same order become
+    // the frames of one structure (the last one shown), records that differ become `records`
+    // (the first one shown). Bonds come from the file when any record has them.
+    void takeRecords(std::vector<StructureRecord> read);
+    // Puts record k into `atoms`, `bonds`, `title` and `dataItems` (k past the end: the last).
+    void showRecord(std::size_t k);
 
     // Readers: 0 on success, -1 on failure (what was stored so far stays).
     int readXyz(const std::string& path);

@@ -138,6 +138,11 @@ std::vector<std::string> summaryLines(const Molecule& m, const std::string& file
     std::vector<std::string> lines;
     if (!file.empty())
         lines.push_back("File: " + file);
+    if (!m.records.empty())
+        lines.push_back("Record " + std::to_string(m.shownRecord + 1) + " of " +
+                        std::to_string(m.records.size()) + (m.title.empty() ? "" : ": " + m.title));
+    else if (!m.title.empty())
+        lines.push_back("Title: " + m.title);
     if (!m.program.empty())
         lines.push_back("Program: " + m.program +
                         (m.programVersion.empty() ? "" : " " + m.programVersion));
@@ -210,6 +215,32 @@ std::vector<std::string> summaryLines(const Molecule& m, const std::string& file
     }
     if (s.dipoleDebye)
         lines.push_back("Dipole: " + fixed(*s.dipoleDebye, 4) + " Debye");
+    if (m.latticeVectors.size() == 3) {
+        const auto& v = m.latticeVectors;
+        const auto length = [](const std::array<double, 3>& p) {
+            return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        };
+        const auto angle = [&length](const std::array<double, 3>& p,
+                                     const std::array<double, 3>& q) {
+            const double cosine =
+                (p[0] * q[0] + p[1] * q[1] + p[2] * q[2]) / (length(p) * length(q));
+            return std::acos(std::max(-1.0, std::min(1.0, cosine))) * 180.0 /
+                   3.14159265358979323846;
+        };
+        lines.push_back("Cell: a " + fixed(length(v[0]), 4) + ", b " + fixed(length(v[1]), 4) +
+                        ", c " + fixed(length(v[2]), 4) + " A, alpha " +
+                        fixed(angle(v[1], v[2]), 2) + ", beta " + fixed(angle(v[0], v[2]), 2) +
+                        ", gamma " + fixed(angle(v[0], v[1]), 2) + " degrees" +
+                        (m.spaceGroup.empty() ? "" : ", space group " + m.spaceGroup));
+    }
+    // A record's data items, a value of several lines on one.
+    for (const auto& [name, value] : m.dataItems) {
+        std::string shown = value;
+        for (char& c : shown)
+            if (c == '\n')
+                c = ';';
+        lines.push_back(name + ": " + shown);
+    }
     if (m.orbitals)
         orbitalLines(*m.orbitals, lines);
     return lines;

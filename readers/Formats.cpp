@@ -11,6 +11,8 @@
 #include "readers/orbitals/OrbitalFiles.h"
 #include "readers/outputs/OutputFile.h"
 #include "readers/structures/MdlMolReader.h"
+#include "readers/structures/StructureReaders.h"
+#include "readers/structures/StructureWriter.h"
 #include "readers/structures/XyzWriter.h"
 
 namespace {
@@ -31,14 +33,23 @@ bool namesMolfileVersion(const std::string& path) {
     return molfileVersion(path) != MolfileVersion::none;
 }
 
-ReadOutcome readMdlFile(Molecule& molecule, const std::string& path, std::string* message) {
-    if (molfileVersion(path) == MolfileVersion::v3000) {
-        if (message)
-            *message =
-                "Not read: " + path + " is an MDL V3000 molfile; save it as V2000 to open it.";
-        return ReadOutcome::failed;
-    }
-    return structureRead(molecule.readMdlMol(path));
+ReadOutcome readMdl(Molecule& molecule, const std::string& path, std::string* message) {
+    return structureRead(readMdlFile(molecule, path, message));
+}
+
+// The readers of readers/structures that say why they could not read a file.
+template <int (*read)(Molecule&, const std::string&, std::string&)>
+ReadOutcome readStructure(Molecule& molecule, const std::string& path, std::string* message) {
+    std::string why;
+    if (read(molecule, path, why) == 0)
+        return ReadOutcome::structure;
+    if (message)
+        *message = why;
+    return ReadOutcome::failed;
+}
+
+std::string writeStructure(const Molecule& molecule, const std::string& path) {
+    return writeStructureFile(molecule, path, WrittenStructures::all);
 }
 
 ReadOutcome readAlchemyFile(Molecule& molecule, const std::string& path, std::string*) {
@@ -76,14 +87,31 @@ ReadOutcome readCube(Molecule& molecule, const std::string& path, std::string* m
 // chemical types for Gaussian, GAMESS and MOPAC output ("gamout" is GAMESS's own).
 // clang-format off
 const std::vector<FormatEntry> formats = {
-    {"XYZ coordinates, one frame or many", "xyz", "chemical/x-xyz",
+    {"XYZ coordinates, one frame or many (extended XYZ: its Lattice as the cell)", "xyz",
+     "chemical/x-xyz",
      FormatKind::structure, "", nullptr, readXyzFile, writeXyzFile, FileFormat::xyz},
-    {"an MDL molfile, V2000 (V3000 files are not read)", "mol mdl", "chemical/x-mdl-molfile",
+    {"an MDL molfile or SD file, V2000 or V3000: every record, its charges, bond orders and "
+     "data items", "mol mdl sdf sd", "chemical/x-mdl-molfile chemical/x-mdl-sdfile",
      FormatKind::structure, "a mol file is one when its fourth line ends in V2000 or V3000",
-     namesMolfileVersion, readMdlFile, nullptr, FileFormat::molfile},
+     namesMolfileVersion, readMdl, writeStructure, FileFormat::molfile},
     {"a Tripos Alchemy MOL file", "mol alc", "chemical/x-alchemy",
      FormatKind::structure, "any other mol file", nullptr, readAlchemyFile, nullptr,
      FileFormat::molfile},
+    {"a PDB file: every model, the CONECT bonds and the CRYST1 cell", "pdb ent",
+     "chemical/x-pdb", FormatKind::structure, "", nullptr, readStructure<readPdbFile>,
+     writeStructure, FileFormat::molfile},
+    {"a CIF or mmCIF file: a crystal's filled unit cell, or a macromolecule's models",
+     "cif mmcif", "chemical/x-cif chemical/x-mmcif", FormatKind::structure, "", nullptr,
+     readStructure<readCifFile>, writeStructure, FileFormat::molfile},
+    {"a Tripos mol2 file: every molecule, its bond types and partial charges", "mol2",
+     "chemical/x-mol2", FormatKind::structure, "", nullptr, readStructure<readMol2File>,
+     nullptr, FileFormat::molfile},
+    {"a VASP structure, also in files named POSCAR or CONTCAR: the cell and the atoms", "vasp poscar =POSCAR =CONTCAR",
+     "", FormatKind::structure, "", nullptr, readStructure<readPoscarFile>, nullptr,
+     FileFormat::molfile},
+    {"a Turbomole or xtb file named coord: the atoms in bohr, and the cell of a periodic one",
+     "=coord", "", FormatKind::structure, "", nullptr, readStructure<readTurbomoleCoord>,
+     nullptr, FileFormat::molfile},
     {"the output of Gaussian, GAMESS, MOPAC, ORCA, Q-Chem, Psi4, NWChem or xtb: its "
      "geometries, energies, vibrations and orbitals",
      "out log gms mop g92 g94 g98 g03 gal gam gamout moo",
@@ -111,6 +139,20 @@ bool endsIn(const std::string& fileName, const std::string& ending) {
             ending[i])
             return false;
     return true;
+}
+
+// Whether the file's own name is `wanted`, or it followed by "_" or "-" and anything
+// ("POSCAR_relaxed"), or by a dot and digits ("CONTCAR.3"); "coord.xyz" is an XYZ file.
+bool isNamed(const std::string& path, const std::string& wanted) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t n = wanted.size();
+    if (name.compare(0, n, wanted) != 0)
+        return false;
+    if (name.size() == n || name[n] == '_' || name[n] == '-')
+        return true;
+    return name[n] == '.' && name.size() > n + 1 &&
+           name.find_first_not_of("0123456789", n + 1) == std::string::npos;
 }
 
 } // namespace
@@ -143,6 +185,16 @@ std::vector<const FormatEntry*> formatsForName(const std::string& fileName) {
     std::size_t longest = 0;
     for (const FormatEntry& format : formats)
         for (const std::string& ending : wordsOfField(format.endings)) {
+            // "=NAME": the file's own name, which no ending outweighs.
+            if (ending[0] == '=') {
+                if (!isNamed(fileName, ending.substr(1)))
+                    continue;
+                if (longest != std::string::npos)
+                    found.clear();
+                longest = std::string::npos;
+                found.push_back(&format);
+                break;
+            }
             if (ending.size() < longest || !endsIn(fileName, ending))
                 continue;
             if (ending.size() > longest)
@@ -180,7 +232,8 @@ std::string openFilter() {
             if (format.kind != kind.kind)
                 continue;
             for (const std::string& ending : wordsOfField(format.endings))
-                if (("," + endings + ",").find("," + ending + ",") == std::string::npos)
+                if (ending[0] != '=' &&
+                    ("," + endings + ",").find("," + ending + ",") == std::string::npos)
                     endings += (endings.empty() ? "" : ",") + ending;
         }
         if (!endings.empty())
@@ -199,7 +252,7 @@ std::string formatListing() {
     for (const FormatEntry& format : formats) {
         std::string line = "  ";
         for (const std::string& ending : wordsOfField(format.endings))
-            line += (line.size() > 2 ? ", " : "") + ending;
+            line += (line.size() > 2 ? ", " : "") + (ending[0] == '=' ? ending.substr(1) : ending);
         if (line.size() + 1 > indent) {
             listing += line + "\n";
             line.clear();

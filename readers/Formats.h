@@ -26,7 +26,9 @@ enum class ReadOutcome {
 //   name       what the user calls it; --help and the manuals show it.
 //   endings    the endings of file names, lower case, separated by blanks ("molden.input" is
 //              one ending: the whole text after a dot, matched in any letter case; of two
-//              endings that fit a name the longer wins).
+//              endings that fit a name the longer wins). "=NAME" is a file's own name
+//              instead: NAME itself, NAME_..., NAME-... or NAME.<digits> ("POSCAR_relaxed",
+//              "CONTCAR.3"), in its letter case; it outweighs any ending.
 //   mimeTypes  the desktop's types for these files, separated by blanks ("" for none); the
 //              desktop entry names each of them.
 //   kind       the folder of readers/ that holds the reader.

@@ -140,6 +140,28 @@ nlohmann::ordered_json summaryOf(const std::string& file, const Molecule& m) {
     return summary;
 }
 
+// A crystal's cell: edge lengths (angstrom), angles (degrees) and the vectors themselves.
+nlohmann::ordered_json cellOf(const std::vector<std::array<double, 3>>& v) {
+    const auto dot = [](const std::array<double, 3>& p, const std::array<double, 3>& q) {
+        return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
+    };
+    const double a = std::sqrt(dot(v[0], v[0])), b = std::sqrt(dot(v[1], v[1])),
+                 c = std::sqrt(dot(v[2], v[2]));
+    const auto angle = [&dot](const std::array<double, 3>& p, const std::array<double, 3>& q,
+                              double lengths) {
+        return lengths > 0 ? std::acos(std::clamp(dot(p, q) / lengths, -1.0, 1.0)) * 180.0 /
+                                 3.14159265358979323846
+                           : 0.0;
+    };
+    return {{"a", a},
+            {"b", b},
+            {"c", c},
+            {"alpha", angle(v[1], v[2], b * c)},
+            {"beta", angle(v[0], v[2], a * c)},
+            {"gamma", angle(v[0], v[1], a * b)},
+            {"vectors", v}};
+}
+
 void describe(ObjectWriter& out, const std::string& file, const Molecule& m, int dispatch) {
     using json = nlohmann::ordered_json;
     out.member("file", file);
@@ -203,8 +225,22 @@ void describe(ObjectWriter& out, const std::string& file, const Molecule& m, int
         out.member("charges", charges);
     }
     out.member("summary", summaryOf(file, m));
-    if (!m.latticeVectors.empty())
-        out.member("cell", m.latticeVectors);
+    if (m.latticeVectors.size() == 3)
+        out.member("cell", cellOf(m.latticeVectors));
+    else if (!m.latticeVectors.empty())
+        out.member("cell", m.latticeVectors); // a chain's or a slab's vectors: no a, b, c
+    if (!m.spaceGroup.empty())
+        out.member("spaceGroup", m.spaceGroup);
+    out.member("records",
+               m.records.empty() ? std::size_t{m.hasGeometry ? 1u : 0u} : m.records.size());
+    if (!m.title.empty())
+        out.member("title", m.title);
+    if (!m.dataItems.empty()) {
+        json items = json::array();
+        for (const auto& [name, value] : m.dataItems)
+            items.push_back({{"name", name}, {"value", value}});
+        out.member("data", items);
+    }
     out.member("hasForces", m.hasForces);
     out.records("forces", m.forces.size(), [&m](JsonOutput& o, std::size_t i) {
         const AtomForce& f = m.forces[i];

@@ -19,7 +19,8 @@ namespace {
 const char* const usage =
     R"usage(Usage: quilleron-inspect [--frames] [--orbitals] [--mindo3] [--gradient] [--optimise]
                          [--frequencies] [--charge Q] [--debug-file]
-                         [--spectrum[=SHAPE][:FWHM]] [FILE...]
+                         [--spectrum[=SHAPE][:FWHM]] [--record K] [--frame K]
+                         [FILE...]
 
 Reads each FILE through the viewer's format dispatch (the formats are listed at the end),
 perceives bonds as the viewer does when the file gives none, and writes one JSON object per
@@ -44,8 +45,13 @@ program itself takes as translations and rotations.
 "optimisation": {"converged","steps"}, "imaginaryFrequencies": {"count","lowest" (cm-1,
 negative)}, "zeroPointCorrection" (hartree), "thermochemistry": {"thermalEnergyCorrection",
 "enthalpyCorrection","gibbsCorrection","enthalpy","freeEnergy" (hartree), "temperature" (K),
-"pressure" (atm)}, "dipole" (Debye). "cell" holds the lattice vectors [[x,y,z], ...] in
-angstrom, when the file gives them.
+"pressure" (atm)}, "dipole" (Debye). "cell" holds the cell when the file gives one:
+{"a","b","c" (angstrom), "alpha","beta","gamma" (degrees), "vectors": [[x,y,z], ...]
+(angstrom)}, or only the vectors [[x,y,z], ...] for a chain or a slab (one or two vectors);
+"spaceGroup" the space group a crystal file names. "records" is the number of structures
+of a file whose structures differ (an SD or mol2 file of several molecules), 1 for a file
+of one structure, however many frames it has; "title" and "data" ([{"name","value"}]: an
+SD record's data items) are those of the shown record, where the file gives them.
 Options:
   --frames    add "frames": [{"energy" (number or null), "energyUnit" ("hartree",
               "kcal/mol", "kJ/mol", "eV", or null when the file gives none), "convergence":
@@ -54,6 +60,8 @@ Options:
               "atoms": [[x,y,z], ...]}] in file order, and "scanCoordinate" (the name of the
               coordinate a relaxed scan steps, or null).
   -h, --help  show this text and end.
+  --record K  show the K-th record (from 1) of a file of several structures.
+  --frame K   show the K-th frame (from 1) instead of the last.
   --orbitals  add "orbitals": the file's own orbitals, or null when it carries none:
               {"basisFunctions", "functions" ("pure", "cartesian" or "mixed"), "convention"
               (the writing program's convention applied in reading, or "standard"),
@@ -133,6 +141,39 @@ bool parseSpectrumOption(std::string_view option, SpectrumSettings& settings) {
     return true;
 }
 
+// The positive integer after --record or --frame; false when there is none.
+bool parsePosition(const char* text, std::size_t& position) {
+    if (text == nullptr)
+        return false;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 1)
+        return false;
+    position = static_cast<std::size_t>(value);
+    return true;
+}
+
+// Shows the record and frame asked for; false, with a message, when the file has no such.
+bool showAsked(Molecule& molecule, const std::string& file, std::size_t record, std::size_t frame) {
+    const std::size_t records = molecule.records.empty() ? 1 : molecule.records.size();
+    if (record > records) {
+        std::fprintf(stderr, "quilleron-inspect: %s has %zu record(s), no record %zu\n",
+                     file.c_str(), records, record);
+        return false;
+    }
+    if (record > 0)
+        molecule.showRecord(record - 1);
+    const std::size_t frames = molecule.frames.empty() ? 1 : molecule.frames.size();
+    if (frame > frames) {
+        std::fprintf(stderr, "quilleron-inspect: %s has %zu frame(s), no frame %zu\n", file.c_str(),
+                     frames, frame);
+        return false;
+    }
+    if (frame > 0)
+        molecule.showFrame(frame - 1);
+    return true;
+}
+
 // The integer after --charge; false when there is none.
 bool parseCharge(const char* text, int& charge) {
     if (text == nullptr)
@@ -150,6 +191,7 @@ bool parseCharge(const char* text, int& charge) {
 int main(int argc, char** argv) {
     int status = 0;
     InspectOptions options;
+    std::size_t record = 0, frame = 0; // 0: as the file opens
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -180,6 +222,13 @@ int main(int argc, char** argv) {
             options.frequencies = true;
         } else if (std::strcmp(argv[i], "--debug-file") == 0) {
             options.settings.writeDebugFile = true;
+        } else if (std::strcmp(argv[i], "--record") == 0 || std::strcmp(argv[i], "--frame") == 0) {
+            std::size_t& position = argv[i][2] == 'r' ? record : frame;
+            if (!parsePosition(i + 1 < argc ? argv[i + 1] : nullptr, position)) {
+                std::fprintf(stderr, "quilleron-inspect: %s needs a number from 1\n", argv[i]);
+                return 2;
+            }
+            ++i;
         } else if (std::strcmp(argv[i], "--charge") == 0) {
             if (!parseCharge(i + 1 < argc ? argv[i + 1] : nullptr, options.settings.charge)) {
                 std::fputs("quilleron-inspect: --charge needs an integer\n", stderr);
@@ -195,6 +244,8 @@ int main(int argc, char** argv) {
         OpenedFile opened = openMoleculeFile(file);
         const int dispatch = opened.dispatch;
         const std::unique_ptr<Molecule> molecule = std::move(opened.molecule);
+        if (dispatch != 0 && !showAsked(*molecule, file, record, frame))
+            status = 1;
         if (dispatch == 0) {
             std::fprintf(stderr, "quilleron-inspect: %s\n", opened.error.c_str());
             status = 1;

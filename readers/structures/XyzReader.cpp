@@ -53,6 +53,24 @@ EnergyUnit unitOfWord(std::string_view word) {
 }
 
 // The number after a keyword that ends at `end`: blanks, one "=" or ":", blanks, a number.
+// Extended XYZ: the cell as nine numbers in the comment line, Lattice="ax ay az bx ... cz".
+void commentLattice(std::string_view comment, std::vector<std::array<double, 3>>& vectors) {
+    constexpr std::string_view key = "Lattice=\"";
+    const std::size_t start = comment.find(key);
+    if (start == std::string_view::npos)
+        return;
+    const std::string_view rest = comment.substr(start + key.size());
+    const text::Fields f(rest.substr(0, rest.find('"')));
+    std::vector<std::array<double, 3>> read(3);
+    for (std::size_t i = 0; i < 9; ++i) {
+        const auto value = text::parseDouble(f[i]);
+        if (!value)
+            return;
+        read[i / 3][i % 3] = *value;
+    }
+    vectors = read;
+}
+
 bool numberAfterKeyword(std::string_view comment, std::size_t end, double& energy,
                         EnergyUnit& unit) {
     std::size_t i = end;
@@ -115,8 +133,11 @@ bool readFrames(Molecule& molecule, LineSource& source, ScanState& state, bool w
 
         Frame frame;
         if (state.atomCount != 0 && state.secondValue == 0.0) {
-            if (source.next())
+            if (source.next()) {
                 commentEnergy(source.line(), frame.energy, frame.energyUnit);
+                if (molecule.frames.empty())
+                    commentLattice(source.line(), molecule.latticeVectors);
+            }
         } else {
             // No header: the whole file is one frame of atom lines. It is read once, so
             // a long header-less file cannot send the reader back to its start for ever.

@@ -234,18 +234,21 @@ TEST(DefaultMoleculeDeathTest, MissingDefaultGivesOneLineInThePanel) {
     EXPECT_EXIT(runWithoutArguments(work.path()), ::testing::ExitedWithCode(42), "");
 }
 
-// --- A molfile that is not read ---------------------------------------------------------------
+// --- A structure file that is not read -----------------------------------------------------
 
-TEST_F(MainWindowTest, AV3000MolfileGivesOneLineAndKeepsTheShownMolecule) {
-    const std::string file = TEST_DATA_DIR "/mdl/chloropropynal.v3000.mol";
+TEST_F(MainWindowTest, AnSdFileCutShortGivesOneLineNamingItsLineAndKeepsTheShownMolecule) {
+    TempFolder work;
+    const std::string file = (work.path() / "cut.sdf").string();
+    std::ofstream(file) << "water\n  program\n\n  3  0  0  0  0  0  0  0  0  0999 V2000\n"
+                           "    0.0000    0.0000    0.0000 O   0  0\n";
     const std::size_t shown = currentAtomCount();
     const std::string before = panelText();
     EXPECT_FALSE(openFile(appState.session, file));
     EXPECT_EQ(appendedSince(before),
-              "Not read: " + file + " is an MDL V3000 molfile; save it as V2000 to open it.\n");
+              "Could not read '" + file + "', line 5: the file ends inside the atom block.\n");
     EXPECT_EQ(currentAtomCount(), shown);
 
-    ASSERT_TRUE(openFile(appState.session, TEST_DATA_DIR "/mdl/chloropropynal.v2000.mol"));
+    ASSERT_TRUE(openFile(appState.session, TEST_DATA_DIR "/mdl/chloropropynal.v3000.mol"));
     EXPECT_EQ(currentAtomCount(), 6u);
 }
 

@@ -207,8 +207,8 @@ protected:
 } // namespace
 
 TEST_F(Install, PutsProgramsMoleculeEntryIconAndManualsUnderThePrefix) {
-    for (const char* program :
-         {"bin/quilleron", "bin/quilleron-inspect", "bin/quilleron-render", "bin/quilleron-cube"}) {
+    for (const char* program : {"bin/quilleron", "bin/quilleron-inspect", "bin/quilleron-render",
+                                "bin/quilleron-cube", "bin/quilleron-convert"}) {
         const fs::path path = installed / program;
         ASSERT_TRUE(fs::is_regular_file(path)) << program;
         EXPECT_EQ(access(path.c_str(), X_OK), 0) << program << " is executable";
@@ -216,7 +216,7 @@ TEST_F(Install, PutsProgramsMoleculeEntryIconAndManualsUnderThePrefix) {
     for (const char* file :
          {"share/applications/quilleron.desktop", "share/icons/hicolor/scalable/apps/quilleron.svg",
           "share/man/man1/quilleron.1", "share/man/man1/quilleron-inspect.1",
-          "share/man/man1/quilleron-cube.1"})
+          "share/man/man1/quilleron-cube.1", "share/man/man1/quilleron-convert.1"})
         EXPECT_TRUE(fs::is_regular_file(installed / file)) << file;
     EXPECT_EQ(contentsOf(installed / "share/quilleron/caffeine.mindo3.xyz"),
               contentsOf(SOURCE_DIR "/caffeine.mindo3.xyz"));
@@ -304,8 +304,8 @@ TEST_F(Install, TheEntrysMimeTypesAreTheChemicalTypesOfFilesTheViewerReads) {
 // A manual page and --help say the same things: every word of the help stands in the manual
 // (which adds only its section names and cross references), and both name the same options.
 TEST_F(Install, EachManualSaysWhatItsProgramsHelpSays) {
-    for (const char* program :
-         {"quilleron", "quilleron-inspect", "quilleron-render", "quilleron-cube"}) {
+    for (const char* program : {"quilleron", "quilleron-inspect", "quilleron-render",
+                                "quilleron-cube", "quilleron-convert"}) {
         SCOPED_TRACE(program);
         const CommandResult help = run(quoted((installed / "bin" / program).string()) + " --help");
         ASSERT_EQ(help.status, 0);

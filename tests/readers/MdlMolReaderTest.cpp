@@ -1,5 +1,5 @@
 // MDL molfiles: told apart from Alchemy MOL files by their counts line, V2000 read with
-// atoms and bond orders, V3000 refused with one line for the user.
+// atoms and bond orders, V3000 read as the same molecule.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -78,21 +78,21 @@ TEST(MdlMolfile, V2000ThroughTheDispatchGivesAtomsCoordinatesAndBondOrders) {
     EXPECT_EQ(m->hasGeometry, 1);
 }
 
-TEST(MdlMolfile, V3000IsRefusedWithOneLineAndNothingRead) {
-    auto m = std::make_unique<Molecule>();
+TEST(MdlMolfile, V3000ReadsAsTheSameMoleculeAsV2000) {
+    auto v2000 = std::make_unique<Molecule>();
+    auto v3000 = std::make_unique<Molecule>();
     int bondsOff = 1;
-    std::string message;
-    EXPECT_EQ(readMoleculeFile(*m, v3000File, bondsOff, &message), 0);
-    EXPECT_EQ(message,
-              "Not read: " + v3000File + " is an MDL V3000 molfile; save it as V2000 to open it.");
-    EXPECT_TRUE(m->atoms.empty());
-    EXPECT_TRUE(m->bonds.empty());
-    EXPECT_EQ(m->bondsFromFile, 0) << "bonds are perceived on the empty molecule as after any "
-                                      "failed read";
-    EXPECT_EQ(bondsOff, 1);
-    // The callers that want no message need not ask for one.
-    auto quiet = std::make_unique<Molecule>();
-    EXPECT_EQ(readMoleculeFile(*quiet, v3000File, bondsOff), 0);
+    std::string message = "stale";
+    ASSERT_EQ(readMoleculeFile(*v2000, v2000File, bondsOff), 1);
+    ASSERT_EQ(readMoleculeFile(*v3000, v3000File, bondsOff, &message), 1);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(elementsOf(*v3000), elementsOf(*v2000));
+    EXPECT_EQ(bondsOf(*v3000), bondsOf(*v2000));
+    for (std::size_t i = 0; i < v2000->atoms.size(); ++i) {
+        EXPECT_EQ(v3000->atoms[i].x, v2000->atoms[i].x);
+        EXPECT_EQ(v3000->atoms[i].y, v2000->atoms[i].y);
+    }
+    EXPECT_EQ(v3000->bondsFromFile, 1);
 }
 
 TEST(MdlMolfile, TheCountsLineNamesTheVersion) {
@@ -152,8 +152,10 @@ TEST(MdlMolfile, BlocksReadAsTheirColumnsSayAndBadInputStaysInBounds) {
                      bondLine(0, 1, 1) + bondLine(2, 1, 2) + bondLine(-1, 2, 1)),
          {6, 8},
          {{2, 1, 0.2}}},
-        {"fewer bond lines than counted",
-         molfile(2, 3, atomLine(0, 0, 0, "N") + atomLine(0, 0, 1.1, "N") + bondLine(1, 2, 3)),
+        {"fewer bond lines than counted before the properties block",
+         molfile(2, 3,
+                 atomLine(0, 0, 0, "N") + atomLine(0, 0, 1.1, "N") + bondLine(1, 2, 3) +
+                     "M  END\n"),
          {7, 7},
          {{1, 2, 0.3}}},
         {"CR LF line ends",
