@@ -14,10 +14,11 @@
 #include "readers/OrbitalFiles.h"
 #include "readers/OutputFile.h"
 #include "readers/TextFields.h"
+#include "readers/inputs/InputFile.h"
 
 namespace {
 
-enum class Reader { output, mol, mdl, alchemy, xyz, molden, fchk, cube };
+enum class Reader { output, mol, mdl, alchemy, xyz, molden, fchk, cube, input };
 
 struct Ending {
     const char* text;
@@ -40,6 +41,9 @@ constexpr Ending endings[] = {
     {"molden.input", Reader::molden},
     {"fchk", Reader::fchk},  {"fch", Reader::fchk},
     {"cube", Reader::cube},  {"cub", Reader::cube},
+    {"gjf", Reader::input},  {"com", Reader::input},  {"gau", Reader::input},
+    {"inp", Reader::input},  {"in", Reader::input},   {"nw", Reader::input},
+    {"dat", Reader::input},
 };
 // clang-format on
 
@@ -80,6 +84,10 @@ int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bonds
         // Output files leave the Bonds/Off switch alone.
         if (readOutputFile(molecule, fileName, message) == 0)
             return 1;
+        // ".mop" is MOPAC's ending for its inputs as much as for its outputs.
+        if (std::strcmp(match->text, "mop") == 0 &&
+            inputProgramOf(fileName, true) == InputProgram::mopac)
+            return readInputFile(molecule, fileName, true, message) == 0 ? 1 : 0;
         if (!looksLikeXyz(fileName))
             return 0;
         if (message)
@@ -115,6 +123,11 @@ int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bonds
         return readMoldenFile(molecule, fileName) == 0 ? 1 : 0;
     case Reader::fchk:
         return readFchkFile(molecule, fileName) == 0 ? 1 : 0;
+    case Reader::input:
+        // MOPAC's inputs carry no mark of their own: only its ending tells them.
+        return readInputFile(molecule, fileName, std::strcmp(match->text, "dat") == 0, message) == 0
+                   ? 1
+                   : 0;
     case Reader::cube:
         // A grid that could not be read is said in `message`; the atoms still open.
         result = readCubeFile(molecule, fileName, message);
@@ -169,6 +182,7 @@ FileFormat formatOfName(const std::string& fileName) {
     case Reader::mdl:
     case Reader::alchemy:
     case Reader::cube:
+    case Reader::input:
         break;
     }
     return FileFormat::molfile;

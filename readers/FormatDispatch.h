@@ -14,7 +14,9 @@ class Molecule;
 //   "mol": an MDL molfile when its counts line ends in V2000 or V3000, else Alchemy MOL;
 //   "mdl": MDL molfile; "alc": Alchemy MOL; "xyz": XYZ;
 //   "molden", "molf", "mold", "molden.input": Molden files; "fchk", "fch": formatted
-//   checkpoint files; "cube", "cub": Gaussian cube file.
+//   checkpoint files; "cube", "cub": Gaussian cube file; "gjf", "com", "gau", "inp", "in",
+//   "nw", "dat": the inputs of the quantum-chemistry programs, told by their content (and a
+//   ".mop" file that is no MOPAC output is read as a MOPAC input).
 // Returns 1 when a reader was chosen and succeeded, else 0. After a successful XYZ, MOL or
 // MDL read `bondsOff` is cleared, so bonds are drawn as cylinders again. When the file is
 // refused for a reason the user can act on (an MDL V3000 molfile; an xtb output that prints
