@@ -127,9 +127,17 @@ std::optional<LabelElement> elementOfLabel(std::string_view label) {
         return result;
     }
     const std::string lower = lowerCase(s);
+    // "Bq" alone (Gaussian), or NWChem's "bqH": a ghost of the element after it.
     if (lower == "bq") {
         result.ghost = true;
         return result;
+    }
+    if (lower.size() > 2 && lower.compare(0, 2, "bq") == 0 &&
+        std::isalpha(static_cast<unsigned char>(lower[2]))) {
+        std::optional<LabelElement> element = elementOfLabel(s.substr(2));
+        if (element)
+            element->ghost = true;
+        return element;
     }
     if (lower == "x" || lower == "xx" || lower == "da" || lower == "q" ||
         (lower[0] == 'x' &&

@@ -137,6 +137,8 @@ TEST(InputMessages, OneLineNamingTheFileAndLine) {
         {"cut.inp", "! HF\n* xyz 0 1\nO 0 0 0\nH 0 0 1\n",
          "line 4: the file ends inside its "
          "geometry"},
+        {"read.in", "$molecule\nread\n$end\n$rem\nmethod hf\n$end\n",
+         "line 2: its geometry is not in it but read from the previous job"},
         {"line.in", "$molecule\n0 1\nC\nC 1 1.2\nC 2 1.2 1 180\nH 3 1 2 90 1 0\n$end\n",
          "line 6: its bond, angle and dihedral atoms are in one line"},
     };
@@ -176,6 +178,8 @@ TEST(InputUnitsAndFiles, XyzFileBesideAndBohr) {
                          "@He 0 0 5\n}\n"},
         {"gamess-bohr.inp", " $CONTRL UNITS=BOHR COORD=CART $END\n $DATA\nh2\nC1\n"
                             "H 1.0 0 0 0\nH 1.0 0 0 2\nX 0.0 0 0 5\n $END\n"},
+        {"nwchem-au.nw", "geometry units au noautoz\n symmetry c1\n H 0 0 0\n H 0 0 2 charge 1\n"
+                         " bqHe 0 0 5\nend\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,4 +226,22 @@ TEST(GamessInput, SymmetryUniqueAtomsExpanded) {
                     EXPECT_NEAR(std::hypot(a.x, a.y, a.z), std::hypot(b.x, b.y, b.z), 1e-9);
                 }
     }
+}
+
+// Q-Chem runs several jobs from one file, later ones reading the geometry of the one before:
+// the first job's molecule, method and basis are the file's.
+TEST(QChemInput, FirstJobOfSeveral) {
+    const TempFile file("jobs.in", "$molecule\n0 3\nO 0 0 0\nO 0 0 1.21\n$end\n$rem\n"
+                                   "jobtype opt\nmethod b3lyp\nbasis 6-31G*\n$end\n@@@\n"
+                                   "$molecule\nread\n$end\n$rem\njobtype freq\nmethod mp2\n"
+                                   "$end\n");
+    const OpenedFile opened = openMoleculeFile(file.path());
+    ASSERT_EQ(opened.dispatch, 1) << opened.error;
+    const Molecule& m = *opened.molecule;
+    EXPECT_EQ(m.program, "Q-Chem");
+    EXPECT_EQ(elements(m), (std::vector<int>{8, 8}));
+    EXPECT_EQ(m.summary.jobTypes, std::vector<std::string>{"optimisation"});
+    EXPECT_EQ(m.summary.method, "b3lyp");
+    EXPECT_EQ(m.summary.basis, "6-31G*");
+    EXPECT_EQ(m.summary.multiplicity, 3);
 }
