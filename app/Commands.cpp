@@ -29,9 +29,10 @@
 
 namespace {
 
-// The fourth filter shows the endings of the desktop's chemical types as well.
+// The fifth filter shows the endings of the desktop's chemical types as well.
 constexpr const char* openFilter = "XYZ Files (*.{xyz,mol})\tOUT Files (*.{out,log,gms,mop})\t"
                                    "Orbital Files (*.{molden,molf,mold,molden.input,fchk,fch})\t"
+                                   "Input Files (*.{gjf,com,gau,inp,in,nw,dat,mop})\t"
                                    "Other Endings (*.{mdl,alc,g92,g94,g98,g03,gal,gam,gamout,moo})";
 constexpr const char* bondsOffEntry = "&Bonds/&Off";
 constexpr const char* unitCellEntry = "&Render/&Unit Cell";

@@ -85,10 +85,8 @@ bool readJob(const std::string& path, const std::vector<Line>& lines, std::size_
             lineError(path, lines[i].number, "a charge and a multiplicity were expected here");
         return true;
     }
-    if (first) {
-        result.summary.charge = summary.charge;
-        result.summary.multiplicity = summary.multiplicity;
-    }
+    result.summary.charge = summary.charge;
+    result.summary.multiplicity = summary.multiplicity;
     std::vector<const Line*> atomLines;
     // A "Variables:" heading may follow the last atom without a blank line.
     for (++i; i < end && !isBlankLine(lines[i]) && !isSectionHeading(lines[i]); ++i)

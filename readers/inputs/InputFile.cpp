@@ -27,7 +27,7 @@ bool isOrcaCoordinates(const std::string& lower) {
 }
 
 InputProgram programOfLines(const std::vector<Line>& lines, bool mopacByEnding) {
-    bool gaussianRoute = false, orcaKeywords = false, nwchemGeometry = false;
+    bool gaussianRoute = false, orcaKeywords = false, nwchemGeometry = false, endLine = false;
     bool beforeRoute = true;
     for (const Line& line : lines) {
         const std::string lower = lowerCase(trimmed(line.text));
@@ -41,8 +41,10 @@ InputProgram programOfLines(const std::vector<Line>& lines, bool mopacByEnding) 
             return InputProgram::psi4;
         if (isOrcaCoordinates(lower) || isWordAt(lower, "%coords"))
             return InputProgram::orca;
+        // NWChem: a geometry block closed by "end" (a Gaussian title may begin "Geometry").
         if (isWordAt(lower, "geometry") || isWordAt(lower, "zmatrix"))
             nwchemGeometry = true;
+        endLine = endLine || lower == "end";
         // Gaussian: Link 0 lines ("%chk=..."), comments, then the route.
         if (beforeRoute && lower[0] == '#' && !gaussianRoute)
             gaussianRoute = lower.size() == 1 || !text::isBlank(lower[1]) ||
@@ -52,7 +54,7 @@ InputProgram programOfLines(const std::vector<Line>& lines, bool mopacByEnding) 
         if (lower[0] == '!' && lower.size() > 1)
             orcaKeywords = true;
     }
-    if (nwchemGeometry)
+    if (nwchemGeometry && endLine)
         return InputProgram::nwchem;
     if (gaussianRoute)
         return InputProgram::gaussian;

@@ -104,13 +104,15 @@ TEST(GaussianInput, TagsFlagsGhostsAndJobs) {
     EXPECT_EQ(m.summary.charge, -1);
     EXPECT_EQ(m.summary.multiplicity, 2);
 
+    // The title's "Geometry" is no NWChem block.
     const TempFile link1("link1.com", "%chk=a\n#p hf/sto-3g geom=check guess=read\n\nt\n\n0 1\n\n"
-                                      "--Link1--\n%chk=b\n#p mp2/sto-3g\n\nt\n\n0 1\nHe 0 0 0\n"
-                                      "He 0 0 2.5\n\n");
+                                      "--Link1--\n%chk=b\n#p mp2/sto-3g\n\nGeometry of He2\n\n2 1\n"
+                                      "He 0 0 0\nHe 0 0 2.5\n\n");
     const OpenedFile second = openMoleculeFile(link1.path());
     ASSERT_EQ(second.dispatch, 1) << second.error;
     EXPECT_EQ(second.molecule->atoms.size(), 2u);
     EXPECT_EQ(second.molecule->summary.method, "hf");
+    EXPECT_EQ(second.molecule->summary.charge, 2);
 }
 
 // An input without coordinates of its own, and inputs at fault, each in one line naming the
