@@ -246,8 +246,11 @@ std::optional<Row> zMatrixRow(const std::vector<std::string>& fields, const std:
         return std::nullopt;
     }
     if (n == 8 && fields[7] != "0") {
-        error = "a second bond angle in place of the dihedral is not read";
-        return std::nullopt;
+        if (fields[7] != "1" && fields[7] != "-1") {
+            error = "\"" + fields[7] + "\" is neither 0 (a dihedral) nor 1 or -1 (a bond angle)";
+            return std::nullopt;
+        }
+        row.secondAngleSide = fields[7] == "1" ? 1 : -1;
     }
     for (std::size_t k = 0; 2 * k + 2 < n && k < 3; ++k) {
         const std::optional<int> ref = referenceOf(fields[2 * k + 1], rows);
@@ -378,6 +381,26 @@ std::optional<std::vector<Position>> placeRows(const std::vector<Row>& rows, std
                 // In the xz plane: the part of x (or, along x, of z) across the bond.
                 Vec side = std::abs(u.x) < 0.9 ? Vec{1.0, 0.0, 0.0} : Vec{0.0, 0.0, 1.0};
                 v = side - dot(side, u) * u;
+            } else if (row.secondAngleSide != 0) {
+                // Bond angles to both b and c: d = alpha u + beta t + gamma (u x t), with
+                // d.u = cos(angle), d.t = cos(second).
+                const Vec c = placed[static_cast<std::size_t>(ref[2])];
+                const Vec t = (1.0 / std::max(length(c - a), 1e-300)) * (c - a);
+                const double g = dot(u, t);
+                const Vec n = cross(u, t);
+                const double c1 = std::cos(angle), c2 = std::cos(row.value[2] * degree);
+                const double alpha = (c1 - g * c2) / (1.0 - g * g);
+                const double beta = (c2 - g * c1) / (1.0 - g * g);
+                const double rest = 1.0 - (alpha * alpha + beta * beta + 2.0 * alpha * beta * g);
+                if (length(n) < 1e-8 || rest < -1e-9) {
+                    error = "no direction makes both of its bond angles";
+                    errorLine = row.line;
+                    return std::nullopt;
+                }
+                const double gamma =
+                    row.secondAngleSide * std::sqrt(std::max(rest, 0.0)) / length(n);
+                placed.push_back(a + r * (alpha * u + beta * t + gamma * n));
+                continue;
             } else {
                 const Vec c = placed[static_cast<std::size_t>(ref[2])];
                 const Vec normal = cross(u, c - b);

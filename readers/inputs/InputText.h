@@ -59,6 +59,10 @@ struct Row {
     double xyz[3] = {0.0, 0.0, 0.0};   // angstrom, when `cartesian`
     int reference[3] = {-1, -1, -1};   // 0-based rows: bonded, angle and dihedral atoms
     double value[3] = {0.0, 0.0, 0.0}; // angstrom, degrees, degrees
+    // Gaussian's alternative to the dihedral: a second bond angle, to the third atom, with the
+    // atom on the side of the first two atoms' cross product (1) or the other (-1); 0 for a
+    // dihedral.
+    int secondAngleSide = 0;
 };
 
 // A row of the Z-matrix layout most programs share: "LABEL", "LABEL A R", "LABEL A R B ANGLE",

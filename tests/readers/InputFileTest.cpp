@@ -176,6 +176,8 @@ TEST(InputUnitsAndFiles, XyzFileBesideAndBohr) {
         const char* text;
     } const cases[] = {
         {"bohrs.inp", "! HF STO-3G Bohrs\n* xyz 0 1\nH 0 0 0\nH 0 0 2\nHe: 0 0 5\n*\n"},
+        {"orca-coords.inp", "! HF\n%coords\n CTyp xyz\n Charge 0\n Mult 1\n Units bohrs\n"
+                            " coords\n  H 0 0 0\n  H 0 0 2\n  He: 0 0 5\n end\nend\n"},
         {"psi4-bohr.in", "molecule h2 {\nunits bohr\n0 1\nH 0 0 0\n--\n0 1\nH 0 0 2\n"
                          "@He 0 0 5\n}\n"},
         {"gamess-bohr.inp", " $CONTRL UNITS=BOHR COORD=CART $END\n $DATA\nh2\nC1\n"
@@ -246,4 +248,29 @@ TEST(QChemInput, FirstJobOfSeveral) {
     EXPECT_EQ(m.summary.method, "b3lyp");
     EXPECT_EQ(m.summary.basis, "6-31G*");
     EXPECT_EQ(m.summary.multiplicity, 3);
+}
+
+// Gaussian's Z-matrix may give a second bond angle in place of a dihedral (a last field of 1
+// or -1, the side): ammonia with every H-N-H angle 107 degrees.
+TEST(GaussianInput, TwoBondAnglesInPlaceOfADihedral) {
+    const double pi = 3.14159265358979323846;
+    for (const char* side : {"1", "-1"}) {
+        SCOPED_TRACE(side);
+        const TempFile file("nh3.gjf", std::string("#p hf/sto-3g\n\nammonia\n\n0 1\nN\n"
+                                                   "H 1 1.01\nH 1 1.01 2 107.0\n"
+                                                   "H 1 1.01 2 107.0 3 107.0 ") +
+                                           side + "\n\n");
+        const OpenedFile opened = openMoleculeFile(file.path());
+        ASSERT_EQ(opened.dispatch, 1) << opened.error;
+        const std::vector<Atom>& a = opened.molecule->atoms;
+        ASSERT_EQ(a.size(), 4u);
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_NEAR(distance(a[0], a[static_cast<std::size_t>(i)]), 1.01, 1e-9);
+            for (int j = i + 1; j <= 3; ++j) {
+                const double hh =
+                    distance(a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>(j)]);
+                EXPECT_NEAR(hh, 2.0 * 1.01 * std::sin(107.0 * pi / 360.0), 1e-9);
+            }
+        }
+    }
 }
