@@ -3,8 +3,10 @@
 // when no $BASIS group gives one). With COORD=UNIQUE (the default) only the symmetry-unique
 // atoms are given, and the group's operations make the others as GAMESS does; COORD=ZMT
 // gives a Z-matrix, UNITS=BOHR bohr.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 #include "readers/inputs/InputText.h"
 
@@ -174,6 +176,13 @@ InputResult readGamessInput(const std::string& path, const std::vector<Line>& gi
     const std::vector<std::string> groupLine = splitFields(lowerCase(lines[i].text), "");
     const std::string groupName = groupLine.empty() ? "" : groupLine[0];
     const int order = groupLine.size() > 1 ? text::parseInt(groupLine[1]).value_or(1) : 1;
+    // Axes beyond the twelvefold are in no molecule's group.
+    if (order < 1 || order > 12) {
+        result.error =
+            lineError(path, lines[i].number,
+                      "a principal axis of order " + std::to_string(order) + " is not read");
+        return result;
+    }
     const std::optional<std::vector<Matrix>> generators = generatorsOf(groupName, order);
     if (!generators) {
         result.error = lineError(path, lines[i].number,
@@ -231,20 +240,43 @@ InputResult readGamessInput(const std::string& path, const std::vector<Line>& gi
     // atoms on symmetry elements, and inputs that list every atom (COORD=CART), stay single.
     const std::vector<Matrix> operations =
         coord == "unique" ? closure(*generators) : std::vector<Matrix>{identity};
+    // Atoms already placed, by cells of the tolerance's size: an image is compared with the
+    // atoms of its cell and the cells around it only, so large inputs stay fast.
     const double tolerance = 1e-3 / result.scale;
+    std::map<std::array<long long, 3>, std::vector<std::size_t>> cells;
+    auto cellOf = [tolerance](const Row& row) {
+        std::array<long long, 3> cell{};
+        for (int k = 0; k < 3; ++k)
+            cell[static_cast<std::size_t>(k)] =
+                static_cast<long long>(std::floor(std::clamp(row.xyz[k] / tolerance, -1e15, 1e15)));
+        return cell;
+    };
     for (const Row& row : unique)
         for (const Matrix& op : operations) {
             Row image = row;
             for (int r = 0; r < 3; ++r)
                 image.xyz[r] =
                     op[r][0] * row.xyz[0] + op[r][1] * row.xyz[1] + op[r][2] * row.xyz[2];
+            const std::array<long long, 3> cell = cellOf(image);
             bool present = false;
-            for (const Row& other : result.rows)
-                present =
-                    present || std::hypot(other.xyz[0] - image.xyz[0], other.xyz[1] - image.xyz[1],
-                                          other.xyz[2] - image.xyz[2]) < tolerance;
-            if (!present)
+            for (long long dx = -1; dx <= 1 && !present; ++dx)
+                for (long long dy = -1; dy <= 1 && !present; ++dy)
+                    for (long long dz = -1; dz <= 1 && !present; ++dz) {
+                        const auto found = cells.find({cell[0] + dx, cell[1] + dy, cell[2] + dz});
+                        if (found == cells.end())
+                            continue;
+                        for (std::size_t k : found->second) {
+                            const Row& other = result.rows[k];
+                            present =
+                                present ||
+                                std::hypot(other.xyz[0] - image.xyz[0], other.xyz[1] - image.xyz[1],
+                                           other.xyz[2] - image.xyz[2]) < tolerance;
+                        }
+                    }
+            if (!present) {
+                cells[cell].push_back(result.rows.size());
                 result.rows.push_back(image);
+            }
         }
     return result;
 }

@@ -133,7 +133,7 @@ std::optional<LabelElement> elementOfLabel(std::string_view label) {
         return result;
     }
     if (lower.size() > 2 && lower.compare(0, 2, "bq") == 0 &&
-        std::isalpha(static_cast<unsigned char>(lower[2]))) {
+        std::isalpha(static_cast<unsigned char>(lower[2])) && lower.compare(2, 2, "bq") != 0) {
         std::optional<LabelElement> element = elementOfLabel(s.substr(2));
         if (element)
             element->ghost = true;
