@@ -247,8 +247,8 @@ InputResult readGamessInput(const std::string& path, const std::vector<Line>& gi
     auto cellOf = [tolerance](const Row& row) {
         std::array<long long, 3> cell{};
         for (int k = 0; k < 3; ++k)
-            cell[static_cast<std::size_t>(k)] =
-                static_cast<long long>(std::floor(std::clamp(row.xyz[k] / tolerance, -1e15, 1e15)));
+            cell[static_cast<std::size_t>(k)] = static_cast<long long>(std::floor(
+                std::isnan(row.xyz[k]) ? 0.0 : std::clamp(row.xyz[k] / tolerance, -1e15, 1e15)));
         return cell;
     };
     for (const Row& row : unique)
