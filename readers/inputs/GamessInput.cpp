@@ -18,16 +18,16 @@ using Matrix = std::array<std::array<double, 3>, 3>;
 
 Matrix multiply(const Matrix& a, const Matrix& b) {
     Matrix c{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k)
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            for (std::size_t k = 0; k < 3; ++k)
                 c[i][j] += a[i][k] * b[k][j];
     return c;
 }
 
 bool same(const Matrix& a, const Matrix& b) {
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
             if (std::abs(a[i][j] - b[i][j]) > 1e-6)
                 return false;
     return true;
@@ -254,7 +254,7 @@ InputResult readGamessInput(const std::string& path, const std::vector<Line>& gi
     for (const Row& row : unique)
         for (const Matrix& op : operations) {
             Row image = row;
-            for (int r = 0; r < 3; ++r)
+            for (std::size_t r = 0; r < 3; ++r)
                 image.xyz[r] =
                     op[r][0] * row.xyz[0] + op[r][1] * row.xyz[1] + op[r][2] * row.xyz[2];
             const std::array<long long, 3> cell = cellOf(image);
