@@ -60,6 +60,8 @@ InputResult readMopacInput(const std::string& path, const std::vector<Line>& lin
     std::vector<int> numbers;
     for (; i < lines.size() && !trimmed(lines[i].text).empty(); ++i) {
         const std::vector<std::string> f = splitFields(lines[i].text);
+        if (f.empty())
+            break; // separators alone: as blank as a blank line
         if (lowerCase(f[0]) == "tv")
             continue; // a translation vector of a periodic system
         atomFields.push_back(f);

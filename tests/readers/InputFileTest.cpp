@@ -274,3 +274,12 @@ TEST(GaussianInput, TwoBondAnglesInPlaceOfADihedral) {
         }
     }
 }
+
+// MOPAC's geometry ends at a blank line; a line of separators alone ends it too, and is no
+// atom without a symbol.
+TEST(MopacInput, ALineOfSeparatorsEndsTheGeometry) {
+    const TempFile file("sep.dat", "PM7 1SCF\nwater\n\nO 0.0 0 0.0 0 0.0 0\n,\nH 1 1 1\n");
+    const OpenedFile opened = openMoleculeFile(file.path());
+    ASSERT_EQ(opened.dispatch, 1) << opened.error;
+    EXPECT_EQ(elements(*opened.molecule), std::vector<int>{8});
+}
