@@ -7,6 +7,7 @@
 
 #include "model/Molecule.h"
 #include "readers/FormatDispatch.h"
+#include "readers/inputs/InputFile.h"
 #include "readers/orbitals/CubeFile.h"
 #include "readers/orbitals/OrbitalFiles.h"
 #include "readers/outputs/OutputFile.h"
@@ -16,6 +17,8 @@
 #include "readers/structures/XyzWriter.h"
 
 namespace {
+
+bool endsIn(const std::string& fileName, const std::string& ending);
 
 ReadOutcome structureRead(int result) {
     return result == 0 ? ReadOutcome::structure : ReadOutcome::failed;
@@ -60,6 +63,12 @@ ReadOutcome readOutput(Molecule& molecule, const std::string& path, std::string*
     // Output files leave the Bonds/Off switch alone.
     if (readOutputFile(molecule, path, message) == 0)
         return ReadOutcome::read;
+    // ".mop" is MOPAC's ending for its inputs as much as for its outputs.
+    if (endsIn(path, "mop") && inputProgramOf(path, true) == InputProgram::mopac) {
+        molecule = Molecule{};
+        return readInputFile(molecule, path, true, message) == 0 ? ReadOutcome::read
+                                                                 : ReadOutcome::failed;
+    }
     if (!looksLikeXyz(path))
         return ReadOutcome::failed;
     if (message)
@@ -68,6 +77,12 @@ ReadOutcome readOutput(Molecule& molecule, const std::string& path, std::string*
     if (molecule.readXyz(path) != 0 || !molecule.hasGeometry)
         return ReadOutcome::failed;
     return ReadOutcome::structure;
+}
+
+ReadOutcome readInput(Molecule& molecule, const std::string& path, std::string* message) {
+    // MOPAC's inputs carry no mark of their own: only the ending ".dat" lets them be told.
+    return readInputFile(molecule, path, endsIn(path, "dat"), message) == 0 ? ReadOutcome::read
+                                                                            : ReadOutcome::failed;
 }
 
 ReadOutcome readMolden(Molecule& molecule, const std::string& path, std::string*) {
@@ -119,6 +134,10 @@ const std::vector<FormatEntry> formats = {
      FormatKind::output,
      "the program is told by its banner; a file of none of them that is laid out as XYZ is "
      "read as XYZ", nullptr, readOutput, nullptr, FileFormat::output},
+    {"the input of Gaussian, ORCA, Q-Chem, Psi4, NWChem, GAMESS or MOPAC: its first geometry "
+     "and what it asks for", "gjf com gau inp in nw dat", "chemical/x-gaussian-input",
+     FormatKind::input, "the program is told by the input's own keywords and blocks", nullptr,
+     readInput, nullptr, FileFormat::molfile},
     {"a Molden file: the geometry, the basis and the orbitals", "molden molf mold molden.input",
      "", FormatKind::orbitals, "", nullptr, readMolden, nullptr, FileFormat::orbitals},
     {"a Gaussian or Q-Chem formatted checkpoint file: the geometry (every point of an "

@@ -388,6 +388,10 @@ void readMopacNetCharges(OutputScan& scan);
 void readGraphRow(OutputScan& scan);
 
 // What the file says about its run as a whole, into Molecule::summary (OutputSummary.cpp)
+// The job of a Gaussian route ("optimisation", "single point", ...), and its method and basis
+// ("b3lyp/6-31g(d)", or a method keyword alone) into `summary` unless it has a method.
+std::string gaussianJobType(const std::string& route);
+void storeGaussianMethod(FileSummary& summary, const std::string& route);
 void readGaussianBanner(OutputScan& scan);
 void readGaussianNextStep(OutputScan& scan);
 void readGaussianChargeMultiplicity(OutputScan& scan);

@@ -58,6 +58,8 @@ std::string bannerText(std::string_view s) {
 
 // --- Gaussian -------------------------------------------------------------------------
 
+} // namespace
+
 // Keywords of a route that name a method without a basis after a slash.
 // clang-format off
 constexpr std::array<std::string_view, 32> gaussianMethodKeywords{{
@@ -126,6 +128,8 @@ void storeGaussianMethod(FileSummary& summary, const std::string& route) {
             }
     }
 }
+
+namespace {
 
 //  ------------------------------------------------------------------
 //  #N Geom=AllCheck Guess=TCheck SCRF=Check GenChk RB3LYP/6-311++G(3df,3p

@@ -38,4 +38,9 @@ void readOrbitalEnergies(OutputScan& scan);
 void readMolecularOrbitalLevels(OutputScan& scan);
 
 } // namespace orca
+
+// Keywords of ORCA's "!" lines that name the orbital basis, and those that name the method.
+bool isBasisKeyword(std::string_view keyword);
+bool isMethodKeyword(std::string_view keyword);
+
 } // namespace output

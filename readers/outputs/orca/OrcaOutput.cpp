@@ -56,6 +56,8 @@ std::string lowerCase(std::string_view s) {
     return lower;
 }
 
+} // namespace
+
 // Keywords of the "!" lines that name an orbital basis (auxiliary sets carry a "/").
 bool isBasisKeyword(std::string_view keyword) {
     const std::string k = lowerCase(keyword);
@@ -102,6 +104,8 @@ bool isMethodKeyword(std::string_view keyword) {
             return true;
     return false;
 }
+
+namespace {
 
 // Job types of the summary: one for each job's calculation, and one for a frequency run.
 void noteJobType(Molecule& m, const char* type) {
