@@ -83,17 +83,26 @@ public:
     // Reads the next record into `record`; false at the end of the file or on a fault
     // (failed() then tells which).
     bool next(StructureRecord& record) {
-        // Blank lines after the last "$$$$" are no record.
-        do {
-            if (!lines_.next())
-                return false;
-        } while (records_ > 0 && trimmed(lines_.line()).empty());
-        record.title = std::string(trimmed(lines_.line()));
-        for (int k = 1; k < headerLines; ++k)
-            if (!lines_.next())
-                return fail("the file ends in the record's header");
         if (!lines_.next())
-            return fail("the file ends before the counts line");
+            return false;
+        // A record's title may be blank (writers often leave it so); blank lines after the last
+        // "$$$$" up to the end of the file are no record.
+        bool blank = trimmed(lines_.line()).empty();
+        record.title = std::string(trimmed(lines_.line()));
+        for (int k = 1; k < headerLines; ++k) {
+            if (!lines_.next())
+                return records_ > 0 && blank ? false : fail("the file ends in the record's header");
+            blank = blank && trimmed(lines_.line()).empty();
+        }
+        if (!lines_.next())
+            return records_ > 0 && blank ? false : fail("the file ends before the counts line");
+        if (records_ > 0 && blank && trimmed(lines_.line()).empty()) {
+            // Only blank lines to the end are allowed here.
+            while (lines_.next())
+                if (!trimmed(lines_.line()).empty())
+                    return fail("a record without its counts line");
+            return false;
+        }
         ++records_;
         const std::string_view counts = trimmed(lines_.line());
         if (counts.size() >= 5 && counts.substr(counts.size() - 5) == "V3000") {

@@ -49,11 +49,14 @@ std::string outputOf(const std::string& command) {
     return out;
 }
 
+// The endings of the table, without the whole file names ("=POSCAR"), which no filter of
+// endings can offer.
 std::set<std::string> tableEndings() {
     std::set<std::string> endings;
     for (const FormatEntry& format : fileFormats())
         for (const std::string& ending : wordsOfField(format.endings))
-            endings.insert(ending);
+            if (ending.front() != '=')
+                endings.insert(ending);
     return endings;
 }
 
@@ -126,7 +129,10 @@ TEST(FormatTable, EveryFormatIsReachableByEachOfItsEndings) {
         EXPECT_FALSE(endings.empty());
         EXPECT_EQ(std::set<std::string>(endings.begin(), endings.end()).size(), endings.size());
         for (const std::string& ending : endings) {
-            EXPECT_EQ(ending.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ *?{},"), std::string::npos)
+            // A whole file name keeps its letter case.
+            const bool name = ending.front() == '=';
+            EXPECT_EQ(ending.find_first_of(name ? " *?{},/" : "ABCDEFGHIJKLMNOPQRSTUVWXYZ *?{},"),
+                      std::string::npos)
                 << ending;
             EXPECT_NE(ending.front(), '.') << ending;
             claims[ending].push_back(&format);
@@ -137,7 +143,8 @@ TEST(FormatTable, EveryFormatIsReachableByEachOfItsEndings) {
     }
     for (const auto& [ending, formats] : claims) {
         SCOPED_TRACE(ending);
-        EXPECT_EQ(formatsForName("x." + ending), formats);
+        EXPECT_EQ(formatsForName(ending.front() == '=' ? "a/" + ending.substr(1) : "x." + ending),
+                  formats);
         for (std::size_t i = 0; i + 1 < formats.size(); ++i)
             EXPECT_NE(formats[i]->recognise, nullptr)
                 << formats[i]->name << " shares the ending and tells no content apart";
@@ -167,13 +174,19 @@ TEST(FormatTable, EachWritersFileReadsBackThroughTheDispatch) {
     molecule.hasGeometry = 1;
     molecule.showFrame(1);
 
+    // Each format's printed precision (angstrom, half its last digit). A CIF needs a cell and
+    // wraps the atoms into it: its round trip is the structure writers' own test.
+    const std::map<std::string, double> precision = {
+        {"xyz", 1e-6}, {"mol", 0.5e-4}, {"pdb", 0.5e-3}};
     int writers = 0;
     for (const FormatEntry& format : fileFormats()) {
-        if (!format.write)
+        const std::string ending = wordsOfField(format.endings).front();
+        if (!format.write || ending == "cif")
             continue;
         ++writers;
         SCOPED_TRACE(format.name);
-        const std::string ending = wordsOfField(format.endings).front();
+        ASSERT_EQ(precision.count(ending), 1u) << "no precision for " << ending;
+        const double within = precision.at(ending);
         const TempFile file("written." + ending, "");
         ASSERT_EQ(format.write(molecule, file.path()), "");
         EXPECT_EQ(formatForFile(file.path()), &format);
@@ -184,10 +197,13 @@ TEST(FormatTable, EachWritersFileReadsBackThroughTheDispatch) {
         for (std::size_t f = 0; f < back.frames.size(); ++f)
             for (std::size_t i = 0; i < molecule.atoms.size(); ++i) {
                 EXPECT_EQ(back.atoms[i].atomicNumber, molecule.atoms[i].atomicNumber);
-                EXPECT_NEAR(back.frames[f].positions[i].x, molecule.frames[f].positions[i].x, 1e-6);
-                EXPECT_NEAR(back.frames[f].positions[i].y, molecule.frames[f].positions[i].y, 1e-6);
-                EXPECT_NEAR(back.frames[f].positions[i].z, molecule.frames[f].positions[i].z, 1e-6);
+                EXPECT_NEAR(back.frames[f].positions[i].x, molecule.frames[f].positions[i].x,
+                            within);
+                EXPECT_NEAR(back.frames[f].positions[i].y, molecule.frames[f].positions[i].y,
+                            within);
+                EXPECT_NEAR(back.frames[f].positions[i].z, molecule.frames[f].positions[i].z,
+                            within);
             }
     }
-    EXPECT_GT(writers, 0);
+    EXPECT_EQ(writers, 3) << "XYZ, SD and PDB";
 }
