@@ -12,7 +12,7 @@ shared_data=$(cd "$shared_data" 2>/dev/null && pwd || echo "$shared_data")
 # vanish while the run still passed. A developer's run without them skips those tests, saying so.
 # The folders the suite reads (the tests, the sweep and the fuzz replays) must each hold files:
 # an empty or half-copied shared folder is no better than none.
-shared_kinds=(realdata programs sweep orbitals mindo3 excerpts spectra)
+shared_kinds=(realdata programs sweep orbitals mindo3 excerpts spectra structures)
 if [ ! -d "$shared_data" ]; then
     if [ "${CI:-}" = true ]; then
         echo "the shared real files are not at $shared_data: CI cannot judge the readers" >&2
@@ -159,6 +159,7 @@ for fuzzer in build-fuzz/fuzz/*_fuzzer; do
     case $name in
     output) kinds=(realdata programs sweep spectra excerpts) ;;
     molden | fchk | cube) kinds=(orbitals) ;;
+    structure | input) kinds=(structures) ;;
     *) kinds=() ;;
     esac
     for kind in "${kinds[@]}"; do
