@@ -14,10 +14,10 @@ class Molecule;
 // an ending, its content). Returns 1 when a reader was chosen and succeeded, else 0. After a
 // successful read of a plain structure file (XYZ, MOL, MDL, cube) `bondsOff` is cleared, so
 // bonds are drawn as cylinders again. When the file is refused for a reason the user can act
-// on (a structure file cut short, naming its line; an xtb output that prints no coordinates, whose input structure
-// is not beside it), `message`, if given, receives one line saying so, without a line end.
-// When a file was read but part of it could not be (a cube file's grid), `message` says what
-// and where in one line; otherwise it is left empty.
+// on (a structure file cut short, naming its line; an xtb output that prints no coordinates, whose
+// input structure is not beside it), `message`, if given, receives one line saying so, without a
+// line end. When a file was read but part of it could not be (a cube file's grid), `message` says
+// what and where in one line; otherwise it is left empty.
 int readMoleculeFile(Molecule& molecule, const std::string& fileName, int& bondsOff,
                      std::string* message = nullptr);
 
