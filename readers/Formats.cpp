@@ -116,9 +116,9 @@ const std::vector<FormatEntry> formats = {
      "chemical/x-pdb", FormatKind::structure, "", nullptr, readStructure<readPdbFile>,
      writeStructure, FileFormat::molfile},
     {"a CIF or mmCIF file: a crystal's filled unit cell, or a macromolecule's models",
-     "cif mmcif", "chemical/x-cif chemical/x-mmcif", FormatKind::structure, "", nullptr,
+     "cif mmcif mcif", "chemical/x-cif chemical/x-mmcif", FormatKind::structure, "", nullptr,
      readStructure<readCifFile>, writeStructure, FileFormat::molfile},
-    {"a Tripos mol2 file: every molecule, its bond types and partial charges", "mol2",
+    {"a Tripos mol2 file: every molecule, its bond types and partial charges", "mol2 ml2 sy2",
      "chemical/x-mol2", FormatKind::structure, "", nullptr, readStructure<readMol2File>,
      nullptr, FileFormat::molfile},
     {"a VASP structure, also in files named POSCAR or CONTCAR: the cell and the atoms", "vasp poscar =POSCAR =CONTCAR",
@@ -135,7 +135,7 @@ const std::vector<FormatEntry> formats = {
      "the program is told by its banner; a file of none of them that is laid out as XYZ is "
      "read as XYZ", nullptr, readOutput, nullptr, FileFormat::output},
     {"the input of Gaussian, ORCA, Q-Chem, Psi4, NWChem, GAMESS or MOPAC: its first geometry "
-     "and what it asks for", "gjf com gau inp in nw dat", "chemical/x-gaussian-input",
+     "and what it asks for", "gjf gjc com gau inp in nw dat", "chemical/x-gaussian-input",
      FormatKind::input, "the program is told by the input's own keywords and blocks", nullptr,
      readInput, nullptr, FileFormat::molfile},
     {"a Molden file: the geometry, the basis and the orbitals", "molden molf mold molden.input",

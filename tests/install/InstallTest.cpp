@@ -268,10 +268,32 @@ TEST_F(Install, TheEntrysMimeTypesAreTheChemicalTypesOfFilesTheViewerReads) {
     const std::string xyz = "3\nwater\nO 0 0 0\nH 0 0.76 0.59\nH 0 -0.76 0.59\n";
     const std::string alchemy = "2 ATOMS 1 BONDS\n1 C 0 0 0 0\n2 O 0 0 1.2 0\n1 1 2 DOUBLE\n";
     const std::string molfile = contentsOf(TEST_DATA_DIR "/mdl/chloropropynal.v2000.mol");
+    const std::string sdFile = molfile + "$$$$\n";
+    const std::string pdb =
+        "ATOM      1  O   HOH A   1       0.000   0.000   0.117  1.00  0.00           O\n"
+        "ATOM      2  H1  HOH A   1       0.000   0.757  -0.469  1.00  0.00           H\n"
+        "ATOM      3  H2  HOH A   1       0.000  -0.757  -0.469  1.00  0.00           H\nEND\n";
+    const std::string cif = "data_w\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
+                            "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                            "_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n"
+                            "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                            "_atom_site_fract_z\nO1 O 0.1 0.2 0.3\nH1 H 0.15 0.3 0.3\n";
+    const std::string mol2 = "@<TRIPOS>MOLECULE\nco\n 2 1 0 0 0\nSMALL\nUSER_CHARGES\n"
+                             "@<TRIPOS>ATOM\n 1 C1 0.0 0.0 0.0 C.2 1 MOL 0.1\n"
+                             " 2 O1 1.2 0.0 0.0 O.2 1 MOL -0.1\n@<TRIPOS>BOND\n 1 1 2 2\n";
+    const std::string gaussianInput =
+        "%chk=w.chk\n# hf/sto-3g opt\n\nwater\n\n0 1\n"
+        "O 0.0 0.0 0.117\nH 0.0 0.757 -0.469\nH 0.0 -0.757 -0.469\n\n";
     const std::map<std::string, const std::string*> sample = {
         {"chemical/x-xyz", &xyz},
         {"chemical/x-mdl-molfile", &molfile},
+        {"chemical/x-mdl-sdfile", &sdFile},
         {"chemical/x-alchemy", &alchemy},
+        {"chemical/x-pdb", &pdb},
+        {"chemical/x-cif", &cif},
+        {"chemical/x-mmcif", &cif},
+        {"chemical/x-mol2", &mol2},
+        {"chemical/x-gaussian-input", &gaussianInput},
         {"chemical/x-gaussian-log", &output},
         {"chemical/x-gamess-output", &output},
         {"chemical/x-mopac-out", &output},
